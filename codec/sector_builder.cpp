@@ -1,0 +1,58 @@
+#include "codec.h"
+
+#include <string.h>
+
+namespace {
+
+void StoreEdc(uint8_t *at, uint32_t edc)
+{
+    at[0] = static_cast<uint8_t>(edc);
+    at[1] = static_cast<uint8_t>(edc >> 8);
+    at[2] = static_cast<uint8_t>(edc >> 16);
+    at[3] = static_cast<uint8_t>(edc >> 24);
+}
+
+} // namespace
+
+int BuildSector(uint8_t *sector, int kind, int address)
+{
+    const uint32_t addr = static_cast<uint32_t>(address);
+    memcpy(sector, SyncPattern, sizeof SyncPattern);
+    switch (kind) {
+    case SECTOR_MODE0:
+        memset(sector + 12, 0, CD_SECTOR_SIZE - 12);
+        WriteSectorHeader(sector, SECTOR_MODE0, addr);
+        return 0;
+    case SECTOR_MODE1:
+        // EDC and ECC both cover the header, so it goes in first.
+        WriteSectorHeader(sector, SECTOR_MODE1, addr);
+        StoreEdc(sector + 2064, ComputeEdc(sector, 0, 2063));
+        memset(sector + 2068, 0, 8);
+        ComputeEccP(sector + 12);
+        ComputeEccQ(sector + 12);
+        return 0;
+    case SECTOR_MODE2_FORMLESS:
+        WriteSectorHeader(sector, SECTOR_MODE2_FORMLESS, addr);
+        return 0;
+    case SECTOR_MODE2_FORM1:
+        // CD-ROM XA computes Form 1 parity over a zero header; the address
+        // goes in only afterwards, so the parity does not depend on it.
+        StoreEdc(sector + 2072, ComputeEdc(sector, 16, 2071));
+        memset(sector + 12, 0, 4);
+        ComputeEccP(sector + 12);
+        ComputeEccQ(sector + 12);
+        WriteSectorHeader(sector, SECTOR_MODE2_FORM1, addr);
+        return 0;
+    case SECTOR_MODE2_FORM2:
+        WriteSectorHeader(sector, SECTOR_MODE2_FORM2, addr);
+        StoreEdc(sector + 2348, ComputeEdc(sector, 16, 2347));
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int RebuildForm1Sector(uint8_t *sector, int address)
+{
+    return BuildSector(sector, SECTOR_MODE2_FORM1, address);
+}

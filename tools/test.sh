@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds natively and runs the
+# native suites with CTest, then cross-builds the Windows programs and runs
+# their suites under Wine (when tools/test-win32.sh is present).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/deps.sh all
+jobs=$(nproc)
+
+cmake -S . -B build >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [ -f tools/test-win32.sh ]; then
+  bash tools/test-win32.sh
+fi
