@@ -1,0 +1,51 @@
+// Helpers shared by the codec suites: field arithmetic done bit by bit (so
+// the tests never lean on the tables they check) and sector fixtures.
+#pragma once
+
+#include "codec.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+using Sector = std::array<uint8_t, CD_SECTOR_SIZE>;
+
+// Product in GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1, shift and add.
+inline uint8_t GfMulBitwise(uint8_t a, uint8_t b)
+{
+    unsigned product = 0, x = a;
+    for (; b; b >>= 1) {
+        if (b & 1)
+            product ^= x;
+        x <<= 1;
+        if (x & 0x100)
+            x ^= 0x11D;
+    }
+    return static_cast<uint8_t>(product);
+}
+
+inline uint8_t GfPowBitwise(int n)
+{
+    uint8_t v = 1;
+    for (int i = 0; i < n; ++i)
+        v = GfMulBitwise(v, 2);
+    return v;
+}
+
+inline Sector RandomSector(std::mt19937 &rng)
+{
+    Sector s;
+    for (auto &b : s)
+        b = static_cast<uint8_t>(rng());
+    return s;
+}
+
+// A Form 1 sector: random subheader (form bit clear, copies equal) and data.
+inline Sector RandomForm1Content(std::mt19937 &rng)
+{
+    Sector s = RandomSector(rng);
+    s[18] &= static_cast<uint8_t>(~0x20);
+    for (int i = 0; i < 4; ++i)
+        s[20 + i] = s[16 + i];
+    return s;
+}

@@ -1,0 +1,106 @@
+#include "codec_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Both check equations of one codeword: sum v_i = 0, sum alpha^(n-1-i) v_i = 0.
+bool SatisfiesChecks(const std::vector<uint8_t> &v)
+{
+    const int n = static_cast<int>(v.size());
+    uint8_t plain = 0, weighted = 0;
+    for (int i = 0; i < n; ++i) {
+        plain ^= v[i];
+        weighted ^= GfMulBitwise(GfPowBitwise(n - 1 - i), v[i]);
+    }
+    return plain == 0 && weighted == 0;
+}
+
+std::vector<uint8_t> PCodeword(const uint8_t *h, int c, int b)
+{
+    std::vector<uint8_t> v;
+    for (int r = 0; r < 24; ++r)
+        v.push_back(h[86 * r + 2 * c + b]);
+    v.push_back(h[2064 + 2 * c + b]);
+    v.push_back(h[2150 + 2 * c + b]);
+    return v;
+}
+
+std::vector<uint8_t> QCodeword(const uint8_t *h, int d, int b)
+{
+    std::vector<uint8_t> v;
+    for (int j = 0; j < 43; ++j)
+        v.push_back(h[(86 * d + 88 * j + b) % 2236]);
+    v.push_back(h[2236 + 2 * d + b]);
+    v.push_back(h[2288 + 2 * d + b]);
+    return v;
+}
+
+void ComputeBoth(Sector &s)
+{
+    EXPECT_EQ(ComputeEccP(s.data() + 12), 0);
+    EXPECT_EQ(ComputeEccQ(s.data() + 12), 0);
+}
+
+} // namespace
+
+TEST(Ecc, EveryCodewordSatisfiesBothChecks)
+{
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 4; ++trial) {
+        Sector s = RandomSector(rng);
+        ComputeBoth(s);
+        const uint8_t *h = s.data() + 12;
+        for (int b = 0; b < 2; ++b) {
+            for (int c = 0; c < 43; ++c)
+                EXPECT_TRUE(SatisfiesChecks(PCodeword(h, c, b))) << "P column " << c << " plane " << b;
+            for (int d = 0; d < 26; ++d)
+                EXPECT_TRUE(SatisfiesChecks(QCodeword(h, d, b))) << "Q diagonal " << d << " plane " << b;
+        }
+    }
+}
+
+TEST(Ecc, ZeroDataGivesZeroParity)
+{
+    Sector s;
+    s.fill(0xA5); // parity areas start dirty
+    std::fill(s.begin() + 12, s.begin() + 2076, 0);
+    ComputeBoth(s);
+    for (int i = 2076; i < CD_SECTOR_SIZE; ++i)
+        ASSERT_EQ(s[i], 0) << "byte " << i;
+}
+
+TEST(Ecc, ResultIgnoresPreviousParity)
+{
+    std::mt19937 rng(4);
+    Sector a = RandomSector(rng);
+    Sector b = a;
+    std::fill(b.begin() + 2076, b.end(), 0x5A);
+    ComputeBoth(a);
+    ComputeBoth(b);
+    EXPECT_EQ(a, b);
+}
+
+TEST(Ecc, EveryCoveredByteMattersToItsCode)
+{
+    std::mt19937 rng(5);
+    Sector base = RandomSector(rng);
+    ComputeBoth(base);
+    // P covers sector bytes 12..2075, Q covers 12..2247 (P parity included).
+    for (int at : {12, 15, 16, 1000, 2071, 2075, 2076, 2200, 2247}) {
+        Sector s = base;
+        s[at] ^= 0x01;
+        // A P parity byte would be recomputed by P, so feed it to Q alone.
+        if (at < 2076)
+            ComputeEccP(s.data() + 12);
+        ComputeEccQ(s.data() + 12);
+        const bool pChanged = !std::equal(s.begin() + 2076, s.begin() + 2248, base.begin() + 2076);
+        const bool qChanged = !std::equal(s.begin() + 2248, s.end(), base.begin() + 2248);
+        if (at < 2076) {
+            EXPECT_TRUE(pChanged) << "byte " << at;
+        }
+        EXPECT_TRUE(qChanged) << "byte " << at;
+    }
+}

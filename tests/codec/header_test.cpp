@@ -1,0 +1,88 @@
+#include "codec_test_util.h"
+
+#include <gtest/gtest.h>
+
+TEST(ToBcd, PacksAndTruncates)
+{
+    const struct { uint32_t value; int bcd; } cases[] = {
+        {0, 0x00}, {9, 0x09}, {10, 0x10}, {59, 0x59}, {74, 0x74}, {99, 0x99},
+        {100, 0xA0}, {159, 0xF9}, {160, 0x00}, {0xFFFFFFFFu, ((0xFFFFFFFFu / 10) * 16 + 5) & 0xFF},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(ToBcd(c.value), c.bcd) << c.value;
+}
+
+TEST(WriteSectorHeader, AddressesToMsf)
+{
+    const struct { uint32_t address; uint8_t m, s, f; } cases[] = {
+        {0, 0x00, 0x00, 0x00},      {149, 0x00, 0x01, 0x74},    {150, 0x00, 0x02, 0x00},
+        {172, 0x00, 0x02, 0x22},    {4499, 0x00, 0x59, 0x74},   {4500, 0x01, 0x00, 0x00},
+        {449999, 0x99, 0x59, 0x74}, {450000, 0xA0, 0x00, 0x00}, {100 * 4500 + 59 * 75 + 74, 0xA0, 0x59, 0x74},
+        {160 * 4500, 0x00, 0x00, 0x00},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.address);
+        uint8_t sector[CD_SECTOR_SIZE] = {};
+        EXPECT_EQ(WriteSectorHeader(sector, SECTOR_MODE2_FORM1, c.address), 0);
+        EXPECT_EQ(sector[12], c.m);
+        EXPECT_EQ(sector[13], c.s);
+        EXPECT_EQ(sector[14], c.f);
+    }
+}
+
+TEST(WriteSectorHeader, ModeByteByKind)
+{
+    const int modes[] = {0, 1, 2, 2, 2};
+    for (int kind = 0; kind <= 4; ++kind) {
+        Sector s;
+        s.fill(0xEE);
+        EXPECT_EQ(WriteSectorHeader(s.data(), kind, 4500), 0);
+        EXPECT_EQ(s[15], modes[kind]) << "kind " << kind;
+        EXPECT_EQ(s[16], 0xEE) << "writes bytes 12..15 only";
+        EXPECT_EQ(s[11], 0xEE);
+    }
+}
+
+TEST(WriteSectorHeader, RejectedKindsWriteAddressButNotMode)
+{
+    for (int kind : {-1, 5, 1000}) {
+        Sector s;
+        s.fill(0xEE);
+        EXPECT_EQ(WriteSectorHeader(s.data(), kind, 172), -1);
+        EXPECT_EQ(s[12], 0x00);
+        EXPECT_EQ(s[13], 0x02);
+        EXPECT_EQ(s[14], 0x22);
+        EXPECT_EQ(s[15], 0xEE) << "kind " << kind;
+    }
+}
+
+TEST(IsForm1Sector, LooksAtModeSubheaderCopiesAndFormBit)
+{
+    struct Case {
+        const char *name;
+        uint8_t mode;
+        uint8_t sub[4], copy[4];
+        int form1;
+    };
+    const Case cases[] = {
+        {"submode 0", 2, {0, 0, 0x00, 0}, {0, 0, 0x00, 0}, 1},
+        {"submode 8 (data)", 2, {1, 2, 0x08, 3}, {1, 2, 0x08, 3}, 1},
+        {"other submode bits", 2, {0, 0, 0xDF, 0xFF}, {0, 0, 0xDF, 0xFF}, 1},
+        {"form 2 bit", 2, {0, 0, 0x28, 0}, {0, 0, 0x28, 0}, 0},
+        {"mode 1", 1, {0, 0, 0x08, 0}, {0, 0, 0x08, 0}, 0},
+        {"mode 0", 0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+        {"file differs", 2, {1, 0, 0x08, 0}, {0, 0, 0x08, 0}, 0},
+        {"channel differs", 2, {0, 1, 0x08, 0}, {0, 0, 0x08, 0}, 0},
+        {"submode differs", 2, {0, 0, 0x08, 0}, {0, 0, 0x09, 0}, 0},
+        {"coding info differs", 2, {0, 0, 0x08, 1}, {0, 0, 0x08, 0}, 0},
+    };
+    std::mt19937 rng(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sector s = RandomSector(rng); // sync, address, EDC and ECC are not looked at
+        s[15] = c.mode;
+        std::copy(c.sub, c.sub + 4, s.begin() + 16);
+        std::copy(c.copy, c.copy + 4, s.begin() + 20);
+        EXPECT_EQ(IsForm1Sector(s.data()), c.form1);
+    }
+}
