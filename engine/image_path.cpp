@@ -1,0 +1,20 @@
+#include "engine.h"
+#include "pass_support.h"
+
+char ImagePath[IMAGE_PATH_SIZE];
+
+ImageHandle OpenImageOfHost(EngineHost &host)
+{
+    const int length = host.GetPathText(ImagePath, IMAGE_PATH_SIZE);
+    ImageHandle file = INVALID_IMAGE_HANDLE;
+    if (length >= 0 && length < IMAGE_PATH_SIZE) {
+        file = OpenImageFile(ImagePath);
+    } else {
+        // The buffer holds only the first 255 characters: they may well name
+        // another existing file, so none of it is used.
+        ImagePath[0] = '\0';
+    }
+    if (file == INVALID_IMAGE_HANDLE)
+        host.ShowMessage(TEXT_ERROR_OPENING, CAPTION_ERROR, MESSAGE_STOP);
+    return file;
+}
