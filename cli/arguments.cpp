@@ -1,0 +1,67 @@
+#include "arguments.h"
+
+std::string Arguments::Value(const std::string &name, const std::string &fallback) const
+{
+    const auto it = options.find(name);
+    return it == options.end() ? fallback : it->second.back();
+}
+
+bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
+                    std::string &error)
+{
+    bool optionsEnded = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string &word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            out.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const OptionSpec *spec = nullptr;
+        for (const OptionSpec &s : specs)
+            if (name == s.name)
+                spec = &s;
+        if (!spec) {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        std::vector<std::string> &values = out.options[name];
+        if (!spec->takesValue) {
+            if (equals != std::string::npos) {
+                error = "option '" + name + "' takes no value";
+                return false;
+            }
+            values.push_back("");
+        } else if (equals != std::string::npos) {
+            values.push_back(word.substr(equals + 1));
+        } else if (i + 1 < words.size()) {
+            values.push_back(words[++i]);
+        } else {
+            error = "option '" + name + "' needs a value";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseUnsigned(const std::string &text, unsigned long long max, unsigned long long &value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    unsigned long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (v > (max - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}

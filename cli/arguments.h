@@ -1,0 +1,32 @@
+// Command-line words after the command name: positional words and
+// --options, with "--name value" or "--name=value" for options that take one.
+#ifndef DRAVONIS_CLI_ARGUMENTS_H
+#define DRAVONIS_CLI_ARGUMENTS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct OptionSpec {
+    const char *name;  // with its leading dashes: "--sector"
+    bool takesValue;
+};
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> options;  // every value, in order
+
+    bool Has(const std::string &name) const { return options.count(name) != 0; }
+    // The last value given for name, or fallback.
+    std::string Value(const std::string &name, const std::string &fallback) const;
+};
+
+// False with a one-line error for an unknown option or a missing value.
+// A lone "-" is positional; "--" makes every later word positional.
+bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
+                    std::string &error);
+
+// A whole decimal number that fits in max; false for anything else.
+bool ParseUnsigned(const std::string &text, unsigned long long max, unsigned long long &value);
+
+#endif

@@ -1,0 +1,19 @@
+// The lines the program prints for each sector, as text or as JSON.
+#ifndef DRAVONIS_CLI_OUTPUT_H
+#define DRAVONIS_CLI_OUTPUT_H
+
+#include <cstdint>
+#include <string>
+
+// "mm:ss:ff" of a sector address (minutes keep counting past 99).
+std::string FormatMsf(uint32_t address);
+
+// SectorDamage bits as "sync,address,edc,ecc-p,ecc-q" (only those set).
+std::string FormatReasons(unsigned damage);
+
+// One output line without its newline. outcome is empty for scan lines.
+//   text: 1234 00:18:34 edc,ecc-p[ outcome]
+//   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"][,"outcome":"..."]}
+std::string SectorLine(uint32_t address, unsigned damage, const std::string &outcome, bool json);
+
+#endif

@@ -1,0 +1,135 @@
+#include "sample_image.h"
+
+#include "codec.h"
+#include "platform.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// SplitMix64: tiny, and the same numbers from a seed on every platform.
+struct Random {
+    uint64_t state;
+    uint64_t Next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
+    uint8_t NonZeroByte() { return static_cast<uint8_t>(1 + Below(255)); }
+};
+
+enum Kind { FORM1, FORM2, MODE1, MISMATCHED };
+
+// Submode bytes: data (Form 1), real-time audio (Form 2: bit 0x20 set).
+const uint8_t FORM1_SUBMODE = 0x08;
+const uint8_t FORM2_SUBMODE = 0x64;
+
+void MakeSector(uint8_t *s, Kind kind, uint32_t address, Random &random)
+{
+    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+        s[i] = static_cast<uint8_t>(random.Next());
+    if (kind == MODE1) {
+        BuildSector(s, SECTOR_MODE1, static_cast<int>(address));
+        return;
+    }
+    const uint8_t subheader[4] = {1, 0, kind == FORM2 ? FORM2_SUBMODE : FORM1_SUBMODE, kind == FORM2 ? uint8_t(1) : uint8_t(0)};
+    for (int i = 0; i < 4; ++i)
+        s[16 + i] = s[20 + i] = subheader[i];
+    if (kind == MISMATCHED)
+        s[20 + random.Below(4)] ^= random.NonZeroByte();
+    BuildSector(s, kind == FORM2 ? SECTOR_MODE2_FORM2 : SECTOR_MODE2_FORM1, static_cast<int>(address));
+}
+
+// Changes one byte in [first, last] of the sector.
+void FlipByte(uint8_t *s, int first, int last, Random &random)
+{
+    s[first + random.Below(static_cast<uint32_t>(last - first + 1))] ^= random.NonZeroByte();
+}
+
+// The damage a scan lists, each planted twice.
+enum DamageKind { SYNC, ADDRESS, EDC, ECC_P, ECC_Q, DATA, DAMAGE_KINDS };
+
+void PlantDamage(uint8_t *s, int damage, uint32_t address, Random &random)
+{
+    switch (damage) {
+    case SYNC: FlipByte(s, 0, 11, random); break;
+    case ADDRESS: WriteSectorHeader(s, SECTOR_MODE2_FORM1, address + 1 + random.Below(1000)); break;
+    case EDC: FlipByte(s, 2072, 2075, random); break;
+    case ECC_P: FlipByte(s, 2076, 2247, random); break;
+    case ECC_Q: FlipByte(s, 2248, 2351, random); break;
+    case DATA: FlipByte(s, 24, 2071, random); break;
+    }
+}
+
+// A random sector of the given kind at or past first, not used before.
+uint32_t Pick(const std::vector<Kind> &kinds, std::vector<bool> &used, Kind kind, uint32_t first, uint32_t last,
+              Random &random)
+{
+    for (;;) {
+        const uint32_t i = first + random.Below(last - first + 1);
+        if (kinds[i] == kind && !used[i]) {
+            used[i] = true;
+            return i;
+        }
+    }
+}
+
+} // namespace
+
+bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary)
+{
+    Random random{seed};
+    // The layout: the first 22 sectors Form 1 (a disc's system area), then
+    // runs of each kind, starting with at least 13 more Form 1 sectors so
+    // that the damage below always has its places.
+    std::vector<Kind> kinds(sectors, FORM1);
+    for (uint32_t i = 22 + 13 + random.Below(28); i < sectors;) {
+        const uint32_t pick = random.Below(100);
+        const Kind kind = pick < 55 ? FORM1 : pick < 85 ? FORM2 : pick < 95 ? MODE1 : MISMATCHED;
+        for (uint32_t run = 1 + random.Below(kind == MISMATCHED ? 3 : 60); run > 0 && i < sectors; --run)
+            kinds[i++] = kind;
+    }
+    // Every kind must occur past the system area for the damage below.
+    kinds[22 + 40] = FORM2;
+    kinds[22 + 41] = MODE1;
+    kinds[22 + 42] = MISMATCHED;
+
+    // Which sector gets which damage (index 0 = address 150).
+    std::vector<int> damage(sectors, -1);
+    std::vector<bool> used(sectors, false);
+    const uint32_t last = sectors - 1;
+    for (int d = 0; d < DAMAGE_KINDS * 2; ++d)
+        damage[Pick(kinds, used, FORM1, 22, last, random)] = d % DAMAGE_KINDS;
+    const uint32_t ignoredAt[] = {
+        Pick(kinds, used, FORM1, 0, 21, random), Pick(kinds, used, FORM2, 22, last, random),
+        Pick(kinds, used, MODE1, 22, last, random), Pick(kinds, used, MISMATCHED, 22, last, random)};
+    for (uint32_t i : ignoredAt)
+        damage[i] = ECC_P;
+    summary.listed = DAMAGE_KINDS * 2;
+    summary.ignored = sizeof ignoredAt / sizeof ignoredAt[0];
+
+    NewFile *out = CreateNewFile(path.c_str());
+    if (!out)
+        return false;
+    bool written = true;
+    for (uint32_t i = 0; i < sectors && written; ++i) {
+        uint8_t sector[CD_SECTOR_SIZE];
+        const uint32_t address = 150 + i;
+        MakeSector(sector, kinds[i], address, random);
+        if (damage[i] >= 0)
+            PlantDamage(sector, damage[i], address, random);
+        written = WriteNewFile(out, sector, CD_SECTOR_SIZE);
+    }
+    if (!written || !SyncAndCloseNewFile(out)) {
+        if (written)
+            std::remove(path.c_str());
+        else
+            DiscardNewFile(out, path.c_str());
+        return false;
+    }
+    return true;
+}
