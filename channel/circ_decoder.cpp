@@ -5,23 +5,7 @@
 #include <utility>
 
 #include "channel.h"
-
-namespace {
-
-// Inverse of the encoder's reordering: word m takes the word found at word
-// place 3 (m mod 4) + (m div 4).
-void Unreorder(uint8_t *frame)
-{
-    uint8_t old[24];
-    std::memcpy(old, frame, sizeof old);
-    for (int m = 0; m < 12; ++m) {
-        const int place = 3 * (m % 4) + m / 4;
-        frame[2 * m] = old[2 * place];
-        frame[2 * m + 1] = old[2 * place + 1];
-    }
-}
-
-} // namespace
+#include "circ_reorder.h"
 
 int DecodeC1(uint8_t *)
 {
@@ -60,7 +44,7 @@ int CircDecode(uint8_t *src, uint8_t *dst, int twoFrameDelay, int delayLines, in
         }
         DecodeC2(f);
         if (reorder)
-            Unreorder(f);
+            ReorderWords(f, WordOrder::Restore);
         if (twoFrameDelay) {
             // Words 2, 3, 6, 7, 10, 11: the ones the encoder let pass.
             uint8_t *slot = CircTwoFrameDelay[c & 1];

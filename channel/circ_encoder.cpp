@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "channel.h"
+#include "circ_reorder.h"
 #include "codec.h"
 
 namespace {
@@ -18,19 +19,6 @@ void AddParity(const uint8_t *frame, int first, int last, const uint8_t (*coeff)
         const unsigned logD = GfLog256[d];
         for (int k = 0; k < 4; ++k)
             parity[k] ^= GfExp256[(logD + coeff[k][i]) % 255];
-    }
-}
-
-// Word m moves to word place 3 (m mod 4) + (m div 4): the six words that the
-// two-frame stage delays end up in bytes 0..11.
-void Reorder(uint8_t *frame)
-{
-    uint8_t old[24];
-    std::memcpy(old, frame, sizeof old);
-    for (int m = 0; m < 12; ++m) {
-        const int place = 3 * (m % 4) + m / 4;
-        frame[2 * place] = old[2 * m];
-        frame[2 * place + 1] = old[2 * m + 1];
     }
 }
 
@@ -67,7 +55,7 @@ int CircEncode(const uint8_t *src, uint8_t *dst, int twoFrameDelay, int delayLin
                     std::swap(f[j], slot[j]);
         }
         if (reorder)
-            Reorder(f);
+            ReorderWords(f, WordOrder::Reorder);
         EncodeC2(f);
         if (delayLines) {
             // Byte j leaves 4j frames later. Read before write: for j = 27 the

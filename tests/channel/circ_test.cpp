@@ -106,6 +106,20 @@ TEST(CircEncode, SwitchesOffCheckValues)
     EXPECT_TRUE(CircState::Save() == expected) << "switched-off stages touched the state";
 }
 
+// Reorder alone: coded position p (data positions 0..11, 16..27) holds data
+// byte q[p], the six words the two-frame stage delays first.
+TEST(CircEncode, ReorderMovesWordsByTheTable)
+{
+    const int q[24] = {0, 1, 8, 9, 16, 17, 2, 3, 10, 11, 18, 19, 4, 5, 12, 13, 20, 21, 6, 7, 14, 15, 22, 23};
+    std::mt19937 rng(4205);
+    const std::vector<uint8_t> src = RandomBytes(rng, kDataBytes);
+    std::vector<uint8_t> coded(kCodedBytes);
+    CircEncode(src.data(), coded.data(), 0, 0, 0, 1);
+    for (int n = 0; n < CIRC_FRAMES_PER_CALL; ++n)
+        for (int p = 0; p < 24; ++p)
+            ASSERT_EQ(coded[32 * n + (p < 12 ? p : p + 4)], src[24 * n + q[p]]) << "frame " << n << " p " << p;
+}
+
 TEST(CircCodewords, SatisfyCheckEquations)
 {
     std::mt19937 rng(4202);
