@@ -48,9 +48,11 @@ WalkEnd WalkImage(EngineHost &host, ImageHandle file)
                 end = WALK_READ_ERROR;
             break;
         }
-        memcpy(rebuilt, stored, CD_SECTOR_SIZE);
-        RebuildForm1Sector(rebuilt, static_cast<int>(address));
+        // Only Form 1 sectors are ever listed, so only they are rebuilt:
+        // audio, Form 2 and empty sectors cost no parity computation.
         if (IsForm1Sector(stored)) {
+            memcpy(rebuilt, stored, CD_SECTOR_SIZE);
+            RebuildForm1Sector(rebuilt, static_cast<int>(address));
             const unsigned damage = CompareRebuiltSector(stored, rebuilt);
             if (damage != 0) {
                 host.OnSectorListed(static_cast<uint32_t>(address), damage);

@@ -1,0 +1,113 @@
+// An EngineHost that keeps the sector list and the message boxes in memory,
+// and a log of every call in order, for the suites to compare.
+#pragma once
+
+#include "engine.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ListRow {
+    uint32_t address;
+    std::string info;
+    bool checked;
+    bool operator==(const ListRow &) const = default;
+};
+
+struct Message {
+    std::string text;
+    std::string caption;
+    MessageKind kind;
+    bool operator==(const Message &) const = default;
+};
+
+inline void PrintTo(const Message &m, std::ostream *os)
+{
+    *os << '"' << m.text << "\" (" << m.caption << ", kind " << m.kind << ')';
+}
+
+inline const Message CompletedMessage{TEXT_SCAN_COMPLETED, CAPTION_APP, MESSAGE_INFO};
+inline const Message OpenErrorMessage{TEXT_ERROR_OPENING, CAPTION_ERROR, MESSAGE_STOP};
+inline const Message ReadErrorMessage{TEXT_ERROR_READING, CAPTION_ERROR, MESSAGE_STOP};
+inline const Message NotRawMode2Message{TEXT_NOT_RAW_MODE2, CAPTION_ERROR, MESSAGE_PLAIN};
+
+class FakeHost : public EngineHost {
+public:
+    std::string path;
+    std::vector<ListRow> rows;
+    std::vector<Message> messages;
+    std::vector<std::string> log;                        // "clear", "add 180", "refresh", "message <text>", ...
+    std::vector<std::pair<uint32_t, unsigned>> listed;   // OnSectorListed
+    std::vector<std::pair<uint64_t, uint64_t>> progress; // OnScanProgress
+    uint64_t endAddress = UINT64_MAX;
+    std::function<void()> onMessage; // runs while a box "shows"
+    bool cursorWaiting = false;
+
+    explicit FakeHost(std::string imagePath = "") : path(std::move(imagePath)) {}
+
+    std::vector<uint32_t> Addresses() const
+    {
+        std::vector<uint32_t> out;
+        for (const ListRow &row : rows)
+            out.push_back(row.address);
+        return out;
+    }
+    void TickAll()
+    {
+        for (ListRow &row : rows)
+            row.checked = true;
+    }
+    void AddRow(uint32_t address, bool checked = true)
+    {
+        rows.push_back({address, TEXT_NEEDS_REGENERATION, checked});
+    }
+
+    int GetPathText(char *buffer, int size) override
+    {
+        const int length = static_cast<int>(path.size());
+        const int copied = length < size - 1 ? length : size - 1;
+        memcpy(buffer, path.data(), static_cast<size_t>(copied));
+        buffer[copied] = '\0';
+        return length;
+    }
+    void ClearSectorList() override
+    {
+        log.push_back("clear");
+        rows.clear();
+    }
+    void AddSectorListItem(uint32_t address, const char *info) override
+    {
+        log.push_back("add " + std::to_string(address));
+        rows.push_back({address, info, false});
+    }
+    void RefreshSectorList() override { log.push_back("refresh"); }
+    int GetSectorListCount() override { return static_cast<int>(rows.size()); }
+    int IsSectorListItemChecked(int index) override { return rows.at(static_cast<size_t>(index)).checked; }
+    uint32_t GetSectorListItemAddress(int index) override { return rows.at(static_cast<size_t>(index)).address; }
+    void SetSectorListItemInfo(int index, const char *info) override { rows.at(static_cast<size_t>(index)).info = info; }
+    void ShowMessage(const char *text, const char *caption, MessageKind kind) override
+    {
+        log.push_back(std::string("message ") + text);
+        messages.push_back({text, caption, kind});
+        if (onMessage)
+            onMessage();
+    }
+    void BeginWaitCursor() override
+    {
+        log.push_back("wait on");
+        cursorWaiting = true;
+    }
+    void EndWaitCursor() override
+    {
+        log.push_back("wait off");
+        cursorWaiting = false;
+    }
+    void OnSectorListed(uint32_t address, unsigned damage) override { listed.emplace_back(address, damage); }
+    void OnScanProgress(uint64_t examined, uint64_t total) override { progress.emplace_back(examined, total); }
+    uint64_t ScanEndAddress() override { return endAddress; }
+};

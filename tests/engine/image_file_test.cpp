@@ -1,0 +1,194 @@
+// The image file layer, sector offsets and the format probe, on real files.
+#include "engine.h"
+#include "image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    TestImage image;
+    image.tail = bytes;
+    image.WriteTo(path);
+}
+
+TEST(SectorFileOffset, MapsAddressesToOffsets)
+{
+    const struct {
+        int64_t address, offset;
+    } cases[] = {
+        {-1, 0},
+        {0, 0},
+        {149, 0},
+        {150, 0},
+        {151, 2352},
+        {172, 51744},
+        // Past 2 GiB and 4 GiB, where 32-bit offsets would wrap.
+        {150 + 913'101, 913'101LL * 2352},
+        {150 + 1'826'203, 1'826'203LL * 2352},
+        {UINT32_MAX, (int64_t{UINT32_MAX} - 150) * 2352},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(SectorFileOffset(c.address), c.offset);
+    }
+}
+
+TEST(IsRawMode2Image, ProbesSyncAndModeByteOnlyAndRewinds)
+{
+    const Sector form1 = MakeSector(SECTOR_MODE2_FORM1, 150);
+    auto head = [](const Sector &s, size_t n) { return std::vector<uint8_t>(s.begin(), s.begin() + n); };
+    std::vector<uint8_t> oddAddress = head(form1, 16);
+    oddAddress[12] = oddAddress[13] = oddAddress[14] = 0xFA; // not BCD: not looked at
+    std::vector<uint8_t> noSync = head(form1, 2352);
+    noSync[11] = 0xFF;
+
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int expected;
+    } cases[] = {
+        {"Form 1 sector", head(form1, 2352), 1},
+        {"Form 2 sector", head(MakeSector(SECTOR_MODE2_FORM2, 150), 2352), 1},
+        {"formless Mode 2 sector", head(MakeSector(SECTOR_MODE2_FORMLESS, 150), 2352), 1},
+        {"sync, any address, mode 2, nothing else", oddAddress, 1},
+        {"Mode 1 image", head(MakeSector(SECTOR_MODE1, 150), 2352), 0},
+        {"Mode 0 image", head(MakeSector(SECTOR_MODE0, 150), 2352), 0},
+        {"sync pattern damaged", noSync, 0},
+        {"empty file", {}, 0},
+        {"11 bytes of the sync pattern", head(form1, 11), 0},
+        {"15 bytes starting with the sync pattern", head(form1, 15), 0},
+    };
+    TempDir dir;
+    const std::string path = dir.File("probe.bin");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.bytes);
+        const ImageHandle file = OpenImageFile(path.c_str());
+        ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+        EXPECT_EQ(IsRawMode2Image(file), c.expected);
+        // Whatever the result, the next read starts at offset 0.
+        uint8_t again[16] = {};
+        const int expectedCount = c.bytes.size() < 16 ? static_cast<int>(c.bytes.size()) : 16;
+        ASSERT_EQ(ReadImageFile(file, again, 16), expectedCount);
+        EXPECT_TRUE(std::equal(again, again + expectedCount, c.bytes.begin()));
+        CloseImageFile(file);
+    }
+}
+
+TEST(OpenImageFile, RefusesWhatIsNoWritableRegularFile)
+{
+    TempDir dir;
+    const struct {
+        const char *name;
+        std::function<std::string()> make; // returns the path to open
+    } cases[] = {
+        {"missing file", [&] { return dir.File("missing.bin"); }},
+        {"empty path", [] { return std::string(); }},
+        {"directory", [&] { return dir.path(); }},
+        {"read-only file (refused even for root)",
+         [&] {
+             const std::string p = dir.File("readonly.bin");
+             TestImage::Clean(30).WriteTo(p);
+             chmod(p.c_str(), 0444);
+             return p;
+         }},
+        {"FIFO",
+         [&] {
+             const std::string p = dir.File("fifo");
+             mkfifo(p.c_str(), 0666);
+             return p;
+         }},
+        {"character device", [] { return std::string("/dev/null"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        const ImageHandle file = OpenImageFile(path.c_str());
+        EXPECT_EQ(file, INVALID_IMAGE_HANDLE);
+        if (file != INVALID_IMAGE_HANDLE)
+            CloseImageFile(file);
+    }
+}
+
+TEST(OpenImageFile, IsExclusiveWhileOpen)
+{
+    TempDir dir;
+    const std::string path = dir.File("image.bin");
+    const std::string link = dir.File("link.bin");
+    TestImage::Clean(30).WriteTo(path);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+
+    const ImageHandle held = OpenImageFile(path.c_str());
+    ASSERT_NE(held, INVALID_IMAGE_HANDLE);
+    // A second open in this process, through another name of the same file,
+    // and from another process are all refused.
+    EXPECT_EQ(OpenImageFile(path.c_str()), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(OpenImageFile(link.c_str()), INVALID_IMAGE_HANDLE);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(OpenImageFile(path.c_str()) == INVALID_IMAGE_HANDLE ? 0 : 1);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process opened the held image";
+
+    CloseImageFile(held);
+    const ImageHandle again = OpenImageFile(path.c_str());
+    EXPECT_NE(again, INVALID_IMAGE_HANDLE) << "closing must release the image";
+    CloseImageFile(again);
+}
+
+TEST(ImageFile, ReadsWholeCountsUntilTheEndAndWritesInPlace)
+{
+    TempDir dir;
+    const std::string path = dir.File("image.bin");
+    TestImage image = TestImage::Clean(3);
+    image.tail.assign(100, 0x5A);
+    image.WriteTo(path);
+
+    const ImageHandle file = OpenImageFile(path.c_str());
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(ImageFileSize(file), 3 * 2352 + 100);
+    Sector s{};
+    ASSERT_EQ(SeekImageFile(file, SectorFileOffset(152)), 0);
+    EXPECT_EQ(ReadImageFile(file, s.data(), CD_SECTOR_SIZE), CD_SECTOR_SIZE);
+    EXPECT_EQ(s, image.At(152));
+    EXPECT_EQ(ReadImageFile(file, s.data(), CD_SECTOR_SIZE), 100) << "trailing partial sector";
+    EXPECT_EQ(ReadImageFile(file, s.data(), CD_SECTOR_SIZE), 0) << "end of the file";
+    EXPECT_EQ(SeekImageFile(file, -1), -1);
+
+    const Sector replacement = MakeSector(SECTOR_MODE2_FORM2, 151);
+    ASSERT_EQ(SeekImageFile(file, SectorFileOffset(151)), 0);
+    EXPECT_EQ(WriteImageFile(file, replacement.data(), CD_SECTOR_SIZE), CD_SECTOR_SIZE);
+    EXPECT_EQ(ImageFileSize(file), 3 * 2352 + 100);
+    CloseImageFile(file);
+    image.At(151) = replacement;
+    EXPECT_EQ(ReadFileBytes(path), image.Bytes());
+}
+
+TEST(ImageFile, ServesOffsetsPast4GiB)
+{
+    TempDir dir;
+    const std::string path = dir.File("big.bin");
+    const uint32_t last = 150 + 1'900'000; // about 4.5 GB
+    const Sector s = MakeSector(SECTOR_MODE2_FORM1, last);
+    WriteSparseImage(path, last - 150 + 1, {{last, s}});
+
+    const ImageHandle file = OpenImageFile(path.c_str());
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(ImageFileSize(file), int64_t{last - 150 + 1} * 2352);
+    Sector read{};
+    ASSERT_EQ(SeekImageFile(file, SectorFileOffset(last)), 0);
+    ASSERT_EQ(ReadImageFile(file, read.data(), CD_SECTOR_SIZE), CD_SECTOR_SIZE);
+    EXPECT_EQ(read, s);
+    CloseImageFile(file);
+}
+
+} // namespace
