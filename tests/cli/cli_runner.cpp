@@ -1,0 +1,139 @@
+#include "cli_runner.h"
+
+#include "image_builder.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+
+CliRun RunCli(const std::vector<std::string> &args)
+{
+    TempDir io;
+    const std::string outPath = io.File("out"), errPath = io.File("err");
+    std::vector<std::string> words{DRAVONIS_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
+        return {-1, "", "fork or wait failed"};
+    const std::vector<uint8_t> out = ReadFileBytes(outPath), err = ReadFileBytes(errPath);
+    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, std::string(out.begin(), out.end()),
+            std::string(err.begin(), err.end())};
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+namespace {
+
+// A recursive-descent reader for the subset the program prints.
+struct JsonReader {
+    const std::string &s;
+    size_t i = 0;
+
+    void Space()
+    {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
+    }
+    bool Eat(char c)
+    {
+        Space();
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    bool String(std::string &out)
+    {
+        if (!Eat('"'))
+            return false;
+        out.clear();
+        while (i < s.size() && s[i] != '"') {
+            if (s[i] == '\\' || static_cast<unsigned char>(s[i]) < 0x20)
+                return false;  // the program never needs escapes
+            out += s[i++];
+        }
+        return Eat('"');
+    }
+    bool Number(std::string &out)
+    {
+        Space();
+        const size_t start = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        out = s.substr(start, i - start);
+        return !out.empty() && (out == "0" || out[0] != '0');
+    }
+    bool StringArray(std::string &out)
+    {
+        if (!Eat('['))
+            return false;
+        out.clear();
+        if (Eat(']'))
+            return true;
+        do {
+            std::string item;
+            if (!String(item))
+                return false;
+            out += (out.empty() ? "" : ",") + item;
+        } while (Eat(','));
+        return Eat(']');
+    }
+    bool Value(std::string &out)
+    {
+        Space();
+        if (i >= s.size())
+            return false;
+        if (s[i] == '"')
+            return String(out);
+        if (s[i] == '[')
+            return StringArray(out);
+        return Number(out);
+    }
+};
+
+} // namespace
+
+bool ParseJsonObject(const std::string &line, std::map<std::string, std::string> &fields)
+{
+    JsonReader r{line};
+    fields.clear();
+    if (!r.Eat('{'))
+        return false;
+    do {
+        std::string key, value;
+        if (!r.String(key) || !r.Eat(':') || !r.Value(value) || fields.count(key))
+            return false;
+        fields[key] = value;
+    } while (r.Eat(','));
+    if (!r.Eat('}'))
+        return false;
+    r.Space();
+    return r.i == line.size();
+}

@@ -1,0 +1,24 @@
+// Runs the built dravonis-cli as a separate process and reads back what it
+// printed; plus a strict reader for the JSON lines it prints.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct CliRun {
+    int status;  // exit status, or -1 if it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Standard output and error go to files (never a terminal), standard input
+// is /dev/null.
+CliRun RunCli(const std::vector<std::string> &args);
+
+std::vector<std::string> Lines(const std::string &text);
+
+// One JSON object of strings, numbers and arrays of strings, as a map from
+// key to its value's text (strings unquoted, arrays as "a,b"). False when
+// the line is not exactly one such object.
+bool ParseJsonObject(const std::string &line, std::map<std::string, std::string> &fields);

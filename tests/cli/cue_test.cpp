@@ -1,0 +1,122 @@
+// Cue sheets: the file of the first MODE2/2352 track, up to that track's end.
+#include "cli_runner.h"
+#include "image_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A single-file image: a data track of 100 sectors (addresses 150..249),
+// then an audio track whose pregap starts at 00:01:25 in the file. Past the
+// data track lies a sector that looks like a damaged Form 1 sector: a scan
+// of the .bin lists it, a scan of the .cue must not.
+class CliSingleFileCue : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestImage image = TestImage::Clean(130);
+        image.At(200)[2100] ^= 1;
+        image.At(260)[2100] ^= 1;
+        image.WriteTo(bin);
+        WriteText(cue, "FILE \"Game (Disc 1).bin\" BINARY\r\n"
+                       "  TRACK 01 MODE2/2352\r\n"
+                       "    INDEX 01 00:00:00\r\n"
+                       "  TRACK 02 AUDIO\r\n"
+                       "    INDEX 00 00:01:25\r\n"
+                       "    INDEX 01 00:03:25\r\n");
+    }
+    TempDir dir;
+    const std::string bin = dir.File("Game (Disc 1).bin");
+    const std::string cue = dir.File("Game (Disc 1).cue");
+};
+
+TEST_F(CliSingleFileCue, ScanStopsAtTheEndOfTheDataTrack)
+{
+    EXPECT_EQ(RunCli({"scan", bin}).out, "200 00:02:50 ecc-p\n260 00:03:35 ecc-p\n");
+    const CliRun run = RunCli({"scan", cue});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "200 00:02:50 ecc-p\n");
+    EXPECT_EQ(run.err, "dravonis-cli: " + cue + ": 78 sectors examined, 1 listed\n");
+}
+
+TEST_F(CliSingleFileCue, RepairAndRestoreWorkThroughTheCueSheet)
+{
+    const std::vector<uint8_t> original = ReadFileBytes(bin);
+    const std::string backup = dir.File("backup.dvb");
+    const CliRun run = RunCli({"repair", cue, "--backup", backup});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "200 00:02:50 ecc-p regenerated\n");
+    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
+    EXPECT_EQ(RunCli({"scan", bin}).out, "260 00:03:35 ecc-p\n");  // the audio part is untouched
+    EXPECT_EQ(RunCli({"restore", cue, backup}).status, 0);
+    EXPECT_EQ(ReadFileBytes(bin), original);
+}
+
+TEST(CliCue, OneFilePerTrackScansTheWholeDataFile)
+{
+    TempDir dir;
+    TestImage data = TestImage::Clean(40);
+    data.At(189)[5] = 0;
+    data.WriteTo(dir.File("track 1.bin"));
+    TestImage::Clean(30).WriteTo(dir.File("track 2.bin"));
+    WriteText(dir.File("disc.cue"), "\xEF\xBB\xBFREM generated\n"
+                                    "FILE \"track 1.bin\" BINARY\n"
+                                    "  TRACK 01 MODE2/2352\n"
+                                    "    INDEX 01 00:00:00\n"
+                                    "file \"track 2.bin\" binary\n"
+                                    "  track 02 audio\n"
+                                    "    index 00 00:00:00\n"
+                                    "    index 01 00:02:00\n");
+    const CliRun run = RunCli({"scan", dir.File("disc.cue")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "189 00:02:39 sync\n");
+    EXPECT_EQ(run.err, "dravonis-cli: " + dir.File("disc.cue") + ": 18 sectors examined, 1 listed\n");
+}
+
+struct BadCueCase {
+    const char *name;
+    const char *sheet;       // nullptr: no cue file at all
+    const char *errorPath;   // file named in the error: "cue" or a file name
+    const char *text;
+};
+
+const BadCueCase BadCueCases[] = {
+    {"missingDataFile", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "gone.bin",
+     "Error opening file."},
+    {"noDataTrack", "FILE \"a.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:04:00\n",
+     "cue", "This cue sheet has no MODE2/2352 track."},
+    {"dataTrackInsideItsFile",
+     "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE2/2352\n  INDEX 01 00:10:00\n", "cue",
+     "The MODE2/2352 track of this cue sheet does not start at the beginning of its file."},
+    {"emptySheet", "", "cue", "This cue sheet has no MODE2/2352 track."},
+    {"noCueFile", nullptr, "cue", "Error opening file."},
+};
+
+class CliBadCue : public testing::TestWithParam<BadCueCase> {};
+
+TEST_P(CliBadCue, IsAClearError)
+{
+    TempDir dir;
+    TestImage::Clean(30).WriteTo(dir.File("a.bin"));
+    const std::string cue = dir.File("disc.cue");
+    if (GetParam().sheet)
+        WriteText(cue, GetParam().sheet);
+    const std::string named = std::string(GetParam().errorPath) == "cue" ? cue : dir.File(GetParam().errorPath);
+    for (const char *command : {"scan", "repair"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = RunCli({command, cue});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dravonis-cli: " + named + ": " + GetParam().text + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliBadCue, testing::ValuesIn(BadCueCases),
+                         [](const testing::TestParamInfo<BadCueCase> &info) { return info.param.name; });
+
+} // namespace

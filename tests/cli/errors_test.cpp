@@ -1,0 +1,153 @@
+// Bad input and bad arguments: the engine's texts, status 2, and nothing
+// on standard output.
+#include "cli_runner.h"
+#include "image_builder.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char TEXT_OPEN_ERROR[] = "Error opening file.";
+
+struct BadImageCase {
+    const char *name;
+    std::function<std::string(const TempDir &)> make;  // returns the path to pass
+    const char *text;
+};
+
+const BadImageCase BadImageCases[] = {
+    {"missingFile", [](const TempDir &d) { return d.File("none.bin"); }, TEXT_OPEN_ERROR},
+    {"directory", [](const TempDir &d) { return d.path(); }, TEXT_OPEN_ERROR},
+    {"readOnlyFile",
+     [](const TempDir &d) {
+         const std::string p = d.File("ro.bin");
+         TestImage image = TestImage::Clean(60);
+         image.At(200)[2100] ^= 1;
+         image.WriteTo(p);
+         chmod(p.c_str(), 0444);
+         return p;
+     },
+     TEXT_OPEN_ERROR},
+    {"mode1Image",
+     [](const TempDir &d) {
+         const std::string p = d.File("mode1.bin");
+         TestImage::Clean(40, SECTOR_MODE1).WriteTo(p);
+         return p;
+     },
+     "This isn't a RAW Mode 2 image format, I can't go on."},
+    {"emptyFile",
+     [](const TempDir &d) {
+         const std::string p = d.File("empty.bin");
+         std::ofstream{p};
+         return p;
+     },
+     "This isn't a RAW Mode 2 image format, I can't go on."},
+    {"fifteenBytes",
+     [](const TempDir &d) {
+         const std::string p = d.File("short.bin");
+         const Sector s = MakeSector(SECTOR_MODE2_FORM1, 150);
+         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(s.data()), 15);
+         return p;
+     },
+     "This isn't a RAW Mode 2 image format, I can't go on."},
+    // A real image whose path is longer than the engine takes: refused, not cut short.
+    {"pathTooLong",
+     [](const TempDir &d) {
+         const std::string folder = d.File(std::string(150, 'f'));
+         std::filesystem::create_directory(folder);
+         const std::string p = folder + "/" + std::string(150, 'i');
+         TestImage::Clean(30).WriteTo(p);
+         return p;
+     },
+     TEXT_OPEN_ERROR},
+};
+
+class CliBadImage : public testing::TestWithParam<BadImageCase> {};
+
+TEST_P(CliBadImage, IsRefusedWithTheEngineText)
+{
+    TempDir dir;
+    const std::string path = GetParam().make(dir);
+    const auto contents = [&] {
+        return std::filesystem::is_regular_file(path) ? ReadFileBytes(path) : std::vector<uint8_t>{};
+    };
+    const std::vector<uint8_t> before = contents();
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"scan", path}, {"scan", "--json", path}, {"repair", path}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dravonis-cli: " + path + ": " + GetParam().text + "\n");
+    }
+    EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliBadImage, testing::ValuesIn(BadImageCases),
+                         [](const testing::TestParamInfo<BadImageCase> &info) { return info.param.name; });
+
+struct BadArgumentsCase {
+    std::vector<std::string> args;
+    const char *error;  // first line of standard error
+};
+
+const BadArgumentsCase BadArgumentsCases[] = {
+    {{}, "dravonis-cli: missing command"},
+    {{"fix", "a.bin"}, "dravonis-cli: unknown command 'fix'"},
+    {{"--frobnicate"}, "dravonis-cli: unknown option '--frobnicate'"},
+    {{"scan"}, "dravonis-cli: scan: missing IMAGE"},
+    {{"scan", "a.bin", "b.bin"}, "dravonis-cli: scan: unexpected argument 'b.bin'"},
+    {{"scan", "a.bin", "--sector", "200"}, "dravonis-cli: scan: unknown option '--sector'"},
+    {{"scan", "--json=yes", "a.bin"}, "dravonis-cli: scan: option '--json' takes no value"},
+    {{"repair", "a.bin", "--sector"}, "dravonis-cli: repair: option '--sector' needs a value"},
+    {{"repair", "a.bin", "--sector", "12x"}, "dravonis-cli: --sector needs a decimal sector address, not '12x'"},
+    {{"repair", "a.bin", "--sector", "4294967296"},
+     "dravonis-cli: --sector needs a decimal sector address, not '4294967296'"},
+    {{"repair", "a.bin", "--backup"}, "dravonis-cli: repair: option '--backup' needs a value"},
+    {{"restore", "a.bin"}, "dravonis-cli: restore: missing FILE"},
+    {{"sample", "s.bin", "--sectors", "10"}, "dravonis-cli: --sectors needs a number from 200 to 1000000"},
+    {{"sample", "s.bin", "--seed", "-1"}, "dravonis-cli: --seed needs a decimal number"},
+};
+
+class CliBadArguments : public testing::TestWithParam<BadArgumentsCase> {};
+
+TEST_P(CliBadArguments, GiveOneLineAndTheUsage)
+{
+    const CliRun run = RunCli(GetParam().args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], GetParam().error);
+    EXPECT_EQ(lines[1], "usage:");
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliBadArguments, testing::ValuesIn(BadArgumentsCases));
+
+TEST(CliArguments, HelpAndVersion)
+{
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"scan", "--help"}, {"repair", "x", "--help"}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("usage:\n", 0), 0u);
+        EXPECT_NE(run.out.find("dravonis-cli repair IMAGE [--sector N]..."), std::string::npos);
+        EXPECT_EQ(run.err, "");
+    }
+    const CliRun version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "dravonis-cli " DRAVONIS_VERSION "\n");
+}
+
+TEST(CliArguments, DoubleDashEndsTheOptions)
+{
+    TempDir dir;
+    const std::string path = dir.File("--json");
+    TestImage::Clean(30).WriteTo(path);
+    const CliRun run = RunCli({"scan", "--", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+} // namespace
