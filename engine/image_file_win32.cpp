@@ -13,7 +13,11 @@ ImageHandle OpenImageFile(const char *path)
     if (file == INVALID_HANDLE_VALUE)
         return INVALID_IMAGE_HANDLE;
     // Devices such as CON, NUL or a COM port open too; only files are images.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    // Windows already refuses a read-only file for writing, but Wine running
+    // as root does not, so the attribute is checked here as well.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         CloseHandle(file);
         return INVALID_IMAGE_HANDLE;
     }
