@@ -1,9 +1,44 @@
 #!/usr/bin/env bash
-# The main job, as a visible smoke run: builds everything and rebuilds one
-# sector of each kind.
+# The main job: installs what the build needs, builds dravonis-cli, then runs
+# it on a sample image with known damage: the scan lists the damaged sectors,
+# the repair rewrites them (keeping a backup), and a second scan is clean.
+#
+#   bash tools/demo.sh               the sample run
+#   bash tools/demo.sh IMAGE.bin     scan your own image (.bin or .cue) instead
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash tools/deps.sh native
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
-./build/tools/sector_demo
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+bash "$root/tools/deps.sh" native
+cmake -S "$root" -B "$root/build" >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target dravonis-cli >/dev/null
+cli=$root/build/cli/dravonis-cli
+
+if [ $# -gt 0 ]; then
+  # Status 1 only means sectors were listed; pass the status on for scripts.
+  exec "$cli" scan "$@"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Shows each command as typed, then runs it; allowed lists the exit
+# statuses that are the expected outcome (1 = a scan listed sectors).
+run() {
+  local allowed=$1; shift
+  echo
+  echo "\$ dravonis-cli $*"
+  local status=0
+  "$cli" "$@" 2>&1 || status=$?
+  case " $allowed " in
+    *" $status "*) ;;
+    *) echo "demo: unexpected exit status $status" >&2; exit 1 ;;
+  esac
+}
+
+run 0 sample sample.bin --seed 1
+run 1 scan sample.bin
+run 0 repair sample.bin --backup sample.dvb
+run 0 scan sample.bin
+echo
+echo "Done: the sample's damaged sectors were found, repaired, and a rescan lists none."
