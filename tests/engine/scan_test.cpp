@@ -196,6 +196,11 @@ TEST_F(ScanTest, RefusedFilesLeaveTheListAlone)
         for (const std::string &call : host.log)
             EXPECT_EQ(call.rfind("message ", 0), 0u) << call;
     }
+
+    // 255 characters are the most a path may have, and they are served.
+    host = FakeHost(longName);
+    ScanImage(host);
+    EXPECT_EQ(host.messages, std::vector<Message>{CompletedMessage});
 }
 
 TEST_F(ScanTest, HoldsTheImageUntilTheLastBoxIsDismissed)
