@@ -1,0 +1,56 @@
+// Browse with the system's file chooser, and the Info notice.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "dialog_harness.h"
+#include "resource.h"
+#include "test_images.h"
+#include "ui.h"
+
+namespace {
+
+TEST(Info, ShowsAPlainOwnedBoxWithOneButton)
+{
+    MainDialog dialog;
+    BoxCatcher catcher;
+    dialog.Press(IDC_INFO);
+    ASSERT_EQ(catcher.boxes().size(), 1u);
+    const CaughtBox &box = catcher.boxes()[0];
+    EXPECT_EQ(box.caption, "Info");
+    EXPECT_EQ(box.text, "Info not yet available. Please visit my web site: https://dravonis.example.org/.");
+    EXPECT_EQ(box.icon, CaughtBox::NONE);
+    EXPECT_EQ(box.visibleButtons, 1);
+    EXPECT_EQ(box.owner, dialog.window());
+}
+
+TEST(Browse, CancelLeavesThePathFieldAlone)
+{
+    MainDialog dialog;
+    BoxCatcher catcher;
+    dialog.TypePath("typed by hand.bin");
+    dialog.Press(IDC_BROWSE);
+    ASSERT_EQ(catcher.boxes().size(), 1u) << "one file chooser";
+    EXPECT_EQ(catcher.boxes()[0].owner, dialog.window());
+    EXPECT_EQ(dialog.PathText(), "typed by hand.bin");
+}
+
+TEST(Browse, ChosenFileFillsThePathFieldAndOpensTheNextChooser)
+{
+    TempFolder folder;
+    const std::string path = WriteImage(folder, "chosen.bin", TestImage::Clean(2).Bytes());
+    MainDialog dialog;
+    BoxCatcher catcher;
+    catcher.ChooseFile(path);
+    dialog.Press(IDC_BROWSE);
+    EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str());
+    EXPECT_TRUE(catcher.boxes().size() == 1u);
+
+    // The next chooser opens with that file as its initial name.
+    dialog.Press(IDC_BROWSE);
+    ASSERT_EQ(catcher.chooserNames().size(), 2u);
+    EXPECT_NE(catcher.chooserNames()[1].find("chosen.bin"), std::string::npos) << catcher.chooserNames()[1];
+    EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str()) << "cancelled: unchanged";
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The main dialog as it opens: class, caption, frame, template controls,
+// focus, the keys and commands that must do nothing, tooltips and painting.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "dialog_harness.h"
+#include "resource.h"
+#include "ui.h"
+
+namespace {
+
+TEST(MainWindow, HasItsClassCaptionAndAFixedFrame)
+{
+    MainDialog dialog;
+    HWND w = dialog.window();
+    EXPECT_EQ(ClassName(w), "Dravonis");
+    EXPECT_EQ(WindowText(w), "Dravonis 1.0b");
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0) << "no maximize box";
+    EXPECT_EQ(style & WS_THICKFRAME, 0) << "no sizing border";
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    EXPECT_NE(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_STATICEDGE, 0);
+    EXPECT_TRUE(IsWindowVisible(w));
+
+    // The class: dialog extra bytes of this platform, the application icon.
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    ASSERT_TRUE(GetClassInfoExA(AppInstance, "Dravonis", &wc));
+    EXPECT_EQ(wc.cbWndExtra, DLGWINDOWEXTRA);
+    EXPECT_EQ(DLGWINDOWEXTRA, 30);
+    EXPECT_EQ(wc.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_NE(wc.hIcon, nullptr);
+    EXPECT_NE(wc.hIconSm, nullptr);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(wc.hbrBackground), COLOR_BTNFACE + 1);
+}
+
+TEST(MainWindow, OpensCentredWithTheFocusInTheEmptyPathField)
+{
+    MainDialog dialog;
+    EXPECT_EQ(GetFocus(), dialog.Item(IDC_PATH));
+    EXPECT_EQ(dialog.PathText(), "");
+
+    RECT window, screen;
+    GetWindowRect(dialog.window(), &window);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+    EXPECT_NEAR((window.left + window.right) / 2, (screen.left + screen.right) / 2, 2);
+    EXPECT_NEAR((window.top + window.bottom) / 2, (screen.top + screen.bottom) / 2, 2);
+}
+
+struct TemplateControl {
+    int id;
+    const char *className;
+    const char *text;
+    RECT units;     // x, y, width, height in dialog units
+    LONG styles;    // must all be set
+    bool border;    // WS_BORDER, which edit and list controls turn into a sunken edge
+};
+
+// The controls in template order, which is also the tab order.
+const TemplateControl TemplateControls[] = {
+    {IDC_PATH, "Edit", "", {8, 35, 170, 14}, WS_TABSTOP | ES_AUTOHSCROLL, true},
+    {IDC_BROWSE, "Button", "...", {188, 35, 17, 14}, WS_TABSTOP | BS_ICON, false},
+    {IDC_SECTORLIST, "SysListView32", "SectorList", {8, 57, 197, 67},
+     WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, true},
+    {IDC_SCAN, "Button", "Scan", {8, 132, 50, 14}, WS_TABSTOP | BS_DEFPUSHBUTTON, false},
+    {IDC_REGENERATE, "Button", "Regenerate", {81, 132, 50, 14}, WS_TABSTOP, false},
+    {IDC_INFO, "Button", "Info", {154, 132, 50, 14}, WS_TABSTOP, false},
+    {0, "Static", "Dravonis 1.0 beta1", {8, 150, 197, 8}, WS_GROUP, false},
+};
+
+TEST(MainWindow, HoldsTheTemplateControlsInTabOrder)
+{
+    MainDialog dialog;
+    HWND child = GetWindow(dialog.window(), GW_CHILD);
+    for (const TemplateControl &expected : TemplateControls) {
+        SCOPED_TRACE(expected.id);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(child), expected.id);
+        EXPECT_STRCASEEQ(ClassName(child).c_str(), expected.className);
+        EXPECT_EQ(WindowText(child).rfind(expected.text, 0), 0u) << WindowText(child);
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        EXPECT_EQ(style & expected.styles, expected.styles);
+        EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+        if (expected.border) {
+            EXPECT_TRUE((style & WS_BORDER) || (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
+        }
+
+        RECT want = expected.units;   // position and size map separately, as at creation
+        MapDialogRect(dialog.window(), &want);
+        RECT got;
+        GetWindowRect(child, &got);
+        MapWindowPoints(NULL, dialog.window(), reinterpret_cast<POINT *>(&got), 2);
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.top, want.top);
+        EXPECT_EQ(got.right - got.left, want.right);
+        EXPECT_EQ(got.bottom - got.top, want.bottom);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(child, nullptr) << "no further controls";
+}
+
+TEST(MainWindow, TemplateIsItalianAndFontIsEightPointMsSansSerif)
+{
+    EXPECT_NE(FindResourceExA(AppInstance, MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(IDD_MAIN),
+                              MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN)),
+              nullptr);
+    MainDialog dialog;
+    // The dialog manager hands the template's font to every control.
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog.Item(IDC_PATH), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTA logFont = {};
+    GetObjectA(font, sizeof logFont, &logFont);
+    EXPECT_STRCASEEQ(logFont.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(logFont.lfItalic, 0);
+    HDC screen = GetDC(NULL);
+    EXPECT_EQ(-logFont.lfHeight, MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72));
+    ReleaseDC(NULL, screen);
+}
+
+// Keys and commands outside the command table: nothing opens, nothing closes.
+TEST(MainWindow, EscapeOkAndPathNotificationsDoNothing)
+{
+    BoxCatcher catcher;
+    MainDialog dialog;
+    dialog.TypePath("C:\\no such folder\\image.bin");
+    PostMessageA(dialog.Item(IDC_PATH), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageA(dialog.Item(IDC_PATH), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    dialog.Pump();
+    for (WPARAM command : {WPARAM(IDOK), WPARAM(IDCANCEL), MAKEWPARAM(IDC_PATH, EN_CHANGE),
+                           MAKEWPARAM(IDC_SCAN, BN_SETFOCUS), WPARAM(404), WPARAM(399)}) {
+        EXPECT_EQ(SendMessageA(dialog.window(), WM_COMMAND, command, 0), 0);
+    }
+    dialog.Pump();
+    EXPECT_TRUE(catcher.boxes().empty());
+    EXPECT_TRUE(IsWindow(dialog.window()));
+    EXPECT_TRUE(IsWindowVisible(dialog.window()));
+}
+
+TEST(MainWindow, RegistersATipForEachButton)
+{
+    MainDialog dialog;
+    ASSERT_NE(TooltipWindow, nullptr);
+    EXPECT_STRCASEEQ(ClassName(TooltipWindow).c_str(), "tooltips_class32");
+    EXPECT_EQ(GetWindow(TooltipWindow, GW_OWNER), dialog.window());
+    EXPECT_NE(GetWindowLongA(TooltipWindow, GWL_STYLE) & TTS_ALWAYSTIP, 0);
+    ASSERT_EQ(SendMessageA(TooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 4);
+
+    struct Tip {
+        int id;
+        const char *text;
+    };
+    const Tip tips[] = {
+        {IDC_BROWSE, "Choose a RAW CD image file"},
+        {IDC_SCAN, "Scan file looking for bad EDC/ECC"},
+        {IDC_REGENERATE, "Rebuild bad EDC/ECC"},
+        {IDC_INFO, "Full info about this tool"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(tips[i].id);
+        char text[256] = "";
+        TOOLINFOA tool = {};
+        tool.cbSize = TTTOOLINFOA_V1_SIZE;
+        tool.lpszText = text;
+        ASSERT_TRUE(SendMessageA(TooltipWindow, TTM_ENUMTOOLSA, i, reinterpret_cast<LPARAM>(&tool)));
+        EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(dialog.Item(tips[i].id)));
+        EXPECT_EQ(tool.hwnd, dialog.window());
+        EXPECT_EQ(tool.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), UINT(TTF_IDISHWND | TTF_SUBCLASS));
+        EXPECT_STREQ(text, tips[i].text);
+    }
+    EXPECT_EQ(TTTOOLINFOA_V1_SIZE, 40);
+}
+
+// The bitmap lies under the whole client area; no other painting shows where
+// no control covers it.
+TEST(MainWindow, PaintsTheBackgroundBitmap)
+{
+    MainDialog dialog;
+    RedrawWindow(dialog.window(), NULL, NULL, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+
+    HBITMAP bitmap = LoadBitmapA(AppInstance, MAKEINTRESOURCEA(IDB_BACKGROUND));
+    ASSERT_NE(bitmap, nullptr);
+    HDC memory = CreateCompatibleDC(NULL);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HDC window = GetDC(dialog.window());
+    RECT client;
+    GetClientRect(dialog.window(), &client);
+    // Corners and the strip between the path field and the list.
+    const POINT points[] = {{2, 2}, {client.right - 3, 2}, {100, 20}, {60, 84}, {2, client.bottom - 3}};
+    for (const POINT &p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(GetPixel(window, p.x, p.y), GetPixel(memory, p.x, p.y));
+    }
+    ReleaseDC(dialog.window(), window);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+TEST(MainWindow, StaticTextIsNavyOnNoBackground)
+{
+    MainDialog dialog;
+    HDC dc = CreateCompatibleDC(NULL);
+    const LRESULT brush = SendMessageA(dialog.window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(dialog.Item(0)));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 128));
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    DeleteDC(dc);
+}
+
+TEST(MainWindow, BrowseButtonShowsItsIcon)
+{
+    MainDialog dialog;
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(dialog.Item(IDC_BROWSE), BM_GETIMAGE, IMAGE_ICON, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour = {};
+    GetObjectA(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, 16);
+    EXPECT_EQ(colour.bmHeight, 16);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
+TEST(MainWindow, ClosingPostsQuitWithCodeZero)
+{
+    HWND window;
+    {
+        MainDialog dialog;
+        window = dialog.window();
+        SendMessageA(window, WM_CLOSE, 0, 0);   // the close box
+        EXPECT_FALSE(IsWindow(window));
+        MSG message;
+        ASSERT_TRUE(PeekMessageA(&message, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_EQ(message.wParam, 0u);
+    }
+}
+
+}  // namespace

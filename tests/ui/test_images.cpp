@@ -1,0 +1,115 @@
+#include "test_images.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+Sector MakeSector(int kind, uint32_t address)
+{
+    Sector s{};
+    uint32_t x = address * 2654435761u + 12345u;
+    for (int i = 16; i < CD_SECTOR_SIZE; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<uint8_t>(x >> 24);
+    }
+    if (kind == SECTOR_MODE2_FORM1 || kind == SECTOR_MODE2_FORM2) {
+        const uint8_t submode = kind == SECTOR_MODE2_FORM2 ? 0x20 : 0x08;
+        const uint8_t subheader[4] = {0x01, 0x00, submode, 0x00};
+        for (int i = 0; i < 4; ++i)
+            s[16 + i] = s[20 + i] = subheader[i];
+    }
+    BuildSector(s.data(), kind, static_cast<int>(address));
+    return s;
+}
+
+TestImage TestImage::Clean(int count)
+{
+    TestImage image;
+    for (int i = 0; i < count; ++i)
+        image.sectors.push_back(MakeSector(SECTOR_MODE2_FORM1, FIRST_ADDRESS + static_cast<uint32_t>(i)));
+    return image;
+}
+
+std::vector<uint8_t> TestImage::Bytes() const
+{
+    std::vector<uint8_t> bytes;
+    for (const Sector &s : sectors)
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+TempFolder::TempFolder()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    for (unsigned n = GetTickCount(), tries = 0; tries < 100; ++n, ++tries) {
+        std::string candidate = std::string(base) + "dravonis-ui-" + std::to_string(GetCurrentProcessId()) +
+                                "-" + std::to_string(n);
+        if (CreateDirectoryA(candidate.c_str(), NULL)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder");
+}
+
+TempFolder::~TempFolder()
+{
+    for (const std::string &file : files_) {
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(file.c_str());
+    }
+    RemoveDirectoryA(path_.c_str());
+}
+
+void WriteFileBytes(TempFolder &folder, const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create " + path);
+    DWORD written = 0;
+    const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    CloseHandle(file);
+    if (!ok || written != bytes.size())
+        throw std::runtime_error("cannot write " + path);
+    folder.files_.push_back(path);
+}
+
+std::string WriteImage(TempFolder &folder, const std::string &name, const std::vector<uint8_t> &bytes)
+{
+    const std::string path = folder.File(name);
+    WriteFileBytes(folder, path, bytes);
+    return path;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + path);
+    uint8_t chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, NULL) && got > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The damaged sample image (see test_images.h).
+TestImage DamagedImage()
+{
+    TestImage image = TestImage::Clean(70);
+    image.At(160)[2072] ^= 0x01;
+    image.At(180)[2073] ^= 0x80;
+    image.At(200)[5] = 0x00;
+    image.At(210)[14] ^= 0x01;
+    image.At(205)[2300] ^= 0xFF;
+    image.At(190) = MakeSector(SECTOR_MODE2_FORM2, 190);
+    image.At(190)[2350] ^= 0xFF;
+    image.At(195) = MakeSector(SECTOR_MODE1, 195);
+    image.At(195)[2100] ^= 0xFF;
+    image.tail.assign(1000, 0x5A);
+    return image;
+}

@@ -1,0 +1,56 @@
+// Raw images for the dialog tests, built with the codec and written with the
+// Win32 file functions into a fresh temporary folder.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "codec.h"
+
+using Sector = std::array<uint8_t, CD_SECTOR_SIZE>;
+
+enum { FIRST_ADDRESS = 150 };
+
+// A correct sector of the kind for the address, with data that differs from
+// address to address.
+Sector MakeSector(int kind, uint32_t address);
+
+// sectors[i] holds address 150 + i; tail is a trailing partial sector.
+struct TestImage {
+    std::vector<Sector> sectors;
+    std::vector<uint8_t> tail;
+
+    static TestImage Clean(int count);
+    Sector &At(uint32_t address) { return sectors.at(address - FIRST_ADDRESS); }
+    std::vector<uint8_t> Bytes() const;
+};
+
+// 70 sectors from address 150 and a partial one. Damaged Form 1 sectors at
+// 180 (EDC), 200 (sync), 205 (Q parity) and 210 (header address); damage
+// that is never listed at 160 (before 172), 190 (a Form 2 sector) and 195
+// (a Mode 1 sector).
+TestImage DamagedImage();
+
+// A temporary folder removed with its files at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    // Full path of a file in the folder.
+    std::string File(const std::string &name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+    friend void WriteFileBytes(TempFolder &, const std::string &, const std::vector<uint8_t> &);
+};
+
+// Writes the bytes to the named file of the folder; returns its full path.
+std::string WriteImage(TempFolder &folder, const std::string &name, const std::vector<uint8_t> &bytes);
+std::vector<uint8_t> ReadFileBytes(const std::string &path);

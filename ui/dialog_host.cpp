@@ -1,0 +1,76 @@
+// The engine's host in the dialog: the passes read the path field, fill and
+// read the sector list, and show their messages and the wait cursor here.
+#include "ui.h"
+
+#include "resource.h"
+
+static UINT MessageBoxType(MessageKind kind)
+{
+    switch (kind) {
+    case MESSAGE_STOP:
+        return MB_ICONHAND;
+    case MESSAGE_INFO:
+        return MB_ICONASTERISK;
+    case MESSAGE_PLAIN:
+        break;
+    }
+    return MB_OK;
+}
+
+DialogHost::DialogHost(HWND dialog) : dialog_(dialog), list_(GetDlgItem(dialog, IDC_SECTORLIST)) {}
+
+int DialogHost::GetPathText(char *buffer, int size)
+{
+    GetDlgItemTextA(dialog_, IDC_PATH, buffer, size);
+    return GetWindowTextLengthA(GetDlgItem(dialog_, IDC_PATH));
+}
+
+void DialogHost::ClearSectorList()
+{
+    ::ClearSectorList(list_);
+}
+
+void DialogHost::AddSectorListItem(uint32_t address, const char *info)
+{
+    ::AddSectorListItem(list_, static_cast<int>(address), info);
+}
+
+void DialogHost::RefreshSectorList()
+{
+    ::RefreshSectorList(list_);
+}
+
+int DialogHost::GetSectorListCount()
+{
+    return ::GetSectorListCount(list_);
+}
+
+int DialogHost::IsSectorListItemChecked(int index)
+{
+    return ::IsSectorListItemChecked(list_, index) ? 1 : 0;
+}
+
+uint32_t DialogHost::GetSectorListItemAddress(int index)
+{
+    return static_cast<uint32_t>(::GetSectorListItemAddress(list_, index));
+}
+
+void DialogHost::SetSectorListItemInfo(int index, const char *info)
+{
+    ::SetSectorListItemInfo(list_, index, info);
+}
+
+void DialogHost::ShowMessage(const char *text, const char *caption, MessageKind kind)
+{
+    MessageBoxA(dialog_, text, caption, MessageBoxType(kind));
+}
+
+void DialogHost::BeginWaitCursor()
+{
+    previousCursor_ = SetCursor(LoadCursorA(NULL, IDC_WAIT));
+}
+
+void DialogHost::EndWaitCursor()
+{
+    SetCursor(previousCursor_);
+}
