@@ -36,7 +36,7 @@ void PrintUsage(std::FILE *to)
 {
     std::fprintf(to, "usage:\n");
     for (const Command &c : Commands)
-        std::fprintf(to, "  %s %-52s %s\n", PROGRAM_NAME, c.synopsis, c.description);
+        std::fprintf(to, "  %s %s\n      %s\n", PROGRAM_NAME, c.synopsis, c.description);
     std::fprintf(to,
                  "  %s --help | --version\n"
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
