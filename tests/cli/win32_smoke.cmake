@@ -1,0 +1,41 @@
+# The Windows build of dravonis-cli, run under Wine: sample, scan, repair with
+# a backup, rescan, restore, and the open error; the native suites cover the
+# rest with the same engine.
+#   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_smoke.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(cli expected)
+  execute_process(COMMAND ${EMULATOR} "${CLI}" ${ARGN} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "dravonis-cli ${ARGN}: status ${status}, expected ${expected}\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+cli(0 sample sample.bin --seed 5)
+file(SHA256 "${WORK}/sample.bin" original)
+cli(1 scan sample.bin)
+string(REGEX MATCHALL "\n" lines "${out}")
+list(LENGTH lines count)
+if(NOT count EQUAL 12 OR NOT err MATCHES "2978 sectors examined, 12 listed")
+  message(FATAL_ERROR "scan of the sample:\n${out}${err}")
+endif()
+cli(0 repair sample.bin --backup sample.dvb --json)
+if(NOT out MATCHES "\"outcome\":\"regenerated\"")
+  message(FATAL_ERROR "repair of the sample:\n${out}${err}")
+endif()
+cli(0 scan sample.bin)
+cli(2 repair sample.bin --backup sample.dvb)  # an existing backup is never overwritten
+cli(0 restore sample.bin sample.dvb)
+file(SHA256 "${WORK}/sample.bin" restored)
+if(NOT restored STREQUAL original)
+  message(FATAL_ERROR "restore did not give back the original image")
+endif()
+cli(2 scan missing.bin)
+if(NOT err MATCHES "dravonis-cli: missing.bin: Error opening file.")
+  message(FATAL_ERROR "open error: ${err}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
