@@ -20,7 +20,7 @@ int main()
     AppInstance = GetModuleHandleA(NULL);
     RegisterMainWindowClass(AppInstance);
 
-    TempFolder folder;
+    TempFolder folder("C:\\Images");
     const std::string path = WriteImage(folder, "damaged.bin", DamagedImage().Bytes());
     MainDialog dialog;
     {

@@ -54,6 +54,12 @@ TempFolder::TempFolder()
     throw std::runtime_error("no temporary folder");
 }
 
+TempFolder::TempFolder(const std::string &path) : path_(path)
+{
+    if (!CreateDirectoryA(path.c_str(), NULL))
+        throw std::runtime_error("cannot create " + path);
+}
+
 TempFolder::~TempFolder()
 {
     for (const std::string &file : files_) {

@@ -38,6 +38,8 @@ TestImage DamagedImage();
 class TempFolder {
 public:
     TempFolder();
+    // Exactly this folder, which must not exist yet.
+    explicit TempFolder(const std::string &path);
     ~TempFolder();
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
