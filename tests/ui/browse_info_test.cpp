@@ -1,6 +1,7 @@
 // Browse with the system's file chooser, and the Info notice.
 #include <windows.h>
 
+#include <commdlg.h>
 #include <gtest/gtest.h>
 
 #include "dialog_harness.h"
@@ -51,6 +52,20 @@ TEST(Browse, ChosenFileFillsThePathFieldAndOpensTheNextChooser)
     ASSERT_EQ(catcher.chooserNames().size(), 2u);
     EXPECT_NE(catcher.chooserNames()[1].find("chosen.bin"), std::string::npos) << catcher.chooserNames()[1];
     EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str()) << "cancelled: unchanged";
+}
+
+TEST(Browse, OpensWithThePathLastScanned)
+{
+    TempFolder folder;
+    const std::string path = WriteImage(folder, "typed.bin", TestImage::Clean(30).Bytes());
+    MainDialog dialog;
+    BoxCatcher catcher;
+    dialog.TypePath(path);
+    dialog.Press(IDC_SCAN);
+    dialog.Press(IDC_BROWSE);
+    ASSERT_EQ(catcher.chooserNames().size(), 1u);
+    EXPECT_NE(catcher.chooserNames()[0].find("typed.bin"), std::string::npos) << catcher.chooserNames()[0];
+    EXPECT_EQ(OPENFILENAME_SIZE_VERSION_400A, 76);
 }
 
 }  // namespace

@@ -173,6 +173,51 @@ TEST(MainWindow, RegistersATipForEachButton)
     EXPECT_EQ(TTTOOLINFOA_V1_SIZE, 40);
 }
 
+// The tooltip control subclasses the buttons: the pointer resting on one
+// shows its tip, even though the test's message loop does nothing for it.
+TEST(MainWindow, HoveringShowsTheTipOfButtonsOnly)
+{
+    MainDialog dialog;
+    struct Hover {
+        int id;
+        const char *tip;   // nullptr: no tip
+    };
+    const Hover hovers[] = {
+        {IDC_SCAN, "Scan file looking for bad EDC/ECC"},
+        {IDC_PATH, nullptr},
+        {IDC_INFO, "Full info about this tool"},
+        {IDC_SECTORLIST, nullptr},
+        {IDC_BROWSE, "Choose a RAW CD image file"},
+    };
+    for (const Hover &hover : hovers) {
+        SCOPED_TRACE(hover.id);
+        RECT r;
+        GetWindowRect(dialog.Item(hover.id), &r);
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        bool shown = false;
+        for (int waited = 0; waited < 1500 && !shown; waited += 20) {
+            Sleep(20);
+            dialog.Pump();
+            shown = IsWindowVisible(TooltipWindow);
+        }
+        EXPECT_EQ(shown, hover.tip != nullptr);
+        if (shown && hover.tip != nullptr) {
+            char text[256] = "";
+            TOOLINFOA tool = {};
+            tool.cbSize = TTTOOLINFOA_V1_SIZE;
+            tool.lpszText = text;
+            ASSERT_TRUE(SendMessageA(TooltipWindow, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+            EXPECT_STREQ(text, hover.tip);
+        }
+        // Away from the dialog, so the next control starts without a tip.
+        SetCursorPos(0, 0);
+        for (int waited = 0; waited < 1000 && IsWindowVisible(TooltipWindow); waited += 20) {
+            Sleep(20);
+            dialog.Pump();
+        }
+    }
+}
+
 // The bitmap lies under the whole client area; no other painting shows where
 // no control covers it.
 TEST(MainWindow, PaintsTheBackgroundBitmap)
