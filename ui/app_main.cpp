@@ -56,16 +56,19 @@ HWND CreateMainDialog(HINSTANCE instance)
                               reinterpret_cast<DLGPROC>(reinterpret_cast<void *>(MainWndProc)), 0);
 }
 
-int AppMain(HINSTANCE instance, HINSTANCE /*previous*/, const char * /*commandLine*/, int show)
+void InitApplication(HINSTANCE instance)
 {
     INITCOMMONCONTROLSEX controls = {};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES;
     InitCommonControlsEx(&controls);
-
     RegisterMainWindowClass(instance);
     AppInstance = instance;
+}
 
+int AppMain(HINSTANCE instance, HINSTANCE /*previous*/, const char * /*commandLine*/, int show)
+{
+    InitApplication(instance);
     HWND dialog = CreateMainDialog(instance);
     if (dialog == NULL) {
         // Without a window there is nothing to close, so the message loop

@@ -23,7 +23,10 @@ const char *SkipProgramName(const char *commandLine);
 // says so in a message box and returns 1. The command line is ignored.
 int AppMain(HINSTANCE instance, HINSTANCE previous, const char *commandLine, int show);
 
-// The class "Dravonis" whose windows the dialog template asks for.
+// What comes before the dialog: the common controls (list view, tooltips),
+// the class "Dravonis" whose windows the dialog template asks for, and
+// AppInstance.
+void InitApplication(HINSTANCE instance);
 void RegisterMainWindowClass(HINSTANCE instance);
 // The main dialog from template IDD_MAIN, set up but not shown; NULL when it
 // cannot be made. The class must be registered first.

@@ -3,7 +3,6 @@
 // screen) once the scan is done, then runs until the window is closed.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <stdio.h>
 
 #include "dialog_harness.h"
@@ -13,12 +12,7 @@
 
 int main()
 {
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES;
-    InitCommonControlsEx(&controls);
-    AppInstance = GetModuleHandleA(NULL);
-    RegisterMainWindowClass(AppInstance);
+    InitApplication(GetModuleHandleA(NULL));
 
     TempFolder folder("C:\\Images");
     const std::string path = WriteImage(folder, "damaged.bin", DamagedImage().Bytes());

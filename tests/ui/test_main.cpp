@@ -3,7 +3,6 @@
 // AppMain sets them up, before any test creates a dialog.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "ui.h"
@@ -11,11 +10,6 @@
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES;
-    InitCommonControlsEx(&controls);
-    AppInstance = GetModuleHandleA(NULL);
-    RegisterMainWindowClass(AppInstance);
+    InitApplication(GetModuleHandleA(NULL));
     return RUN_ALL_TESTS();
 }
