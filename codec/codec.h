@@ -81,6 +81,12 @@ int BuildSector(uint8_t *sector, int kind, int address);
 /* BuildSector(sector, SECTOR_MODE2_FORM1, address). */
 int RebuildForm1Sector(uint8_t *sector, int address);
 
+/* 1 when RebuildForm1Sector(copy of sector, address) would leave all 2352
+ * bytes unchanged (sync, header address and mode 2, EDC, P and Q parity
+ * already correct), else 0. Reads the sector only; far cheaper than a
+ * rebuild and a compare, so a scan rebuilds only the sectors that fail. */
+int VerifyForm1Sector(const uint8_t *sector, int address);
+
 #ifdef __cplusplus
 }
 #endif

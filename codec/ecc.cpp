@@ -1,53 +1,60 @@
-#include "codec.h"
+// ComputeEccP and ComputeEccQ on the widest parity kernels this CPU runs
+// (ecc_kernels.h); ecc_reference.cpp keeps the per-byte table method they
+// are tested against.
+#include "codec_fast.h"
 
 #include <string.h>
 
-namespace {
-
-// Offsets from h (sector byte 12) of the P and Q areas.
-constexpr int P_PARITY0 = 2064;      // first P parity byte of each column/plane
-constexpr int P_PARITY1 = 2150;      // second P parity byte
-constexpr int Q_AREA_BYTES = 2236;   // data and P parity, read along diagonals
-constexpr int Q_PARITY0 = 2236;
-constexpr int Q_PARITY1 = 2288;
-
-// Adds the contributions of data byte x to two parity bytes whose weights
-// have the logarithms c0 and c1.
-inline void Accumulate(uint8_t x, uint8_t c0, uint8_t c1, uint8_t &parity0, uint8_t &parity1)
+void LoadEccRow0(uint8_t *buffer, const uint8_t *h, bool zeroHeader)
 {
-    if (x == 0)
-        return;
-    const int log = GfLog256[x];
-    int s0 = log + c0;
-    int s1 = log + c1;
-    if (s0 >= 255)
-        s0 -= 255;
-    if (s1 >= 255)
-        s1 -= 255;
-    parity0 ^= GfExp256[s0];
-    parity1 ^= GfExp256[s1];
+    memset(buffer, 0, ECC_ROW0_BUFFER);
+    memcpy(buffer + ECC_ROW0_PAD, h, 86);
+    if (zeroHeader)
+        memset(buffer + ECC_ROW0_PAD, 0, 4);
 }
 
-} // namespace
+int AvailableEccKernels(const EccKernels *list[], int capacity)
+{
+    int count = 0;
+    auto add = [&](const EccKernels &kernels) {
+        if (count < capacity)
+            list[count++] = &kernels;
+    };
+    add(EccKernelsPortable);
+#ifdef DRAVONIS_ECC_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("sse2"))
+        add(EccKernelsSse2);
+    if (__builtin_cpu_supports("avx2"))
+        add(EccKernelsAvx2);
+#endif
+    return count;
+}
+
+const EccKernels &SelectedEccKernels()
+{
+#ifdef DRAVONIS_ECC_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return EccKernelsAvx2;
+    if (__builtin_cpu_supports("sse2"))
+        return EccKernelsSse2;
+#endif
+    return EccKernelsPortable;
+}
 
 int ComputeEccP(uint8_t *h)
 {
-    memset(h + P_PARITY0, 0, 172);
-    for (int c = 0; c < 43; ++c)
-        for (int r = 0; r < 24; ++r)
-            for (int b = 0; b < 2; ++b)
-                Accumulate(h[86 * r + 2 * c + b], EccPCoeff0[r], EccPCoeff1[r], h[P_PARITY0 + 2 * c + b],
-                           h[P_PARITY1 + 2 * c + b]);
+    alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
+    LoadEccRow0(row0, h, false);
+    SelectedEccKernels().parityP(row0 + ECC_ROW0_PAD, h, h + 2064);
     return 0;
 }
 
 int ComputeEccQ(uint8_t *h)
 {
-    memset(h + Q_PARITY0, 0, 104);
-    for (int d = 0; d < 26; ++d)
-        for (int j = 0; j < 43; ++j)
-            for (int b = 0; b < 2; ++b)
-                Accumulate(h[(86 * d + 88 * j + b) % Q_AREA_BYTES], EccQCoeff0[j], EccQCoeff1[j],
-                           h[Q_PARITY0 + 2 * d + b], h[Q_PARITY1 + 2 * d + b]);
+    alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
+    LoadEccRow0(row0, h, false);
+    SelectedEccKernels().parityQ(row0 + ECC_ROW0_PAD, h, h + 2236);
     return 0;
 }

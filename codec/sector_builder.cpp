@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "codec_reference.h"
 
 #include <string.h>
 
@@ -12,9 +13,18 @@ void StoreEdc(uint8_t *at, uint32_t edc)
     at[3] = static_cast<uint8_t>(edc >> 24);
 }
 
-} // namespace
+// The EDC and ECC routines a builder runs on; the fast and the reference
+// builder share every other step.
+struct CodeRoutines {
+    uint32_t (*edc)(const uint8_t *, int, int);
+    int (*eccP)(uint8_t *);
+    int (*eccQ)(uint8_t *);
+};
 
-int BuildSector(uint8_t *sector, int kind, int address)
+constexpr CodeRoutines kFast = {ComputeEdc, ComputeEccP, ComputeEccQ};
+constexpr CodeRoutines kReference = {ComputeEdcReference, ComputeEccPReference, ComputeEccQReference};
+
+inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, int address)
 {
     const uint32_t addr = static_cast<uint32_t>(address);
     memcpy(sector, SyncPattern, sizeof SyncPattern);
@@ -26,10 +36,10 @@ int BuildSector(uint8_t *sector, int kind, int address)
     case SECTOR_MODE1:
         // EDC and ECC both cover the header, so it goes in first.
         WriteSectorHeader(sector, SECTOR_MODE1, addr);
-        StoreEdc(sector + 2064, ComputeEdc(sector, 0, 2063));
+        StoreEdc(sector + 2064, codes.edc(sector, 0, 2063));
         memset(sector + 2068, 0, 8);
-        ComputeEccP(sector + 12);
-        ComputeEccQ(sector + 12);
+        codes.eccP(sector + 12);
+        codes.eccQ(sector + 12);
         return 0;
     case SECTOR_MODE2_FORMLESS:
         WriteSectorHeader(sector, SECTOR_MODE2_FORMLESS, addr);
@@ -37,22 +47,39 @@ int BuildSector(uint8_t *sector, int kind, int address)
     case SECTOR_MODE2_FORM1:
         // CD-ROM XA computes Form 1 parity over a zero header; the address
         // goes in only afterwards, so the parity does not depend on it.
-        StoreEdc(sector + 2072, ComputeEdc(sector, 16, 2071));
+        StoreEdc(sector + 2072, codes.edc(sector, 16, 2071));
         memset(sector + 12, 0, 4);
-        ComputeEccP(sector + 12);
-        ComputeEccQ(sector + 12);
+        codes.eccP(sector + 12);
+        codes.eccQ(sector + 12);
         WriteSectorHeader(sector, SECTOR_MODE2_FORM1, addr);
         return 0;
     case SECTOR_MODE2_FORM2:
         WriteSectorHeader(sector, SECTOR_MODE2_FORM2, addr);
-        StoreEdc(sector + 2348, ComputeEdc(sector, 16, 2347));
+        StoreEdc(sector + 2348, codes.edc(sector, 16, 2347));
         return 0;
     default:
         return -1;
     }
 }
 
+} // namespace
+
+int BuildSector(uint8_t *sector, int kind, int address)
+{
+    return Build(kFast, sector, kind, address);
+}
+
 int RebuildForm1Sector(uint8_t *sector, int address)
 {
     return BuildSector(sector, SECTOR_MODE2_FORM1, address);
+}
+
+int BuildSectorReference(uint8_t *sector, int kind, int address)
+{
+    return Build(kReference, sector, kind, address);
+}
+
+int RebuildForm1SectorReference(uint8_t *sector, int address)
+{
+    return BuildSectorReference(sector, SECTOR_MODE2_FORM1, address);
 }

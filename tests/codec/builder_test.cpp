@@ -13,9 +13,21 @@ uint32_t StoredEdc(const Sector &s, int at)
     return s[at] | s[at + 1] << 8 | s[at + 2] << 16 | static_cast<uint32_t>(s[at + 3]) << 24;
 }
 
+class BuildSectorTest : public CodecTest {
+protected:
+    int BuildSector(uint8_t *sector, int kind, int address) { return GetParam().build(sector, kind, address); }
+    int RebuildForm1Sector(uint8_t *sector, int address) { return GetParam().rebuild(sector, address); }
+    uint32_t ComputeEdc(const uint8_t *buffer, int first, int last) { return GetParam().edc(buffer, first, last); }
+};
+
+using RebuildForm1SectorTest = BuildSectorTest;
+
 } // namespace
 
-TEST(BuildSector, ZeroForm1AtAddress150)
+INSTANTIATE_FOR_FAST_AND_REFERENCE(BuildSectorTest);
+INSTANTIATE_FOR_FAST_AND_REFERENCE(RebuildForm1SectorTest);
+
+TEST_P(BuildSectorTest, ZeroForm1AtAddress150)
 {
     Sector s{};
     ASSERT_EQ(RebuildForm1Sector(s.data(), 150), 0);
@@ -29,7 +41,7 @@ TEST(BuildSector, ZeroForm1AtAddress150)
 }
 
 // Which bytes each kind may write; everything else must keep the caller's bytes.
-TEST(BuildSector, TouchesOnlyItsFields)
+TEST_P(BuildSectorTest, TouchesOnlyItsFields)
 {
     struct Case { int kind; int keepFirst, keepLast; };
     const Case cases[] = {
@@ -51,7 +63,7 @@ TEST(BuildSector, TouchesOnlyItsFields)
     }
 }
 
-TEST(BuildSector, EdcFieldsCoverTheirRanges)
+TEST_P(BuildSectorTest, EdcFieldsCoverTheirRanges)
 {
     std::mt19937 rng(8);
     Sector m1 = RandomSector(rng), f1 = RandomSector(rng), f2 = RandomSector(rng);
@@ -65,7 +77,7 @@ TEST(BuildSector, EdcFieldsCoverTheirRanges)
     EXPECT_EQ(StoredEdc(f2, 2348), ComputeEdc(f2.data(), 16, 2347));
 }
 
-TEST(BuildSector, Mode0IsFixed)
+TEST_P(BuildSectorTest, Mode0IsFixed)
 {
     std::mt19937 rng(9);
     Sector a = RandomSector(rng), b{};
@@ -76,7 +88,7 @@ TEST(BuildSector, Mode0IsFixed)
     EXPECT_TRUE(std::all_of(a.begin() + 16, a.end(), [](uint8_t v) { return v == 0; }));
 }
 
-TEST(BuildSector, Mode1ZeroDataHasNonzeroCodes)
+TEST_P(BuildSectorTest, Mode1ZeroDataHasNonzeroCodes)
 {
     Sector s{};
     BuildSector(s.data(), SECTOR_MODE1, 150);
@@ -84,7 +96,7 @@ TEST(BuildSector, Mode1ZeroDataHasNonzeroCodes)
     EXPECT_FALSE(std::all_of(s.begin() + 2076, s.end(), [](uint8_t v) { return v == 0; }));
 }
 
-TEST(BuildSector, RejectedKindsWriteOnlyTheSync)
+TEST_P(BuildSectorTest, RejectedKindsWriteOnlyTheSync)
 {
     std::mt19937 rng(10);
     for (int kind : {-1, 5, 99}) {
@@ -96,7 +108,7 @@ TEST(BuildSector, RejectedKindsWriteOnlyTheSync)
     }
 }
 
-TEST(RebuildForm1Sector, CorrectSectorIsLeftUnchanged)
+TEST_P(RebuildForm1SectorTest, CorrectSectorIsLeftUnchanged)
 {
     std::mt19937 rng(11);
     for (int address : {150, 172, 4500, 333149, 449999, 450000}) {
@@ -108,7 +120,7 @@ TEST(RebuildForm1Sector, CorrectSectorIsLeftUnchanged)
     }
 }
 
-TEST(RebuildForm1Sector, ParityDoesNotDependOnAddress)
+TEST_P(RebuildForm1SectorTest, ParityDoesNotDependOnAddress)
 {
     std::mt19937 rng(12);
     Sector a = RandomForm1Content(rng);
@@ -122,7 +134,7 @@ TEST(RebuildForm1Sector, ParityDoesNotDependOnAddress)
     }
 }
 
-TEST(RebuildForm1Sector, RestoresDamagedFieldsAndIgnoresOldCodes)
+TEST_P(RebuildForm1SectorTest, RestoresDamagedFieldsAndIgnoresOldCodes)
 {
     std::mt19937 rng(13);
     Sector good = RandomForm1Content(rng);

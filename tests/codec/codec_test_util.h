@@ -3,10 +3,15 @@
 #pragma once
 
 #include "codec.h"
+#include "codec_reference.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <string>
 
 using Sector = std::array<uint8_t, CD_SECTOR_SIZE>;
 
@@ -49,3 +54,36 @@ inline Sector RandomForm1Content(std::mt19937 &rng)
         s[20 + i] = s[16 + i];
     return s;
 }
+
+// The codec's EDC, ECC and builder routines as one set: the fast ones of
+// codec.h and the reference ones of codec_reference.h. Suites that check the
+// codec's behaviour run over both.
+struct CodecRoutines {
+    const char *name;
+    uint32_t (*edc)(const uint8_t *, int, int);
+    int (*eccP)(uint8_t *);
+    int (*eccQ)(uint8_t *);
+    int (*build)(uint8_t *, int, int);
+    int (*rebuild)(uint8_t *, int);
+};
+
+inline const CodecRoutines kCodecRoutines[] = {
+    {"fast", ComputeEdc, ComputeEccP, ComputeEccQ, BuildSector, RebuildForm1Sector},
+    {"reference", ComputeEdcReference, ComputeEccPReference, ComputeEccQReference, BuildSectorReference,
+     RebuildForm1SectorReference},
+};
+
+inline void PrintTo(const CodecRoutines &routines, std::ostream *os)
+{
+    *os << routines.name;
+}
+
+class CodecTest : public ::testing::TestWithParam<CodecRoutines> {};
+
+inline std::string CodecRoutinesName(const ::testing::TestParamInfo<CodecRoutines> &info)
+{
+    return info.param.name;
+}
+
+#define INSTANTIATE_FOR_FAST_AND_REFERENCE(suite) \
+    INSTANTIATE_TEST_SUITE_P(Codec, suite, ::testing::ValuesIn(kCodecRoutines), CodecRoutinesName)

@@ -38,15 +38,20 @@ std::vector<uint8_t> QCodeword(const uint8_t *h, int d, int b)
     return v;
 }
 
-void ComputeBoth(Sector &s)
-{
-    EXPECT_EQ(ComputeEccP(s.data() + 12), 0);
-    EXPECT_EQ(ComputeEccQ(s.data() + 12), 0);
-}
+class EccTest : public CodecTest {
+protected:
+    void ComputeBoth(Sector &s)
+    {
+        EXPECT_EQ(GetParam().eccP(s.data() + 12), 0);
+        EXPECT_EQ(GetParam().eccQ(s.data() + 12), 0);
+    }
+};
 
 } // namespace
 
-TEST(Ecc, EveryCodewordSatisfiesBothChecks)
+INSTANTIATE_FOR_FAST_AND_REFERENCE(EccTest);
+
+TEST_P(EccTest, EveryCodewordSatisfiesBothChecks)
 {
     std::mt19937 rng(3);
     for (int trial = 0; trial < 4; ++trial) {
@@ -62,7 +67,7 @@ TEST(Ecc, EveryCodewordSatisfiesBothChecks)
     }
 }
 
-TEST(Ecc, ZeroDataGivesZeroParity)
+TEST_P(EccTest, ZeroDataGivesZeroParity)
 {
     Sector s;
     s.fill(0xA5); // parity areas start dirty
@@ -72,7 +77,7 @@ TEST(Ecc, ZeroDataGivesZeroParity)
         ASSERT_EQ(s[i], 0) << "byte " << i;
 }
 
-TEST(Ecc, ResultIgnoresPreviousParity)
+TEST_P(EccTest, ResultIgnoresPreviousParity)
 {
     std::mt19937 rng(4);
     Sector a = RandomSector(rng);
@@ -83,9 +88,11 @@ TEST(Ecc, ResultIgnoresPreviousParity)
     EXPECT_EQ(a, b);
 }
 
-TEST(Ecc, EveryCoveredByteMattersToItsCode)
+TEST_P(EccTest, EveryCoveredByteMattersToItsCode)
 {
     std::mt19937 rng(5);
+    const auto ComputeEccP = GetParam().eccP;
+    const auto ComputeEccQ = GetParam().eccQ;
     Sector base = RandomSector(rng);
     ComputeBoth(base);
     // P covers sector bytes 12..2075, Q covers 12..2247 (P parity included).

@@ -14,8 +14,12 @@ static uint32_t EdcBitwise(const uint8_t *data, int count)
     return edc;
 }
 
-TEST(ComputeEdc, RangesAreInclusive)
+class ComputeEdcTest : public CodecTest {};
+INSTANTIATE_FOR_FAST_AND_REFERENCE(ComputeEdcTest);
+
+TEST_P(ComputeEdcTest, RangesAreInclusive)
 {
+    const auto ComputeEdc = GetParam().edc;
     std::mt19937 rng(1);
     const Sector s = RandomSector(rng);
     EXPECT_EQ(ComputeEdc(s.data(), 10, 9), 0u) << "empty range";
@@ -26,14 +30,16 @@ TEST(ComputeEdc, RangesAreInclusive)
             << r.first << ".." << r.last;
 }
 
-TEST(ComputeEdc, ZeroBytesGiveZero)
+TEST_P(ComputeEdcTest, ZeroBytesGiveZero)
 {
+    const auto ComputeEdc = GetParam().edc;
     const Sector zero{};
     EXPECT_EQ(ComputeEdc(zero.data(), 0, 2351), 0u);
 }
 
-TEST(ComputeEdc, AppendingStoredEdcGivesZero)
+TEST_P(ComputeEdcTest, AppendingStoredEdcGivesZero)
 {
+    const auto ComputeEdc = GetParam().edc;
     std::mt19937 rng(2);
     for (int trial = 0; trial < 20; ++trial) {
         Sector s = RandomSector(rng);

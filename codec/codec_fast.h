@@ -1,0 +1,75 @@
+// Internals of the codec's fast paths, shared by its sources, its tests and
+// its benchmarks. The public routines (codec.h) pick the widest kernels this
+// CPU runs; every kernel set gives byte-identical parity.
+#ifndef DRAVONIS_CODEC_FAST_H
+#define DRAVONIS_CODEC_FAST_H
+
+#include "codec.h"
+
+// EdcSliceTable[k][b]: the EDC register after byte b followed by k zero
+// bytes, starting from 0. Row 0 is EdcTable; sixteen rows let ComputeEdc
+// take sixteen bytes per step.
+extern const uint32_t EdcSliceTable[16][256];
+
+// Carry-less folding constants of the PCLMULQDQ EDC: row i moves a 128-bit
+// chunk on by F = 128 << i bits, x^(63+F) and x^(F-1) mod P, bit-reflected,
+// each in the upper half of its 64-bit lane.
+extern const uint64_t EdcFoldConstants[4][2];
+
+// ComputeEdc's variants, same contract; ComputeEdc picks the fastest.
+uint32_t ComputeEdcSliced(const uint8_t *buffer, int first, int last);
+
+struct EdcRoutine {
+    const char *name;
+    uint32_t (*edc)(const uint8_t *buffer, int first, int last);
+};
+
+// EDC routines this CPU can run, the portable one first; returns the count.
+int AvailableEdcRoutines(const EdcRoutine *list[], int capacity);
+
+// The ECC area as the kernels see it: h points at sector byte 12; P row r
+// is h[86r .. 86r+85] (43 words of both planes), rows 24 and 25 are the P
+// parity. Row 0 holds the header, which Form 1 codes as zero, so the kernels
+// read row 0 from a separate buffer: ECC_ROW0_PAD zero bytes, then the 86
+// bytes of row 0, then zeros up to ECC_ROW0_BUFFER bytes (LoadEccRow0).
+enum {
+    ECC_ROW0_PAD = 64,
+    ECC_ROW0_BUFFER = 192,
+    ECC_P_PARITY_BYTES = 172, // 86 first parity bytes, then 86 second ones
+    ECC_Q_PARITY_BYTES = 104  // 52 first parity bytes, then 52 second ones
+};
+
+struct EccKernels {
+    const char *name;
+    // P parity of rows 0..23 into parity[0..171]. Reads row0[0..127] (row0
+    // = buffer + ECC_ROW0_PAD) and h[86..2073]; parity may be h + 2064.
+    void (*parityP)(const uint8_t *row0, const uint8_t *h, uint8_t *parity);
+    // Q parity of the 26 diagonals into parity[0..103]. Reads row0[-64..127]
+    // and h[38..2297]; parity may be h + 2236. Every read happens before the
+    // first write.
+    void (*parityQ)(const uint8_t *row0, const uint8_t *h, uint8_t *parity);
+};
+
+// Fills a row-0 buffer of ECC_ROW0_BUFFER bytes from h[0..85]; with
+// zeroHeader the four header bytes read as zero.
+void LoadEccRow0(uint8_t *buffer, const uint8_t *h, bool zeroHeader);
+
+// Kernel sets this CPU can run, the portable one first and the widest last;
+// returns how many were stored (at most capacity).
+int AvailableEccKernels(const EccKernels *list[], int capacity);
+
+// The widest kernel set this CPU runs.
+const EccKernels &SelectedEccKernels();
+
+// Kernel sets, defined where the target supports them.
+extern const EccKernels EccKernelsPortable;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define DRAVONIS_ECC_X86 1
+extern const EccKernels EccKernelsSse2;
+extern const EccKernels EccKernelsAvx2;
+extern const EdcRoutine EdcRoutinePclmul;
+extern const EdcRoutine EdcRoutineVpclmul;
+#endif
+extern const EdcRoutine EdcRoutineSliced;
+
+#endif
