@@ -7,7 +7,7 @@
 
 static const char IMAGE_FILTER[] = "PSX RAW CD Image (*.bin)\0*.BIN\0All Files (*.*)\0*.*\0";
 
-const char INFO_TEXT[] = "Info not yet available. Please visit my web site: https://dravonis.example.org/.";
+static const char INFO_TEXT[] = "Info not yet available. Please visit my web site: https://dravonis.example.org/.";
 
 // The chooser opens with ImagePath as its initial name: the path last read
 // by Scan or Regenerate, or last chosen here.

@@ -53,7 +53,6 @@ void AddTooltip(HWND owner, HWND tooltip, HWND control, const char *text);
 
 // ---- Browse, Info and painting (browse_info.cpp, painting.cpp) -------------
 
-extern const char INFO_TEXT[];   // the Info command's message
 void BrowseForImage(HWND dialog);
 void ShowInfo(HWND dialog);
 BOOL DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap);

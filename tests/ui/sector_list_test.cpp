@@ -47,12 +47,13 @@ TEST_F(SectorList, StartsEmptyWithTwoColumnsFillingTheWidth)
 
 TEST_F(SectorList, RowsKeepTheirOrderAndReadBack)
 {
-    const int addresses[] = {172, 99999, 150, 4500000};
+    // The largest address has ten digits: all that the Sector column holds.
+    const int addresses[] = {172, 99999, 150, 4500000, 2147483647};
     for (int a : addresses)
         AddSectorListItem(list, a, "EDC/ECC needs to be regenerated");
     RefreshSectorList(list);
-    ASSERT_EQ(GetSectorListCount(list), 4);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(GetSectorListCount(list), 5);
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dialog.CellText(i, 0), std::to_string(addresses[i]));
         EXPECT_EQ(dialog.CellText(i, 1), "EDC/ECC needs to be regenerated");
