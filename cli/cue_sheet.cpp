@@ -76,7 +76,11 @@ CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track)
     std::ifstream in(cuePath, std::ios::binary);
     if (!in)
         return CueError::UNREADABLE;
+    return ParseCueSheet(in, cuePath, track);
+}
 
+CueError ParseCueSheet(std::istream &in, const std::string &cuePath, CueDataTrack &track)
+{
     enum { LOOKING, AT_DATA_TRACK, IN_DATA_TRACK, AT_NEXT_TRACK } state = LOOKING;
     std::string file;
     std::string line;

@@ -4,6 +4,7 @@
 #define DRAVONIS_CLI_CUE_SHEET_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 bool IsCueSheetPath(const std::string &path);
@@ -25,6 +26,10 @@ enum class CueError {
 // single-file images have it; the next track in the same file, if any, ends it
 // at its first index.
 CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track);
+
+// The same over the text of a cue sheet already read; cuePath only resolves
+// the data file's name. Any text is safe to hand in (the parser is fuzzed).
+CueError ParseCueSheet(std::istream &text, const std::string &cuePath, CueDataTrack &track);
 
 // The text users see for a cue sheet error (UNREADABLE uses the engine's).
 const char *CueErrorText(CueError error);
