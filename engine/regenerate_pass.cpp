@@ -4,6 +4,8 @@
 #include "engine.h"
 #include "pass_support.h"
 
+#include <string.h>
+
 namespace {
 
 // Rebuilds the sector of address in place. Nothing is written unless the
@@ -18,13 +20,24 @@ int RegenerateSector(ImageHandle file, uint32_t address)
     if (address < 150)
         return 0;
     const int64_t offset = SectorFileOffset(address);
+    uint8_t original[CD_SECTOR_SIZE];
+    if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
+        return 0;
+    if (!IsForm1Sector(original))
+        return 0;
     uint8_t sector[CD_SECTOR_SIZE];
-    if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
-        return 0;
-    if (!IsForm1Sector(sector))
-        return 0;
+    memcpy(sector, original, CD_SECTOR_SIZE);
     RebuildForm1Sector(sector, static_cast<int>(address));
-    return SeekImageFile(file, offset) == 0 && WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
+    if (SeekImageFile(file, offset) != 0)
+        return 0;
+    if (WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
+        return 1;
+    // A write that stopped part-way (disk full, a failing medium) leaves a
+    // sector half old, half new, which is worse than either: put back the
+    // bytes that were read. Where even that fails, nothing more can be done.
+    if (SeekImageFile(file, offset) == 0)
+        WriteImageFile(file, original, CD_SECTOR_SIZE);
+    return 0;
 }
 
 } // namespace
