@@ -1,0 +1,109 @@
+// The scan reads the image in blocks and checks sectors without rebuilding
+// them; what it lists must be exactly what rebuilding every sector read one
+// by one and comparing its 2352 bytes lists, over images that end anywhere
+// in a block, with damage of every kind and read errors anywhere.
+#include "codec_reference.h"
+#include "engine.h"
+#include "fake_host.h"
+#include "fake_image_file.h"
+#include "image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+// The scan as a plain loop: every whole sector from 172 up to the first
+// unreadable byte, rebuilt by the reference builder and compared.
+std::vector<uint32_t> ReferenceRows(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1)
+{
+    std::vector<uint32_t> rows;
+    for (uint32_t address = SCAN_FIRST_ADDRESS;; ++address) {
+        const uint64_t offset = SectorOffset(address);
+        if (offset + CD_SECTOR_SIZE > bytes.size())
+            break;
+        if (unreadableAt >= 0 && static_cast<uint64_t>(unreadableAt) < offset + CD_SECTOR_SIZE)
+            break;
+        Sector rebuilt;
+        std::memcpy(rebuilt.data(), bytes.data() + offset, CD_SECTOR_SIZE);
+        RebuildForm1SectorReference(rebuilt.data(), static_cast<int>(address));
+        if (IsForm1Sector(bytes.data() + offset) && std::memcmp(rebuilt.data(), bytes.data() + offset, CD_SECTOR_SIZE))
+            rows.push_back(address);
+    }
+    return rows;
+}
+
+// count sectors of mixed kinds, about one in five of them damaged somewhere,
+// and a trailing partial sector of tail bytes.
+std::vector<uint8_t> RandomImage(std::mt19937 &rng, int count, int tail)
+{
+    const int kinds[] = {SECTOR_MODE2_FORM1, SECTOR_MODE2_FORM1, SECTOR_MODE2_FORM1, SECTOR_MODE2_FORM2, SECTOR_MODE1,
+                         SECTOR_MODE0};
+    TestImage image;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t address = FIRST_ADDRESS + static_cast<uint32_t>(i);
+        Sector s = MakeSector(i < 22 ? SECTOR_MODE2_FORM1 : kinds[rng() % 6], address);
+        switch (rng() % 10) {
+        case 0: s[rng() % CD_SECTOR_SIZE] ^= static_cast<uint8_t>(1 + rng() % 255); break;
+        case 1: WriteSectorHeader(s.data(), SECTOR_MODE2_FORM1, address + 1); break;
+        default: break;
+        }
+        image.sectors.push_back(s);
+    }
+    image.tail.assign(static_cast<size_t>(tail), 0x5A);
+    return image.Bytes();
+}
+
+class ScanBlocksTest : public ::testing::Test {
+protected:
+    FakeHost host;
+
+    void Scan(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1)
+    {
+        TheFakeImage = FakeImageFile();
+        TheFakeImage.bytes = bytes;
+        TheFakeImage.failReadAt = unreadableAt;
+        host = FakeHost(TheFakeImage.path);
+        ScanImage(host);
+    }
+};
+
+} // namespace
+
+TEST_F(ScanBlocksTest, ListsWhatRebuildingEverySectorLists)
+{
+    std::mt19937 rng(7);
+    // Around the first few block ends, and long images.
+    for (int count : {22, 23, 24, 69, 70, 71, 72, 118, 119, 120, 121, 500, 2000}) {
+        for (int tail : {0, 1, 2351}) {
+            SCOPED_TRACE(testing::Message() << count << " sectors, tail " << tail);
+            const std::vector<uint8_t> bytes = RandomImage(rng, count, tail);
+            Scan(bytes);
+            EXPECT_EQ(host.Addresses(), ReferenceRows(bytes));
+            EXPECT_EQ(host.messages, std::vector<Message>{CompletedMessage});
+            const uint64_t examined = count > 22 ? static_cast<uint64_t>(count - 22) : 0;
+            EXPECT_EQ(host.progress.back(), (std::pair<uint64_t, uint64_t>{examined, examined}));
+        }
+    }
+}
+
+TEST_F(ScanBlocksTest, ReadErrorAnywhereEndsTheWalkAtItsSector)
+{
+    std::mt19937 rng(8);
+    const std::vector<uint8_t> bytes = RandomImage(rng, 400, 100);
+    const int64_t first = static_cast<int64_t>(SectorOffset(SCAN_FIRST_ADDRESS));
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    // Random spots, and the first and last bytes of the walk and of the
+    // partial sector at the end (whose read fails too).
+    std::vector<int64_t> spots = {first, first + CD_SECTOR_SIZE - 1, size - 101, size - 100, size - 1};
+    for (int i = 0; i < 40; ++i)
+        spots.push_back(first + static_cast<int64_t>(rng() % static_cast<uint64_t>(size - first)));
+    for (const int64_t at : spots) {
+        SCOPED_TRACE(at);
+        Scan(bytes, at);
+        EXPECT_EQ(host.Addresses(), ReferenceRows(bytes, at));
+        EXPECT_EQ(host.messages, (std::vector<Message>{ReadErrorMessage, CompletedMessage}));
+    }
+}
