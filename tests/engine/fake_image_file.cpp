@@ -31,10 +31,13 @@ int SeekImageFile(ImageHandle, int64_t offset)
 int ReadImageFile(ImageHandle, void *buffer, int count)
 {
     FakeImageFile &f = TheFakeImage;
-    if (f.position == f.failReadAt)
+    // An unreadable spot fails every read that reaches it.
+    if (f.failReadAt >= f.position && f.failReadAt < f.position + count)
         return -1;
     const int64_t size = static_cast<int64_t>(f.bytes.size());
-    const int n = static_cast<int>(std::clamp<int64_t>(size - f.position, 0, count));
+    int n = static_cast<int>(std::clamp<int64_t>(size - f.position, 0, count));
+    if (f.shortReadAt >= f.position && f.shortReadAt < f.position + n)
+        n = static_cast<int>(f.shortReadAt - f.position);
     if (n > 0)
         memcpy(buffer, f.bytes.data() + f.position, static_cast<size_t>(n));
     f.position += n;
@@ -44,15 +47,19 @@ int ReadImageFile(ImageHandle, void *buffer, int count)
 int WriteImageFile(ImageHandle, const void *buffer, int count)
 {
     FakeImageFile &f = TheFakeImage;
+    f.writeLog.emplace_back(f.position, count);
     if (f.position == f.failWriteAt)
         return -1;
-    const int n = f.position == f.shortWriteAt ? count / 2 : count;
+    int n = f.position == f.shortWriteAt ? count / 2 : count;
+    const bool full = f.diskFullFrom >= 0 && f.position + n > f.diskFullFrom;
+    if (full)
+        n = static_cast<int>(std::max<int64_t>(f.diskFullFrom - f.position, 0));
     if (f.position + n > static_cast<int64_t>(f.bytes.size()))
         f.bytes.resize(static_cast<size_t>(f.position + n));
     memcpy(f.bytes.data() + f.position, buffer, static_cast<size_t>(n));
     f.position += n;
     ++f.writes;
-    return n;
+    return full ? -1 : n;
 }
 
 int64_t ImageFileSize(ImageHandle)

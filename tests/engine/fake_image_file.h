@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FakeImageFile {
@@ -13,14 +14,23 @@ struct FakeImageFile {
     std::vector<uint8_t> bytes;
     bool isOpen = false;
     int64_t position = 0;
-    // Offsets at which an operation fails: a seek to it, a read or a write
-    // starting at it (-1: never).
+    // Offsets at which an operation fails: a seek to it, a read that
+    // covers it, a write starting at it (-1: never).
     int64_t failSeekTo = -1;
     int64_t failReadAt = -1;
     int64_t failWriteAt = -1;
     // A write starting here stores only half its bytes and reports so.
     int64_t shortWriteAt = -1;
+    // A read that reaches this offset stops there, as if the file ended,
+    // though its size says it goes on (a failing medium, or the file cut
+    // short under the pass).
+    int64_t shortReadAt = -1;
+    // The disk is full from this offset on (a sparse file's holes): a write
+    // stores the bytes before it, then fails as the file layer does (-1).
+    int64_t diskFullFrom = -1;
     int writes = 0;
+    // Offset and byte count of every write asked for, in order.
+    std::vector<std::pair<int64_t, int>> writeLog;
 };
 
 // The file every operation of the fake works on; tests set it up freely.

@@ -14,6 +14,14 @@ int64_t Offset(uint32_t address)
     return static_cast<int64_t>(SectorOffset(address));
 }
 
+// Where a fault strikes: an operation starting at (seek, write) or reaching
+// (read) this many bytes into a sector.
+struct Fault {
+    const char *name;
+    int64_t FakeImageFile::*where;
+    int64_t intoSector;
+};
+
 class PassFaultTest : public ::testing::Test {
 protected:
     FakeHost host;
@@ -33,54 +41,73 @@ protected:
 
 TEST_F(PassFaultTest, ScanReportsAReadErrorAndKeepsTheRowsFound)
 {
+    // The walk may read several sectors at once, so a seek can only be
+    // failed where one surely happens: at the first sector examined.
     const struct {
-        const char *name;
-        int64_t FakeImageFile::*fault;
+        Fault fault;
+        uint32_t sector;
+        std::vector<uint32_t> rows;
     } cases[] = {
-        {"read error", &FakeImageFile::failReadAt},
-        {"seek error", &FakeImageFile::failSeekTo},
+        {{"read error", &FakeImageFile::failReadAt, 1000}, 190, {180}},
+        {{"short read in the middle", &FakeImageFile::shortReadAt, 1000}, 190, {180}},
+        {{"short read at a sector's start", &FakeImageFile::shortReadAt, 0}, 190, {180}},
+        {{"seek error", &FakeImageFile::failSeekTo, 0}, SCAN_FIRST_ADDRESS, {}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.fault.name);
         Reset();
-        TheFakeImage.*c.fault = Offset(190);
+        TheFakeImage.*c.fault.where = Offset(c.sector) + c.fault.intoSector;
 
         ScanImage(host);
 
-        EXPECT_EQ(host.Addresses(), std::vector<uint32_t>{180});
+        EXPECT_EQ(host.Addresses(), c.rows);
         EXPECT_EQ(host.messages, (std::vector<Message>{ReadErrorMessage, CompletedMessage}));
         EXPECT_EQ(host.log.back(), std::string("message ") + TEXT_SCAN_COMPLETED);
         EXPECT_FALSE(host.cursorWaiting);
         EXPECT_FALSE(TheFakeImage.isOpen);
+        EXPECT_EQ(TheFakeImage.writes, 0);
+        EXPECT_EQ(TheFakeImage.bytes, image.Bytes());
     }
 }
 
 TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
 {
-    const struct {
-        const char *name;
-        int64_t FakeImageFile::*fault;
-    } cases[] = {
-        {"seek error", &FakeImageFile::failSeekTo},
-        {"read error", &FakeImageFile::failReadAt},
-        {"write error", &FakeImageFile::failWriteAt},
-        {"short write", &FakeImageFile::shortWriteAt},
+    const Fault cases[] = {
+        {"seek error", &FakeImageFile::failSeekTo, 0},
+        {"read error", &FakeImageFile::failReadAt, 1000},
+        {"short read", &FakeImageFile::shortReadAt, 1000},
+        {"write error", &FakeImageFile::failWriteAt, 0},
+        {"short write", &FakeImageFile::shortWriteAt, 0},
+        {"disk full inside the sector", &FakeImageFile::diskFullFrom, 1000},
+        {"disk full from the sector on", &FakeImageFile::diskFullFrom, 0},
     };
-    for (const auto &c : cases) {
+    for (const Fault &c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        TheFakeImage.*c.fault = Offset(200);
+        TheFakeImage.*c.where = Offset(200) + c.intoSector;
         host.AddRow(180);
+        host.AddRow(190, false);
         host.AddRow(200);
 
         RegenerateSectors(host);
 
         EXPECT_EQ(host.rows[0].info, TEXT_REGENERATED);
-        EXPECT_EQ(host.rows[1].info, TEXT_REGENERATION_FAILED);
+        EXPECT_EQ(host.rows[1].info, TEXT_NEEDS_REGENERATION);
+        EXPECT_EQ(host.rows[2].info, TEXT_REGENERATION_FAILED);
         EXPECT_EQ(host.messages,
                   (std::vector<Message>{{"1 sector could not be regenerated.", CAPTION_ERROR, MESSAGE_STOP}}));
-        EXPECT_EQ(TheFakeImage.bytes.size(), image.Bytes().size());
         EXPECT_FALSE(TheFakeImage.isOpen);
+
+        // Only whole sectors of ticked rows were written, and the file kept
+        // its length. The repaired sector holds its new bytes; the failed
+        // one its old bytes (a torn write is undone); nothing else changed.
+        for (const auto &[offset, count] : TheFakeImage.writeLog) {
+            EXPECT_TRUE(offset == Offset(180) || offset == Offset(200)) << "write at " << offset;
+            EXPECT_EQ(count, CD_SECTOR_SIZE);
+        }
+        TestImage expected = image;
+        RebuildForm1Sector(expected.At(180).data(), 180);
+        EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
     }
 }
 
