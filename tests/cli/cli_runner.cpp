@@ -7,10 +7,27 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <memory>
+
+struct CliProcess {
+    TempDir io;
+    pid_t pid;
+};
 
 CliRun RunCli(const std::vector<std::string> &args)
 {
-    TempDir io;
+    return FinishCli(StartCli(args));
+}
+
+int CliPid(const CliProcess *process)
+{
+    return process->pid;
+}
+
+CliProcess *StartCli(const std::vector<std::string> &args)
+{
+    CliProcess *process = new CliProcess;
+    const TempDir &io = process->io;
     const std::string outPath = io.File("out"), errPath = io.File("err");
     std::vector<std::string> words{DRAVONIS_CLI};
     words.insert(words.end(), args.begin(), args.end());
@@ -29,6 +46,15 @@ CliRun RunCli(const std::vector<std::string> &args)
         execv(argv[0], argv.data());
         _exit(127);
     }
+    process->pid = pid;
+    return process;
+}
+
+CliRun FinishCli(CliProcess *process)
+{
+    const std::unique_ptr<CliProcess> owned(process);
+    const std::string outPath = process->io.File("out"), errPath = process->io.File("err");
+    const pid_t pid = process->pid;
     int wstatus = 0;
     if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
         return {-1, "", "fork or wait failed"};

@@ -16,6 +16,12 @@ struct CliRun {
 // is /dev/null.
 CliRun RunCli(const std::vector<std::string> &args);
 
+// The same in two steps, for a run that goes on while the test does more.
+struct CliProcess;
+CliProcess *StartCli(const std::vector<std::string> &args);
+int CliPid(const CliProcess *process);
+CliRun FinishCli(CliProcess *process);  // waits for it and frees it
+
 std::vector<std::string> Lines(const std::string &text);
 
 // One JSON object of strings, numbers and arrays of strings, as a map from

@@ -1,0 +1,135 @@
+// dravonis-cli against other holders of the same image, and on an image of
+// more than 4 GiB: the built program in separate processes.
+#include "cli_runner.h"
+#include "engine.h"
+#include "image_builder.h"
+#include "large_image.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+const char LargeImageLines[] = "913450 202:59:25 edc\n"
+                               "1826650 405:55:25 sync\n"
+                               "1826749 405:56:49 address\n";
+
+// True once process pid holds the exclusive lock of the file at path, as
+// /proc/locks shows it ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF").
+// Looking, rather than trying to open the file, keeps the test from taking
+// the lock itself.
+bool HoldsLock(int pid, const std::string &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    const std::string holder = " WRITE " + std::to_string(pid) + " ";
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(" FLOCK ") != std::string::npos && line.find(holder) != std::string::npos &&
+            line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool WaitForLock(int pid, const std::string &path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (HoldsLock(pid, path))
+            return true;
+        if (kill(pid, 0) != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+bool IsOpenError(const CliRun &run, const std::string &path)
+{
+    return run.status == 2 && run.out.empty() &&
+           run.err == "dravonis-cli: " + path + ": " + TEXT_ERROR_OPENING + "\n";
+}
+
+TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
+{
+    TempDir dir;
+    const std::string path = dir.File("held.bin"), backup = dir.File("held.dvb");
+    TestImage image = TestImage::Clean(40);
+    image.At(180)[2073] ^= 1;
+    image.WriteTo(path);
+
+    const ImageHandle held = OpenImageFile(path.c_str());
+    ASSERT_NE(held, INVALID_IMAGE_HANDLE);
+    const std::vector<std::vector<std::string>> commands = {
+        {"scan", path}, {"repair", path}, {"repair", path, "--backup", backup}, {"scan", path, "--json"}};
+    for (const auto &args : commands) {
+        SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
+        const CliRun run = RunCli(args);
+        EXPECT_TRUE(IsOpenError(run, path)) << run.status << "\n" << run.out << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(ReadFileBytes(path), image.Bytes());
+    CloseImageFile(held);
+
+    // Released, it serves again.
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+}
+
+// The first process repairs a large image (its scan takes a moment); a
+// second one, started while the first holds the image, is refused, and the
+// first one's repair comes out as if it had been alone.
+TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
+{
+    TempDir dir;
+    const std::string path = dir.File("large.bin");
+    LargeImage::Write(path);
+    const uint64_t allocated = LargeImage::AllocatedBytes(path);
+
+    CliProcess *first = StartCli({"repair", path});
+    const bool held = WaitForLock(CliPid(first), path);
+    CliRun second{}, third{};
+    if (held) {
+        second = RunCli({"scan", path});
+        third = RunCli({"repair", path});
+    }
+    const CliRun run = FinishCli(first);
+
+    ASSERT_TRUE(held) << "the first process never held the image: " << run.err;
+    EXPECT_TRUE(IsOpenError(second, path)) << second.status << "\n" << second.out << second.err;
+    EXPECT_TRUE(IsOpenError(third, path)) << third.status << "\n" << third.out << third.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "913450 202:59:25 edc regenerated\n"
+                       "1826650 405:55:25 sync regenerated\n"
+                       "1826749 405:56:49 address regenerated\n");
+    LargeImage::ExpectRepaired(path, allocated);
+}
+
+TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
+{
+    TempDir dir;
+    const std::string path = dir.File("large.bin");
+    LargeImage::Write(path);
+    const uint64_t allocated = LargeImage::AllocatedBytes(path);
+
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, LargeImageLines);
+    EXPECT_NE(scan.err.find(std::to_string(LargeImage::WHOLE_SECTORS - 22) + " sectors examined, 3 listed"),
+              std::string::npos)
+        << scan.err;
+
+    const CliRun repair = RunCli({"repair", path, "--sector", "1826650", "--sector", "913450,1826749"});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    LargeImage::ExpectRepaired(path, allocated);
+    EXPECT_EQ(RunCli({"scan", path}).status, 0);
+}
+
+} // namespace

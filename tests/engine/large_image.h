@@ -1,0 +1,72 @@
+// A sparse image of just over 4 GiB with damaged Form 1 sectors past 2 GiB,
+// past 4 GiB and at its very end: where 32-bit offsets would wrap to some
+// other place in the file. Costs a few hundred KiB of disk; the rest is
+// holes, and any write that lands in a hole shows as newly allocated blocks.
+#pragma once
+
+#include "image_builder.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+struct LargeImage {
+    static constexpr uint32_t PAST_2GIB = 150 + 913'300;    // offset 2148081600 > 2^31
+    static constexpr uint32_t PAST_4GIB = 150 + 1'826'500;  // offset 4295928000 > 2^32
+    static constexpr uint32_t LAST = PAST_4GIB + 99;        // the last whole sector
+    static constexpr uint64_t WHOLE_SECTORS = LAST - 150 + 1;
+    static constexpr uint64_t TAIL = 1000;                  // a trailing partial sector
+    static constexpr uint64_t SIZE = WHOLE_SECTORS * CD_SECTOR_SIZE + TAIL;
+    static constexpr int HEAD = 30;                         // correct sectors 150..179
+
+    // The listed sectors, in the order a scan lists them.
+    static std::vector<uint32_t> Damaged() { return {PAST_2GIB, PAST_4GIB, LAST}; }
+
+    static Sector Correct(uint32_t address) { return MakeSector(SECTOR_MODE2_FORM1, address); }
+
+    // EDC, sync and header address damage, one each.
+    static Sector DamagedSector(uint32_t address)
+    {
+        Sector s = Correct(address);
+        if (address == PAST_2GIB)
+            s[2073] ^= 0x01;
+        else if (address == PAST_4GIB)
+            s[3] = 0x00;
+        else
+            WriteSectorHeader(s.data(), SECTOR_MODE2_FORM1, address + 1);
+        return s;
+    }
+
+    static void Write(const std::string &path)
+    {
+        std::vector<std::pair<uint32_t, Sector>> sectors;
+        for (uint32_t a = 150; a < 150 + HEAD; ++a)
+            sectors.emplace_back(a, Correct(a));
+        for (uint32_t a : Damaged())
+            sectors.emplace_back(a, DamagedSector(a));
+        WriteSparseImage(path, WHOLE_SECTORS, sectors);
+        std::filesystem::resize_file(path, SIZE);
+    }
+
+    static uint64_t AllocatedBytes(const std::string &path)
+    {
+        struct stat info {};
+        stat(path.c_str(), &info);
+        return static_cast<uint64_t>(info.st_blocks) * 512;
+    }
+
+    // After a repair of every listed sector: each holds its correct bytes,
+    // the head is untouched, the length is the same, and no write landed in
+    // a hole (where a wrapped offset would have put it).
+    static void ExpectRepaired(const std::string &path, uint64_t allocatedBefore)
+    {
+        EXPECT_EQ(std::filesystem::file_size(path), SIZE);
+        for (uint32_t a : Damaged())
+            EXPECT_EQ(ReadSectorAt(path, a), Correct(a)) << "sector " << a;
+        for (uint32_t a = 150; a < 150 + HEAD; ++a)
+            EXPECT_EQ(ReadSectorAt(path, a), Correct(a)) << "sector " << a;
+        EXPECT_LE(AllocatedBytes(path), allocatedBefore + 64 * 1024);
+    }
+};
