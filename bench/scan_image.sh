@@ -4,7 +4,8 @@
 # its sectors damaged, warms the page cache, and prints the best of RUNS
 # scan times beside the time of `cat IMAGE > /dev/null`, their ratio, and the
 # peak resident size of a scan. Checks that the scan of the damaged image
-# lists exactly what the plain per-sector reference scan lists.
+# lists exactly what the plain per-sector reference scan lists, and times
+# Regenerate of 10 and of 1000 ticked rows on a copy of it (O(rows) I/O).
 #   bench/scan_image.sh            # SECTORS=360000 RUNS=9 BUILD=build-perf also work
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,3 +86,13 @@ else
   diff "$dir/reference.txt" "$dir/scan.txt" | head >&2
   exit 1
 fi
+
+# Regenerate touches only the ticked rows' sectors: its time grows with the
+# rows, not with the image.
+copy=$dir/regenerate.bin
+for rows in 10 1000; do
+  cp "$damaged" "$copy"
+  cat "$copy" >/dev/null
+  echo "regenerate: $("$tool" regenerate "$copy" "$rows" 2>/dev/null)"
+done
+rm -f "$copy"

@@ -7,15 +7,20 @@
 //       runs the engine's Scan command and prints the listed addresses;
 //   scan_tool reference FILE
 //       the scan as the plain loop: one seek and one read per sector, the
-//       reference rebuild and a 2352-byte compare; prints the same list.
+//       reference rebuild and a 2352-byte compare; prints the same list;
+//   scan_tool regenerate FILE N
+//       scans, ticks the first N rows, runs the Regenerate command and
+//       prints how long it took.
 #include "codec.h"
 #include "codec_reference.h"
 #include "engine.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,26 +66,29 @@ int Make(const char *path, uint32_t sectors, uint32_t perMille, uint64_t seed)
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
-// Prints each listed address; takes the path from the command line.
+// Prints each listed address (unless quiet); takes the path from the
+// command line; the first `ticked` rows are ticked.
 class PrintingHost : public EngineHost {
 public:
-    explicit PrintingHost(const char *path) : path_(path) {}
+    explicit PrintingHost(const char *path, bool quiet = false) : path_(path), quiet_(quiet) {}
+    int ticked = 0;
     int GetPathText(char *buffer, int size) override
     {
         std::snprintf(buffer, static_cast<size_t>(size), "%s", path_.c_str());
         return static_cast<int>(path_.size());
     }
-    void ClearSectorList() override { rows_ = 0; }
-    void AddSectorListItem(uint32_t address, const char *) override
+    void ClearSectorList() override { rows_.clear(); }
+    void AddSectorListItem(uint32_t address, const char *info) override
     {
-        std::printf("%u\n", address);
-        ++rows_;
+        if (!quiet_)
+            std::printf("%u\n", address);
+        rows_.push_back({address, info});
     }
     void RefreshSectorList() override {}
-    int GetSectorListCount() override { return rows_; }
-    int IsSectorListItemChecked(int) override { return 0; }
-    uint32_t GetSectorListItemAddress(int) override { return 0; }
-    void SetSectorListItemInfo(int, const char *) override {}
+    int GetSectorListCount() override { return static_cast<int>(rows_.size()); }
+    int IsSectorListItemChecked(int index) override { return index < ticked; }
+    uint32_t GetSectorListItemAddress(int index) override { return rows_[static_cast<size_t>(index)].address; }
+    void SetSectorListItemInfo(int index, const char *info) override { rows_[static_cast<size_t>(index)].info = info; }
     void ShowMessage(const char *text, const char *caption, MessageKind) override
     {
         std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -89,9 +97,26 @@ public:
     void EndWaitCursor() override {}
 
 private:
+    struct Row {
+        uint32_t address;
+        std::string info;
+    };
     std::string path_;
-    int rows_ = 0;
+    bool quiet_;
+    std::vector<Row> rows_;
 };
+
+int Regenerate(const char *path, int count)
+{
+    PrintingHost host(path, true);
+    ScanImage(host);
+    host.ticked = count < host.GetSectorListCount() ? count : host.GetSectorListCount();
+    const auto start = std::chrono::steady_clock::now();
+    RegenerateSectors(host);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::printf("%d rows regenerated in %.2f ms\n", host.ticked, took.count());
+    return 0;
+}
 
 int Reference(const char *path)
 {
@@ -127,6 +152,9 @@ int main(int argc, char **argv)
     }
     if (command == "reference" && argc == 3)
         return Reference(argv[2]);
-    std::fprintf(stderr, "usage: scan_tool make FILE SECTORS DAMAGED_PER_MILLE SEED | scan FILE | reference FILE\n");
+    if (command == "regenerate" && argc == 4)
+        return Regenerate(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: scan_tool make FILE SECTORS DAMAGED_PER_MILLE SEED | scan FILE | reference FILE"
+                         " | regenerate FILE N\n");
     return 2;
 }
