@@ -61,9 +61,11 @@ int AvailableEccKernels(const EccKernels *list[], int capacity);
 // The widest kernel set this CPU runs.
 const EccKernels &SelectedEccKernels();
 
-// Kernel sets, defined where the target supports them.
+// Kernel sets, defined where the target supports them. The x86 kernel files
+// pick their instruction sets with GCC's target pragma, which clang ignores:
+// clang builds (the fuzz build) run the portable kernels.
 extern const EccKernels EccKernelsPortable;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define DRAVONIS_ECC_X86 1
 extern const EccKernels EccKernelsSse2;
 extern const EccKernels EccKernelsAvx2;
