@@ -19,44 +19,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-};
 
 int Make(const char *path, uint32_t sectors, uint32_t perMille, uint64_t seed)
 {
     FILE *out = std::fopen(path, "wb");
     if (!out)
         return 1;
-    Random random{seed};
+    std::mt19937_64 random(seed);
     uint8_t sector[CD_SECTOR_SIZE];
     for (uint32_t i = 0; i < sectors; ++i) {
         const uint32_t address = 150 + i;
         for (int at = 16; at < CD_SECTOR_SIZE; at += 8) {
-            const uint64_t v = random.Next();
+            const uint64_t v = random();
             std::memcpy(sector + at, &v, 8);
         }
         const uint8_t subheader[4] = {1, 0, 0x08, 0};
         std::memcpy(sector + 16, subheader, 4);
         std::memcpy(sector + 20, subheader, 4);
         RebuildForm1Sector(sector, static_cast<int>(address));
-        if (address >= SCAN_FIRST_ADDRESS && random.Next() % 1000 < perMille) {
+        if (address >= SCAN_FIRST_ADDRESS && random() % 1000 < perMille) {
             const int fields[][2] = {{0, 11}, {12, 14}, {24, 2071}, {2072, 2075}, {2076, 2247}, {2248, 2351}};
-            const auto &f = fields[random.Next() % 6];
-            sector[f[0] + static_cast<int>(random.Next() % static_cast<uint64_t>(f[1] - f[0] + 1))] ^=
-                static_cast<uint8_t>(1 + random.Next() % 255);
+            const auto &f = fields[random() % 6];
+            sector[f[0] + static_cast<int>(random() % static_cast<uint64_t>(f[1] - f[0] + 1))] ^=
+                static_cast<uint8_t>(1 + random() % 255);
         }
         if (std::fwrite(sector, 1, CD_SECTOR_SIZE, out) != CD_SECTOR_SIZE) {
             std::fclose(out);

@@ -6,10 +6,10 @@
 
 #include "codec.h"
 
-// EdcSliceTable[k][b]: the EDC register after byte b followed by k zero
-// bytes, starting from 0. Row 0 is EdcTable; sixteen rows let ComputeEdc
-// take sixteen bytes per step.
-extern const uint32_t EdcSliceTable[16][256];
+// EdcSliceTable[k - 1][b]: the EDC register after byte b followed by k zero
+// bytes (k = 1..15), starting from 0; EdcTable is the row for k = 0. The
+// sixteen rows let ComputeEdc take sixteen bytes per step.
+extern const uint32_t EdcSliceTable[15][256];
 
 // Carry-less folding constants of the PCLMULQDQ EDC: row i moves a 128-bit
 // chunk on by F = 128 << i bits, x^(63+F) and x^(F-1) mod P, bit-reflected,

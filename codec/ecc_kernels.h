@@ -41,29 +41,6 @@ constexpr int kQDiagonalBytes = 52; // 26 diagonals of two planes
 constexpr int kQSteps = 68;         // 26 + 43 - 1
 constexpr int kQLead = 25;          // lane M at step t reads column t - 25 + M
 
-constexpr uint8_t GfMulSlow(uint8_t a, uint8_t b)
-{
-    unsigned product = 0, x = a;
-    for (; b; b >>= 1) {
-        if (b & 1)
-            product ^= x;
-        x <<= 1;
-        if (x & 0x100)
-            x ^= 0x11D;
-    }
-    return static_cast<uint8_t>(product);
-}
-
-constexpr uint8_t GfInverseSlow(uint8_t a)
-{
-    for (unsigned x = 1; x < 256; ++x)
-        if (GfMulSlow(a, static_cast<uint8_t>(x)) == 1)
-            return static_cast<uint8_t>(x);
-    return 0;
-}
-
-constexpr uint8_t kInvOnePlusAlpha = GfInverseSlow(3);
-
 // Byte 2 * kQLead + k is FF for k in 0..85 (one row), every other byte 0.
 // Loaded at 2t beside the data of step t, it keeps the lanes whose column
 // lies in 0..42.
@@ -89,12 +66,17 @@ inline typename V::T MulConst(typename V::T x, uint8_t c)
     return product;
 }
 
-// First and second parity bytes from S and T, lane by lane.
-template <class V>
-inline void FinishParity(typename V::T s, typename V::T t, typename V::T &first, typename V::T &second)
+// The first and second parity bytes of n registers of lanes from their S and
+// T, into first[] and second[] (n * kBytes each).
+template <class V, int n>
+inline void FinishParity(const typename V::T (&s)[n], const typename V::T (&t)[n], uint8_t *first, uint8_t *second)
 {
-    first = MulConst<V>(V::Xor(s, V::MulAlpha(V::MulAlpha(t))), kInvOnePlusAlpha);
-    second = V::Xor(s, first);
+    const uint8_t invOnePlusAlpha = GfExp256[255 - GfLog256[1 ^ 2]];
+    for (int i = 0; i < n; ++i) {
+        const typename V::T p0 = MulConst<V>(V::Xor(s[i], V::MulAlpha(V::MulAlpha(t[i]))), invOnePlusAlpha);
+        V::Store(first + i * V::kBytes, p0);
+        V::Store(second + i * V::kBytes, V::Xor(s[i], p0));
+    }
 }
 
 template <class V>
@@ -114,12 +96,7 @@ void ParityP(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
         }
     }
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
-    for (int i = 0; i < n; ++i) {
-        T p0, p1;
-        FinishParity<V>(s[i], t[i], p0, p1);
-        V::Store(first + i * V::kBytes, p0);
-        V::Store(second + i * V::kBytes, p1);
-    }
+    FinishParity<V, n>(s, t, first, second);
     memcpy(parity, first, kRowBytes);
     memcpy(parity + kRowBytes, second, kRowBytes);
 }
@@ -211,14 +188,8 @@ void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
     }
     for (; k < Plan::Length(); ++k)
         masked(k);
-
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
-    for (int i = 0; i < n; ++i) {
-        T p0, p1;
-        FinishParity<V>(s[i], t[i], p0, p1);
-        V::Store(first + i * V::kBytes, p0);
-        V::Store(second + i * V::kBytes, p1);
-    }
+    FinishParity<V, n>(s, t, first, second);
     // Lanes run in reverse diagonal order.
     for (int d = 0; d < 26; ++d) {
         const int lane = 2 * (25 - d);

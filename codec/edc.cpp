@@ -33,7 +33,11 @@ bool HasVpclmul()
 
 uint32_t ComputeEdcSliced(const uint8_t *buffer, int first, int last)
 {
-    const uint32_t(*t)[256] = EdcSliceTable;
+    // t[k]: the remainders of a byte followed by k zero bytes.
+    static const uint32_t *const t[16] = {EdcTable,          EdcSliceTable[0],  EdcSliceTable[1],  EdcSliceTable[2],
+                                          EdcSliceTable[3],  EdcSliceTable[4],  EdcSliceTable[5],  EdcSliceTable[6],
+                                          EdcSliceTable[7],  EdcSliceTable[8],  EdcSliceTable[9],  EdcSliceTable[10],
+                                          EdcSliceTable[11], EdcSliceTable[12], EdcSliceTable[13], EdcSliceTable[14]};
     const uint8_t *p = buffer + first;
     int count = last - first + 1;
     uint32_t edc = 0;

@@ -33,11 +33,11 @@ int RandomAddress(std::mt19937 &rng)
 
 TEST(EdcSliceTable, EqualsItsRule)
 {
+    // Row k - 1 is the EDC of byte i followed by k zero bytes.
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(EdcSliceTable[0][i], EdcTable[i]) << "entry " << i;
         uint8_t bytes[16] = {static_cast<uint8_t>(i)};
-        for (int k = 0; k < 16; ++k)
-            ASSERT_EQ(EdcSliceTable[k][i], ComputeEdcReference(bytes, 0, k)) << "row " << k << " entry " << i;
+        for (int k = 1; k < 16; ++k)
+            ASSERT_EQ(EdcSliceTable[k - 1][i], ComputeEdcReference(bytes, 0, k)) << "k " << k << " entry " << i;
     }
 }
 
