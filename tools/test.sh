@@ -18,6 +18,9 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
+# Each fuzz target briefly on its committed corpus (clang, libFuzzer).
+bash tools/fuzz.sh --ci
+
 if [ -f tools/test-win32.sh ]; then
   bash tools/test-win32.sh
 fi
