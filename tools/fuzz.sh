@@ -22,14 +22,14 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scan_image cue_sheet build_sector circ_decode subcode_decode)
+[ ${#targets[@]} -gt 0 ] || targets=(scan_image image_faults cue_sheet build_sector circ_decode subcode_decode)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVONIS_FUZZ=ON \
   -DDRAVONIS_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-# The scan target's inputs are whole images: 30 sectors and a partial one.
-max_len() { [ "$1" = scan_image ] && echo 72000 || echo 8192; }
+# The image targets' inputs are whole images: 30 sectors and a partial one.
+max_len() { case $1 in scan_image | image_faults) echo 72000 ;; *) echo 8192 ;; esac; }
 
 pids=()
 for t in "${targets[@]}"; do

@@ -13,6 +13,7 @@
 #include <vector>
 
 int FuzzScanImage(const uint8_t *data, size_t size);
+int FuzzImageFaults(const uint8_t *data, size_t size);
 int FuzzCueSheet(const uint8_t *data, size_t size);
 int FuzzBuildSector(const uint8_t *data, size_t size);
 int FuzzCircDecode(const uint8_t *data, size_t size);
@@ -31,8 +32,8 @@ void PrintTo(const Target &target, std::ostream *os)
 }
 
 const Target Targets[] = {
-    {"scan_image", FuzzScanImage},   {"cue_sheet", FuzzCueSheet},           {"build_sector", FuzzBuildSector},
-    {"circ_decode", FuzzCircDecode}, {"subcode_decode", FuzzSubcodeDecode},
+    {"scan_image", FuzzScanImage},     {"image_faults", FuzzImageFaults}, {"cue_sheet", FuzzCueSheet},
+    {"build_sector", FuzzBuildSector}, {"circ_decode", FuzzCircDecode},   {"subcode_decode", FuzzSubcodeDecode},
 };
 
 class CorpusReplay : public ::testing::TestWithParam<Target> {};

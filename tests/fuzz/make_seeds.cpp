@@ -22,6 +22,7 @@ void Write(const std::string &target, const std::string &name, const std::vector
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+
 void Append(std::vector<uint8_t> &bytes, uint32_t word)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -48,6 +49,16 @@ void ScanSeeds()
     mixed.At(179)[19] ^= 1;                     // subheaders differ: never listed
     mixed.tail.assign(1000, 0xA5);
     Write("scan_image", "mixed-30-tail", mixed.Bytes());
+
+    // The same image under each fault of the file layer, at sector 175
+    // (byte 1000 of it where the fault may strike inside a sector).
+    const std::vector<uint8_t> bytes = mixed.Bytes();
+    for (uint8_t kind = 0; kind < 6; ++kind) {
+        std::vector<uint8_t> input{kind};
+        Append(input, (175u - 150u) << 12 | 1000u);
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        Write("image_faults", "mixed-fault-" + std::to_string(kind), input);
+    }
 
     // Probe failures: a Mode 1 start, and 15 bytes of a sync and header.
     Write("scan_image", "mode1-start", TestImage::Clean(24, SECTOR_MODE1).Bytes());

@@ -8,33 +8,10 @@
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"
+#include "image_oracle.h"
 
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// The rows a scan of bytes must give, worked out apart from the pass.
-std::vector<uint32_t> ExpectedRows(const std::vector<uint8_t> &bytes)
-{
-    std::vector<uint32_t> rows;
-    if (bytes.size() < 16 || memcmp(bytes.data(), SyncPattern, 12) != 0 || bytes[15] != 2)
-        return rows;
-    const uint64_t whole = bytes.size() / CD_SECTOR_SIZE;
-    for (uint64_t address = SCAN_FIRST_ADDRESS; address < 150 + whole; ++address) {
-        const uint8_t *stored = bytes.data() + (address - 150) * CD_SECTOR_SIZE;
-        if (!IsForm1Sector(stored))
-            continue;
-        uint8_t rebuilt[CD_SECTOR_SIZE];
-        memcpy(rebuilt, stored, CD_SECTOR_SIZE);
-        RebuildForm1Sector(rebuilt, static_cast<int>(address));
-        if (memcmp(rebuilt, stored, CD_SECTOR_SIZE) != 0)
-            rows.push_back(static_cast<uint32_t>(address));
-    }
-    return rows;
-}
-
-} // namespace
 
 FUZZ_TARGET(FuzzScanImage)
 {
