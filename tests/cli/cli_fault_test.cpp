@@ -105,10 +105,7 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
         EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n200 00:02:50 edc failed\n");
         EXPECT_NE(run.err.find("1 sector could not be regenerated."), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("1 sectors rewritten, 1 failed"), std::string::npos) << run.err;
-        for (const auto &[offset, count] : TheFakeImage.writeLog) {
-            EXPECT_TRUE(offset == Offset(180) || offset == Offset(200)) << "write at " << offset;
-            EXPECT_EQ(count, CD_SECTOR_SIZE);
-        }
+        EXPECT_TRUE(TheFakeImage.WroteOnlySectorsAt({Offset(180), Offset(200)}));
         TestImage expected = image;
         RebuildForm1Sector(expected.At(180).data(), 180);
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());

@@ -2,8 +2,10 @@
 // linking with `engine_passes` in place of the platform's file layer.
 #pragma once
 
+#include "codec.h"
 #include "engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -31,6 +33,15 @@ struct FakeImageFile {
     int writes = 0;
     // Offset and byte count of every write asked for, in order.
     std::vector<std::pair<int64_t, int>> writeLog;
+
+    // True when every write was of one whole sector at one of these offsets.
+    bool WroteOnlySectorsAt(const std::vector<int64_t> &offsets) const
+    {
+        for (const auto &[offset, count] : writeLog)
+            if (count != CD_SECTOR_SIZE || std::find(offsets.begin(), offsets.end(), offset) == offsets.end())
+                return false;
+        return true;
+    }
 };
 
 // The file every operation of the fake works on; tests set it up freely.

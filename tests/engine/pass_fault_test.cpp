@@ -101,10 +101,7 @@ TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
         // Only whole sectors of ticked rows were written, and the file kept
         // its length. The repaired sector holds its new bytes; the failed
         // one its old bytes (a torn write is undone); nothing else changed.
-        for (const auto &[offset, count] : TheFakeImage.writeLog) {
-            EXPECT_TRUE(offset == Offset(180) || offset == Offset(200)) << "write at " << offset;
-            EXPECT_EQ(count, CD_SECTOR_SIZE);
-        }
+        EXPECT_TRUE(TheFakeImage.WroteOnlySectorsAt({Offset(180), Offset(200)}));
         TestImage expected = image;
         RebuildForm1Sector(expected.At(180).data(), 180);
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
