@@ -1,7 +1,8 @@
 // Scan and Regenerate over arbitrary image bytes while the file layer fails
 // in one way at one place, both chosen by the input. Whatever the fault:
 // the scan lists a leading part of what it lists without the fault, and
-// says "Error reading file." when it lists less; it writes nothing. The
+// when it lists less it says "Error reading file." (or, for a fault in the
+// first 16 bytes, that the file is no raw Mode 2 image); it writes nothing. The
 // repair writes only whole sectors of its rows, keeps the file's length,
 // and leaves each sector either new (its row succeeded) or exactly as it
 // was (its row failed, and the user is told how many).
@@ -57,8 +58,12 @@ FUZZ_TARGET(FuzzImageFaults)
     const std::vector<uint32_t> expected = ExpectedRows(original);
     const std::vector<uint32_t> listed = host.Addresses();
     FUZZ_CHECK(IsPrefix(listed, expected));
-    const bool readError = std::find(host.messages.begin(), host.messages.end(), ReadErrorMessage) != host.messages.end();
-    FUZZ_CHECK(listed == expected || readError);
+    // A fault within the first 16 bytes fails the format probe: the user is
+    // told the file is no raw Mode 2 image, and the scan stops there.
+    const auto shown = [&](const Message &m) {
+        return std::find(host.messages.begin(), host.messages.end(), m) != host.messages.end();
+    };
+    FUZZ_CHECK(listed == expected || shown(ReadErrorMessage) || (listed.empty() && shown(NotRawMode2Message)));
     FUZZ_CHECK(!host.messages.empty() && host.messages.back() == CompletedMessage);
     FUZZ_CHECK(TheFakeImage.writeLog.empty() && TheFakeImage.bytes == original);
     FUZZ_CHECK(!TheFakeImage.isOpen && !host.cursorWaiting);
