@@ -29,8 +29,14 @@ bool HoldsLock(int pid, const std::string &path)
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return false;
-    const std::string holder = " WRITE " + std::to_string(pid) + " ";
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+    // "literal" + std::to_string(...) here.
+    std::string holder = " WRITE ";
+    holder += std::to_string(pid);
+    holder += ' ';
+    std::string inode = ":";
+    inode += std::to_string(info.st_ino);
+    inode += ' ';
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);)
         if (line.find(" FLOCK ") != std::string::npos && line.find(holder) != std::string::npos &&
