@@ -4,41 +4,6 @@
 
 #include <stdexcept>
 
-Sector MakeSector(int kind, uint32_t address)
-{
-    Sector s{};
-    uint32_t x = address * 2654435761u + 12345u;
-    for (int i = 16; i < CD_SECTOR_SIZE; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = static_cast<uint8_t>(x >> 24);
-    }
-    if (kind == SECTOR_MODE2_FORM1 || kind == SECTOR_MODE2_FORM2) {
-        const uint8_t submode = kind == SECTOR_MODE2_FORM2 ? 0x20 : 0x08;
-        const uint8_t subheader[4] = {0x01, 0x00, submode, 0x00};
-        for (int i = 0; i < 4; ++i)
-            s[16 + i] = s[20 + i] = subheader[i];
-    }
-    BuildSector(s.data(), kind, static_cast<int>(address));
-    return s;
-}
-
-TestImage TestImage::Clean(int count)
-{
-    TestImage image;
-    for (int i = 0; i < count; ++i)
-        image.sectors.push_back(MakeSector(SECTOR_MODE2_FORM1, FIRST_ADDRESS + static_cast<uint32_t>(i)));
-    return image;
-}
-
-std::vector<uint8_t> TestImage::Bytes() const
-{
-    std::vector<uint8_t> bytes;
-    for (const Sector &s : sectors)
-        bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
-    return bytes;
-}
-
 TempFolder::TempFolder()
 {
     char base[MAX_PATH];

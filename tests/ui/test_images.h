@@ -2,31 +2,10 @@
 // Win32 file functions into a fresh temporary folder.
 #pragma once
 
-#include <stdint.h>
-
-#include <array>
 #include <string>
 #include <vector>
 
-#include "codec.h"
-
-using Sector = std::array<uint8_t, CD_SECTOR_SIZE>;
-
-enum { FIRST_ADDRESS = 150 };
-
-// A correct sector of the kind for the address, with data that differs from
-// address to address.
-Sector MakeSector(int kind, uint32_t address);
-
-// sectors[i] holds address 150 + i; tail is a trailing partial sector.
-struct TestImage {
-    std::vector<Sector> sectors;
-    std::vector<uint8_t> tail;
-
-    static TestImage Clean(int count);
-    Sector &At(uint32_t address) { return sectors.at(address - FIRST_ADDRESS); }
-    std::vector<uint8_t> Bytes() const;
-};
+#include "test_sectors.h"
 
 // 70 sectors from address 150 and a partial one. Damaged Form 1 sectors at
 // 180 (EDC), 200 (sync), 205 (Q parity) and 210 (header address); damage
