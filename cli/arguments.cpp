@@ -22,16 +22,16 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &s : specs)
-            if (name == s.name)
-                spec = &s;
-        if (!spec) {
+        const OptionSpec *option = nullptr;
+        for (const OptionSpec &known : specs)
+            if (name == known.name)
+                option = &known;
+        if (!option) {
             error = "unknown option '" + name + "'";
             return false;
         }
         std::vector<std::string> &values = out.options[name];
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (equals != std::string::npos) {
                 error = "option '" + name + "' takes no value";
                 return false;
