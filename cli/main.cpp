@@ -2,13 +2,10 @@
 // line and for scripts, over the same engine as the dialog.
 #include "commands.h"
 #include "diagnostics.h"
+#include "dravonis_version.h"
 
 #include <cstdio>
 #include <cstring>
-
-#ifndef DRAVONIS_VERSION
-#define DRAVONIS_VERSION "unknown"
-#endif
 
 namespace {
 
