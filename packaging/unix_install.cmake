@@ -1,0 +1,41 @@
+# The Unix tree: dravonis-cli with its man page and bash completion, README
+# and the licence, and the codec and channel libraries with their headers, a
+# CMake package (find_package(Dravonis)) and a pkg-config file. Component
+# `cli` is the program, `dev` the libraries (two Debian packages).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/dravonis)
+
+if(TARGET dravonis-cli)
+  install(TARGETS dravonis-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir} COMPONENT cli)
+  install(FILES dravonis-cli.bash-completion RENAME dravonis-cli
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT cli)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/man_page.cmake)
+endif()
+
+# The libraries for other programs (emulators, dumping tools). Installed
+# names carry the project's: a bare libcodec.a would clash in /usr/lib.
+set_target_properties(codec PROPERTIES OUTPUT_NAME dravonis-codec)
+set_target_properties(channel PROPERTIES OUTPUT_NAME dravonis-channel)
+install(TARGETS codec channel EXPORT DravonisTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/codec/codec.h ${PROJECT_SOURCE_DIR}/channel/channel.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravonis COMPONENT dev)
+
+set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Dravonis)
+install(EXPORT DravonisTargets NAMESPACE Dravonis:: DESTINATION ${cmake_dir} COMPONENT dev)
+configure_package_config_file(DravonisConfig.cmake.in DravonisConfig.cmake INSTALL_DESTINATION ${cmake_dir})
+write_basic_package_version_file(DravonisConfigVersion.cmake VERSION ${PROJECT_VERSION}
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/DravonisConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/DravonisConfigVersion.cmake
+        DESTINATION ${cmake_dir} COMPONENT dev)
+
+# pkg-config finds its prefix from where the file lies, so the tree can be
+# installed under any prefix (cmake --install --prefix) or moved.
+file(RELATIVE_PATH pc_prefix_from_here /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" pc_prefix_from_here "${pc_prefix_from_here}")
+configure_file(dravonis.pc.in dravonis.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dravonis.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
