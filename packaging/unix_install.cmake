@@ -22,6 +22,16 @@ set_target_properties(channel PROPERTIES OUTPUT_NAME dravonis-channel)
 install(TARGETS codec channel EXPORT DravonisTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# A stripped install (the packages') drops the libraries' debugging
+# sections as Debian's own -dev packages do, and keeps their symbols.
+foreach(library codec channel)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
+      --enable-deterministic-archives
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT dev)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/codec/codec.h ${PROJECT_SOURCE_DIR}/channel/channel.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravonis COMPONENT dev)
 

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that
-# are missing. Source it or run it: `tools/deps.sh native` or `tools/deps.sh all`.
+# are missing. Source it or run it: `tools/deps.sh native` (the native build
+# and its suites), `tools/deps.sh package` (also what tools/package.sh and
+# tools/test-package.sh need, the Windows build among it) or `tools/deps.sh all`.
 set -euo pipefail
 
-native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time)
+# help2man and gzip make the man page at build time.
+native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time help2man gzip)
 win32=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick x11-utils)
+# dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
+# man-db and pkg-config for the checks of the packages as a user gets them.
+package=(dpkg-dev file lintian man-db pkg-config)
 
 want=("${native[@]}")
-if [ "${1:-native}" = all ]; then
-  want+=("${win32[@]}")
-fi
+case "${1:-native}" in
+  all | package) want+=("${win32[@]}" "${package[@]}") ;;
+esac
 
 missing=()
 for pkg in "${want[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds natively and runs the
 # native suites with CTest, then cross-builds the Windows programs and runs
-# their suites under Wine (when tools/test-win32.sh is present).
+# their suites under Wine (when tools/test-win32.sh is present), and last
+# builds the packages and checks them as a user gets them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +25,6 @@ bash tools/fuzz.sh --ci
 if [ -f tools/test-win32.sh ]; then
   bash tools/test-win32.sh
 fi
+
+# The .debs, cmake --install and the Windows zip, unpacked and run.
+bash tools/test-package.sh
