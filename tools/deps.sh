@@ -7,7 +7,7 @@ set -euo pipefail
 
 # help2man and gzip make the man page at build time.
 native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time help2man gzip)
-win32=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick x11-utils)
+win32=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # man-db and pkg-config for the checks of the packages as a user gets them.
 package=(dpkg-dev file lintian man-db pkg-config)

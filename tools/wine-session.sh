@@ -32,8 +32,10 @@ wineboot -i >/dev/null 2>&1
 # Wine draws the windows' frames itself (there is no window manager), and
 # does not wait for one when a window is hidden.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# Wine's own fonts (MS Sans Serif, Marlett for the caption buttons), where
-# Debian's Wine does not look for them by itself.
+# Wine's own fonts (fonts-wine), where Debian's Wine does not look for them
+# by itself: Marlett draws the caption buttons, and the bitmap MS Sans Serif
+# (sserife.fon) gives the dialog its Windows size; without it Wine picks
+# a wider system font and the dialog outgrows its background.
 if [ -d /usr/share/wine/fonts ]; then
-  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
