@@ -17,8 +17,13 @@ endif()
 
 # The libraries for other programs (emulators, dumping tools). Installed
 # names carry the project's: a bare libcodec.a would clash in /usr/lib.
-set_target_properties(codec PROPERTIES OUTPUT_NAME dravonis-codec)
-set_target_properties(channel PROPERTIES OUTPUT_NAME dravonis-channel)
+# Their include folders are source folders, for the build tree only;
+# installed, the headers are <dravonis/codec.h> and <dravonis/channel.h>.
+foreach(library codec channel)
+  get_target_property(dirs ${library} INTERFACE_INCLUDE_DIRECTORIES)
+  set_target_properties(${library} PROPERTIES OUTPUT_NAME dravonis-${library}
+                        INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${dirs}>")
+endforeach()
 install(TARGETS codec channel EXPORT DravonisTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -5,9 +5,13 @@
 # tools/test-package.sh need, the Windows build among it) or `tools/deps.sh all`.
 set -euo pipefail
 
-# help2man and gzip make the man page at build time.
-native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time help2man gzip)
-win32=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
+native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time)
+win32=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick x11-utils)
+
+# help2man and gzip make the man page at build time; fonts-wine gives the
+# dialog its MS Sans Serif under Wine.
+native+=(help2man gzip)
+win32+=(fonts-wine)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # man-db and pkg-config for the checks of the packages as a user gets them.
 package=(dpkg-dev file lintian man-db pkg-config)

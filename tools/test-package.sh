@@ -5,21 +5,18 @@
 #    completion, and the example in examples/ built against libdravonis-dev,
 #    with find_package(Dravonis) and with pkg-config;
 #  - `cmake --install` into a scratch prefix: the layout README promises;
-#  - the zip unpacked: README.txt with Windows line ends, and both programs
-#    under Wine: dravonis-cli.exe --version, Dravonis.exe shown and closed
-#    with status 0;
 #  - SHA256SUMS.
+# The zip is unpacked and its programs run under Wine by the Windows suites
+# (packaging.Win32ZipRunsAsUnpacked in tools/test-win32.sh), which
+# tools/test.sh runs after this.
 #   bash tools/test-package.sh [--no-build]   (--no-build: check dist/ as it is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 [ "${1:-}" = --no-build ] || bash tools/package.sh
 bash tools/deps.sh package
 
 fail() { echo "test-package: $*" >&2; exit 1; }
-# The one line a program printed, without Windows' CR.
-line() { tr -d '\r'; }
 
 deb=$(ls dist/dravonis_*_amd64.deb)
 version=$(dpkg-deb -f "$deb" Version)
@@ -29,8 +26,8 @@ zip=dist/dravonis-$version-win32.zip
 (cd dist && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS do not match"
 [ "$(wc -l <dist/SHA256SUMS)" -eq 3 ] || fail "SHA256SUMS should list the two .debs and the zip"
 
-source tools/wine-session.sh
-work=$wine_work
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # ---- The Debian packages, unpacked as dpkg would install them.
 for field in Depends Maintainer Section Description; do
@@ -86,24 +83,4 @@ done
 find "$work/prefix" -name DravonisConfig.cmake | grep -q . || fail "cmake --install puts no DravonisConfig.cmake"
 find "$work/prefix" -name dravonis.pc | grep -q . || fail "cmake --install puts no dravonis.pc"
 
-# ---- The Windows zip, unpacked and run under Wine.
-mkdir "$work/zip"
-(cd "$work/zip" && cmake -E tar xf "$root/$zip")
-win=$work/zip/dravonis-$version-win32
-for f in Dravonis.exe dravonis-cli.exe README.txt LICENSE.txt NOTICES.txt; do
-  [ -f "$win/$f" ] || fail "the zip lacks $f"
-done
-for f in README.txt LICENSE.txt NOTICES.txt; do
-  [ "$(grep -c $'\r$' "$win/$f")" -eq "$(wc -l <"$win/$f")" ] || fail "$f has lines without CR LF"
-done
-
-out=$(wine "$win/dravonis-cli.exe" --version 2>/dev/null | line)
-[ "$out" = "dravonis-cli $version" ] || fail "dravonis-cli.exe --version says '$out'"
-
-# The dialog: shown, closed as its close box does, status 0 (the dialog
-# suites' own checker, from the win32 preset's build).
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target run_and_close >/dev/null
-wine build-win32/tests/ui/run_and_close.exe "$win/Dravonis.exe" | line || fail "Dravonis.exe from the zip"
-
-echo "test-package: dravonis $version: the .debs, cmake --install and the zip check out"
+echo "test-package: dravonis $version: the .debs and cmake --install check out"

@@ -20,21 +20,55 @@ fi
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)"
 
+work=$(mktemp -d)
+xvfb_pid=
 scene_pid=
-source tools/wine-session.sh
-trap '[ -n "$scene_pid" ] && kill "$scene_pid" 2>/dev/null; wine_session_end' EXIT
+export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all
+# No Mono or Gecko installers on the prefix's first start.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+cleanup() {
+  [ -n "$scene_pid" ] && kill "$scene_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true     # this prefix's server only
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+wineboot -i >/dev/null 2>&1
+# Wine draws the windows' frames itself (there is no window manager), and
+# does not wait for one when a window is hidden.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Wine's own fonts (MS Sans Serif, Marlett for the caption buttons), where
+# Debian's Wine does not look for them by itself. The bitmap MS Sans Serif
+# (sserife.fon) gives the dialog its Windows size: without it Wine picks a
+# wider system font and the dialog outgrows its background.
+if [ -d /usr/share/wine/fonts ]; then
+  cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
 
 ctest --preset win32
 
 if [ "$screenshot" = yes ]; then
   mkdir -p docs
-  wine build-win32/tests/ui/screenshot_scene.exe >"$wine_work/scene.out" 2>/dev/null &
+  wine build-win32/tests/ui/screenshot_scene.exe >"$work/scene.out" 2>/dev/null &
   scene_pid=$!
   for _ in $(seq 300); do
-    grep -q '^ready' "$wine_work/scene.out" 2>/dev/null && break
+    grep -q '^ready' "$work/scene.out" 2>/dev/null && break
     sleep 0.1
   done
-  read -r _ left top width height < <(grep '^ready' "$wine_work/scene.out" | tr -d '\r')
+  read -r _ left top width height < <(grep '^ready' "$work/scene.out" | tr -d '\r')
   sleep 0.5
   import -window root -crop "${width}x${height}+${left}+${top}" +repage docs/screenshot.png
   echo "wrote docs/screenshot.png (${width}x${height})"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds natively and runs the
 # native suites with CTest, then cross-builds the Windows programs and runs
-# their suites under Wine (when tools/test-win32.sh is present), and last
-# builds the packages and checks them as a user gets them.
+# their suites under Wine (when tools/test-win32.sh is present); on the way
+# it builds the packages and checks them as a user gets them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +22,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # Each fuzz target briefly on its committed corpus (clang, libFuzzer).
 bash tools/fuzz.sh --ci
 
+# The packages into dist/, the .debs and cmake --install checked as a user
+# gets them; the Windows suites below run the zip's programs.
+bash tools/test-package.sh
+
 if [ -f tools/test-win32.sh ]; then
   bash tools/test-win32.sh
 fi
-
-# The .debs, cmake --install and the Windows zip, unpacked and run.
-bash tools/test-package.sh
