@@ -1,7 +1,6 @@
 // Bad input and bad arguments: the engine's texts, status 2, and nothing
 // on standard output.
 #include "cli_runner.h"
-#include "dravonis_version.h"
 #include "image_builder.h"
 
 #include <sys/stat.h>
