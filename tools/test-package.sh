@@ -7,7 +7,7 @@
 #  - `cmake --install` into a scratch prefix: the layout README promises;
 #  - SHA256SUMS.
 # The zip is unpacked and its programs run under Wine by the Windows suites
-# (packaging.Win32ZipRunsAsUnpacked in tools/test-win32.sh), which
+# (packaging.Win32ZipRunsAsUnpacked, tests/ui, in tools/test-win32.sh), which
 # tools/test.sh runs after this.
 #   bash tools/test-package.sh [--no-build]   (--no-build: check dist/ as it is)
 set -euo pipefail
