@@ -213,8 +213,8 @@ CueRefusal Parser::Track(int number, const std::vector<Word> &w)
         return Refuse(CueError::BAD_LINE, number, "TRACK needs a number from 01 to 99 and a type.");
     if (!sheet_.tracks.empty() && static_cast<int>(trackNumber) <= sheet_.tracks.back().number)
         return Refuse(CueError::BAD_LINE, number,
-                      "track " + std::string(w[1].text) + " does not come after track " +
-                          std::to_string(sheet_.tracks.back().number) + ".");
+                      TrackName(static_cast<int>(trackNumber)) + " does not come after " +
+                          TrackName(sheet_.tracks.back().number) + ".");
     const std::string typeWord = Upper(w[2].text);
     CueTrack track;
     if (!ParseTrackType(typeWord, track.type))
@@ -312,7 +312,7 @@ CueRefusal Parser::CloseTrack()
     trackOpen_ = false;
     const CueTrack &track = sheet_.tracks.back();
     if (track.index01Line == 0)
-        return Refuse(CueError::NO_INDEX_01, track.line, "track " + std::to_string(track.number) + " has no INDEX 01.");
+        return Refuse(CueError::NO_INDEX_01, track.line, TrackName(track.number) + " has no INDEX 01.");
     return {};
 }
 
@@ -354,6 +354,11 @@ const char *TrackTypeName(TrackType type)
     case TrackType::CDI_2352: return "CDI/2352";
     }
     return "";
+}
+
+std::string TrackName(int number)
+{
+    return std::string(number < 10 ? "track 0" : "track ") + std::to_string(number);
 }
 
 bool IsExaminedTrackType(TrackType type)

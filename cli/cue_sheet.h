@@ -53,6 +53,7 @@ enum { CUE_SHEET_MAX_SIZE = 1 << 20 };
 
 enum class TrackType { AUDIO, MODE1_2352, MODE2_2352, CDI_2352 };
 const char *TrackTypeName(TrackType type);  // as a cue sheet spells it
+std::string TrackName(int number);          // "track 02", as messages name a track
 // The types whose sectors this tool examines: MODE2/2352 and CDI/2352.
 bool IsExaminedTrackType(TrackType type);
 

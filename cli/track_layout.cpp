@@ -34,11 +34,6 @@ CueRefusal Refuse(CueError error, int line, const std::string &what)
     return {error, line, "line " + std::to_string(line) + ": " + what};
 }
 
-std::string Track(int number)
-{
-    return "track " + std::string(number < 10 ? "0" : "") + std::to_string(number);
-}
-
 } // namespace
 
 CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &files, std::vector<TrackLayout> &tracks)
@@ -58,11 +53,11 @@ CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &fil
                 const int line = t.hasIndex00 ? t.index00Line : t.index01Line;
                 if (storedStart <= prev.index01)
                     return Refuse(CueError::EMPTY_TRACK, line,
-                                  Track(t.number) + " begins at or before the INDEX 01 of " + Track(prev.number) +
+                                  TrackName(t.number) + " begins at or before the INDEX 01 of " + TrackName(prev.number) +
                                       ", which would hold no sector.");
                 if (storedStart < prev.lastIndex)
                     return Refuse(CueError::BAD_TIME, line,
-                                  Track(t.number) + " begins before the last index of " + Track(prev.number) + ".");
+                                  TrackName(t.number) + " begins before the last index of " + TrackName(prev.number) + ".");
             }
             const uint64_t prevEnd = firstInFile ? tracks.back().endAddress : base + storedStart;
             cursor = prevEnd + prev.postgap;
@@ -71,7 +66,7 @@ CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &fil
         }
         if (t.index01 >= fileSectors)
             return Refuse(CueError::EMPTY_TRACK, t.index01Line,
-                          "INDEX 01 " + t.index01Text + " of " + Track(t.number) +
+                          "INDEX 01 " + t.index01Text + " of " + TrackName(t.number) +
                               " lies at or past the end of its file (" + std::to_string(fileSectors) +
                               " sectors), leaving the track no sector.");
 
@@ -95,7 +90,7 @@ CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &fil
         layout.endAddress = base + (lastInFile ? fileSectors : std::min(fileSectors, sheet.tracks[i + 1].StoredStart(false)));
         if (layout.endAddress + t.postgap > LAYOUT_ADDRESS_LIMIT)
             return Refuse(CueError::TOO_LONG, t.line,
-                          Track(t.number) + " would end past the last address a sector header can hold.");
+                          TrackName(t.number) + " would end past the last address a sector header can hold.");
         tracks.push_back(std::move(layout));
     }
     return {};
