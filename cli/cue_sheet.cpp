@@ -168,6 +168,11 @@ CueRefusal Parser::Line(int number, std::string_view line)
 
 CueRefusal Parser::File(int number, std::string_view line, const std::vector<Word> &w)
 {
+    if (trackOpen_ && sheet_.tracks.back().index01Line == 0 && sheet_.tracks.back().hasIndex00)
+        return Refuse(CueError::BAD_LINE, number,
+                      TrackName(sheet_.tracks.back().number) +
+                          " goes on into this FILE (its INDEX 00 and INDEX 01 in two files), which this tool cannot "
+                          "lay out.");
     if (CueRefusal r = CloseTrack())
         return r;
     if (CueRefusal r = CloseFile())
@@ -242,8 +247,10 @@ CueRefusal Parser::Index(int number, const std::vector<Word> &w)
                                             : "INDEX in another FILE than its TRACK (a track split over two files).");
     CueTrack &track = sheet_.tracks.back();
     unsigned indexNumber;
-    if (w.size() < 3 || !ParseNumber(w[1].text, 2, indexNumber))
+    if (w.size() < 2 || !ParseNumber(w[1].text, 2, indexNumber))
         return Refuse(CueError::BAD_LINE, number, "INDEX needs a number from 00 to 99 and a time.");
+    if (w.size() < 3)
+        return Refuse(CueError::BAD_TIME, number, std::string("INDEX ").append(w[1].text).append(" without a time."));
     const bool inOrder = lastIndexNumber_ < 0 ? indexNumber <= 1 : static_cast<int>(indexNumber) == lastIndexNumber_ + 1;
     if (!inOrder)
         return Refuse(CueError::BAD_LINE, number,

@@ -240,6 +240,12 @@ const RefusalCase RefusalCases[] = {
     {"indexTimesBackwards",
      "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:02:00\n    INDEX 01 00:01:00\n", {},
      CueError::BAD_TIME, 4, nullptr},
+    {"indexWithoutTime", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01\n", {}, CueError::BAD_TIME, 3,
+     "line 3: INDEX 01 without a time."},
+    {"trackOverTwoFiles",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:10:00\n"
+     "FILE \"b.bin\" BINARY\n    INDEX 01 00:00:00\n",
+     {}, CueError::BAD_LINE, 6, nullptr},
     {"badPregap", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    PREGAP 2s\n    INDEX 01 00:00:00\n", {},
      CueError::BAD_TIME, 3, nullptr},
     {"unexaminedType", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n", {},
