@@ -29,6 +29,17 @@ bool StoredHeaderAddress(const uint8_t *sector, uint32_t &address)
     return true;
 }
 
+std::vector<HeaderSample> HeaderSamplesOf(const uint8_t *sectors, uint32_t count)
+{
+    std::vector<HeaderSample> samples;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t address;
+        if (StoredHeaderAddress(sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE, address))
+            samples.push_back({i, address});
+    }
+    return samples;
+}
+
 HeaderBaseDecision DecideHeaderBase(const std::vector<HeaderSample> &samples, uint64_t computedFirstAddress,
                                     uint64_t lowestFirstAddress)
 {

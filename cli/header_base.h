@@ -24,6 +24,10 @@ struct HeaderSample {
     uint32_t address;
 };
 
+// The samples of count consecutive raw sectors (count * 2352 bytes), the
+// first of which is the track's first sector.
+std::vector<HeaderSample> HeaderSamplesOf(const uint8_t *sectors, uint32_t count);
+
 enum class HeaderBaseVerdict {
     CONFIRMED,     // most headers agree with the layout: use it
     OTHER_BASE,    // nearly all agree on another first address: use that one

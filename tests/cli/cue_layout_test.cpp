@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 
@@ -117,11 +117,14 @@ const LayoutCase LayoutCases[] = {
      {{1, M2, 1, 0, 150, 150, 192}}},
 };
 
-std::vector<FoundFile> FilesOf(const LayoutCase &c, const TempDir *dir = nullptr)
+std::vector<FoundFile> FilesOf(const LayoutCase &c)
 {
     std::vector<FoundFile> files;
-    for (size_t i = 0; i < c.fileSectors.size(); ++i)
-        files.push_back({dir ? dir->File("f" + std::to_string(i)) : "f" + std::to_string(i), c.fileSectors[i]});
+    for (size_t i = 0; i < c.fileSectors.size(); ++i) {
+        std::string name = "f";  // piece by piece: GCC 12's false -Wrestrict on "f" + std::to_string
+        name += std::to_string(i);
+        files.push_back({name, c.fileSectors[i]});
+    }
     return files;
 }
 
@@ -141,6 +144,16 @@ void ExpectLayout(const LayoutCase &c, const std::vector<TrackLayout> &tracks, c
         EXPECT_EQ(t.firstAddress, e.firstAddress);
         EXPECT_EQ(t.endAddress, e.endAddress);
     }
+}
+
+// What a track's first sectors in its file say about its first address.
+HeaderBaseDecision CheckHeaders(const TrackLayout &t)
+{
+    const std::vector<uint8_t> file = ReadFileBytes(t.path);
+    const uint64_t count = std::min<uint64_t>(HEADER_CHECK_SECTORS, t.endAddress - t.firstAddress);
+    const std::vector<HeaderSample> samples =
+        HeaderSamplesOf(&file[(t.firstAddress - t.fileFirstAddress) * CD_SECTOR_SIZE], static_cast<uint32_t>(count));
+    return DecideHeaderBase(samples, t.firstAddress, t.firstAddress - t.fileFirstAddress);
 }
 
 class TrackLayoutTable : public testing::TestWithParam<LayoutCase> {};
@@ -197,16 +210,7 @@ TEST_P(TrackLayoutTable, MatchesImagesBuiltForIt)
     for (const TrackLayout &t : tracks) {
         if (!IsExaminedTrackType(t.type))
             continue;
-        std::vector<HeaderSample> samples;
-        const std::vector<uint8_t> file = ReadFileBytes(t.path);
-        for (uint32_t i = 0; i < HEADER_CHECK_SECTORS && t.firstAddress + i < t.endAddress; ++i) {
-            uint32_t address;
-            const size_t at = (t.firstAddress + i - t.fileFirstAddress) * CD_SECTOR_SIZE;
-            if (StoredHeaderAddress(&file[at], address))
-                samples.push_back({i, address});
-        }
-        const HeaderBaseDecision d = DecideHeaderBase(samples, t.firstAddress, t.firstAddress - t.fileFirstAddress);
-        EXPECT_EQ(d.verdict, HeaderBaseVerdict::CONFIRMED) << "track " << t.number;
+        EXPECT_EQ(CheckHeaders(t).verdict, HeaderBaseVerdict::CONFIRMED) << "track " << t.number;
     }
 }
 
@@ -475,6 +479,43 @@ TEST_F(CueOnDisk, OneTrackEntryPointRefusesOtherAddresses)
             EXPECT_EQ(track.endAddress, 225u);
         }
     }
+}
+
+// A sheet that names only a later track's file, as track 1: its layout puts
+// it at 150, its headers say otherwise; and a file whose headers agree on
+// nothing.
+TEST_F(CueOnDisk, HeadersOverruleOrContradictTheSheet)
+{
+    const uint32_t later = 550 + 11400;
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const Sector s = MakeSector(SECTOR_MODE2_FORM1, later + i);
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    std::ofstream(dir.File("Disc (Track 2).bin"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<TrackLayout> tracks;
+    ASSERT_FALSE(Read("FILE \"Disc (Track 2).bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", tracks));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].firstAddress, 150u);
+    HeaderBaseDecision d = CheckHeaders(tracks[0]);
+    EXPECT_EQ(d.verdict, HeaderBaseVerdict::OTHER_BASE);
+    EXPECT_EQ(d.firstAddress, later);
+
+    // Every fourth sector from somewhere else: no base has a clear majority.
+    for (uint32_t i = 0; i < 40; i += 4) {
+        const Sector s = MakeSector(SECTOR_MODE2_FORM1, 150 + i);
+        std::copy(s.begin(), s.end(), bytes.begin() + i * CD_SECTOR_SIZE);
+    }
+    for (uint32_t i = 1; i < 40; i += 4) {
+        const Sector s = MakeSector(SECTOR_MODE2_FORM1, 9000 + i);
+        std::copy(s.begin(), s.end(), bytes.begin() + i * CD_SECTOR_SIZE);
+    }
+    std::ofstream(dir.File("Disc (Track 2).bin"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    d = CheckHeaders(tracks[0]);
+    EXPECT_EQ(d.verdict, HeaderBaseVerdict::CONTRADICTED);
+    EXPECT_EQ(d.firstAddress, 150u);
 }
 
 // ---- Bare images and moved tracks -------------------------------------------

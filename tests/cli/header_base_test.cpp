@@ -2,6 +2,7 @@
 // and when the headers confirm, move or contradict the layout.
 #include "header_base.h"
 #include "test_sectors.h"
+#include "track_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -125,17 +126,20 @@ TEST(HeaderBase, FindsALaterTrackFromItsSectors)
     sectors[0][3] = 0;       // sync
     sectors[5][14] = 0x7A;   // not BCD
     sectors[9][13] ^= 0x01;  // a valid but wrong address
-    std::vector<HeaderSample> samples;
-    for (uint32_t i = 0; i < sectors.size(); ++i) {
-        uint32_t address;
-        if (StoredHeaderAddress(sectors[i].data(), address))
-            samples.push_back({i, address});
-    }
+    const std::vector<HeaderSample> samples = HeaderSamplesOf(sectors[0].data(), HEADER_CHECK_SECTORS);
     ASSERT_EQ(samples.size(), 30u);
-    const HeaderBaseDecision d = DecideHeaderBase(samples, 150);
+    EXPECT_EQ(samples[0].offset, 1u);
+    EXPECT_EQ(samples[0].address, At244102 + 1);
+
+    TrackLayout track = BareImageTrack("Disc (Track 2).bin", 300);
+    const HeaderBaseDecision d =
+        DecideHeaderBase(samples, track.firstAddress, track.firstAddress - track.fileFirstAddress);
     EXPECT_EQ(d.verdict, HeaderBaseVerdict::OTHER_BASE);
     EXPECT_EQ(d.firstAddress, At244102);
     EXPECT_EQ(d.agreeing, 29u);
+    ASSERT_TRUE(RebaseTrack(track, d.firstAddress));
+    EXPECT_EQ(track.fileFirstAddress, At244102);
+    EXPECT_EQ(track.endAddress, At244102 + 300);
 }
 
 } // namespace
