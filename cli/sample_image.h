@@ -4,6 +4,7 @@
 #define DRAVONIS_CLI_SAMPLE_IMAGE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum { SAMPLE_MIN_SECTORS = 200, SAMPLE_DEFAULT_SECTORS = 3000 };
@@ -22,5 +23,21 @@ struct SampleSummary {
 // 172, a Form 2, a Mode 1 and a mismatched-subheader sector).
 // False on a write failure, after removing the partial file.
 bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary);
+
+// The same for the ISO 9660 sample disc of MakeSampleIsoImage (sample_iso.h).
+bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary);
+
+// Writes a new file (never over an existing one) of `sectors` raw sectors,
+// sector i made by make(i, buffer). False on a write failure, after removing
+// the partial file.
+bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make);
+
+// The cue sheet beside an image: its path with the extension replaced by
+// ".cue" ("disc.bin" -> "disc.cue", "disc" -> "disc.cue").
+std::string CueSheetPathFor(const std::string &imagePath);
+// Writes a new cue sheet (never over an existing file) naming the image
+// beside it as one MODE2/2352 track, for readers such as libcdio's. False
+// on a failure, after removing the partial file.
+bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath);
 
 #endif
