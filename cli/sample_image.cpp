@@ -10,19 +10,7 @@
 
 namespace {
 
-// SplitMix64: tiny, and the same numbers from a seed on every platform.
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    uint8_t NonZeroByte() { return static_cast<uint8_t>(1 + Below(255)); }
-};
+using Random = SampleRandom;
 
 enum Kind { FORM1, FORM2, MODE1, MISMATCHED };
 

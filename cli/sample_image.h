@@ -9,6 +9,20 @@
 
 enum { SAMPLE_MIN_SECTORS = 200, SAMPLE_DEFAULT_SECTORS = 3000 };
 
+// SplitMix64: tiny, and the same numbers from a seed on every platform.
+struct SampleRandom {
+    uint64_t state;
+    uint64_t Next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
+    uint8_t NonZeroByte() { return static_cast<uint8_t>(1 + Below(255)); }
+};
+
 struct SampleSummary {
     uint32_t listed = 0;   // damaged Form 1 sectors a scan lists
     uint32_t ignored = 0;  // damage a scan must pass over

@@ -74,17 +74,6 @@ void PutText(uint8_t *p, size_t size, const char *text)
     std::memcpy(p, text, std::strlen(text));
 }
 
-struct Random {  // SplitMix64, as the plain sample uses
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-};
-
 } // namespace
 
 size_t PutSampleDirectoryRecord(uint8_t *p, const char *id, size_t idLength, uint32_t extent, uint32_t size,
@@ -189,7 +178,7 @@ void FlipByte(uint8_t *sector, int at) { sector[at] ^= 0x5A; }
 
 std::vector<uint8_t> MakeSampleIsoImage(uint64_t seed, uint32_t sectors, SampleSummary &summary)
 {
-    Random random{seed};
+    SampleRandom random{seed};
     std::vector<uint8_t> image(size_t(sectors) * CD_SECTOR_SIZE, 0);
     auto sector = [&](uint32_t block) { return image.data() + size_t(block) * CD_SECTOR_SIZE; };
     auto data = [&](uint32_t block) { return sector(block) + 24; };
