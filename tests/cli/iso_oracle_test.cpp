@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -41,33 +41,43 @@ struct Listed {
     bool directory = false;
     uint32_t block = 0;
     uint64_t size = 0;
-    bool form2 = false;  // iso-info only
+    bool form2 = false;  // iso-info only: the XA Form 2 attribute
 };
 
-// "/DIR/:" headers, then one line per record; "." and ".." left out. Paths
-// in lower case (libcdio prints names that way), without a trailing "/".
-std::map<std::string, Listed> ParseListing(const std::string &text, const std::regex &entry, bool withMode)
+// "/DIR/:" headers, then one line per record, whose first word is its mode
+// ("d", "-"; iso-info's "---2-xrxrxr" marks Form 2 in its fourth place),
+// then "[LSN n]" and the size, and last the name:
+//   cd-info:  "  - [LSN     24]      3000 Dec 22 2026 04:00:00  readme.txt"
+//   iso-info: "  ---2-xrxrxr 0 0 [fn 01] [LSN     78]     69720 (    61440) Dec ...  stream.xa"
+// "." and ".." left out. Paths in lower case (libcdio prints names that
+// way), without a trailing "/".
+std::map<std::string, Listed> ParseListing(const std::string &text)
 {
     std::map<std::string, Listed> listed;
-    const std::regex header(R"(^(/.*):$)");
     std::string dir;
     for (const std::string &line : Lines(text)) {
-        std::smatch m;
-        if (std::regex_match(line, m, header)) {
-            dir = Lower(m[1].str());
+        if (line.size() > 1 && line[0] == '/' && line.back() == ':') {
+            dir = Lower(line.substr(0, line.size() - 1));
             if (dir.back() != '/')
                 dir += '/';
-        } else if (std::regex_match(line, m, entry)) {
-            const std::string name = m[4].str();
-            if (name == "." || name == "..")
-                continue;
-            Listed l;
-            l.directory = m[1].str()[0] == 'd';
-            l.block = static_cast<uint32_t>(std::stoul(m[2].str()));
-            l.size = std::stoull(m[3].str());
-            l.form2 = withMode && m[1].str().size() > 3 && m[1].str()[3] == '2';
-            listed[dir + Lower(name)] = l;
+            continue;
         }
+        const size_t lsn = line.find("[LSN ");
+        if (line.rfind("  ", 0) != 0 || lsn == std::string::npos)
+            continue;
+        std::istringstream words(line);
+        std::string mode;
+        words >> mode;
+        std::istringstream rest(line.substr(lsn + 5));
+        Listed l;
+        char bracket = 0;
+        rest >> l.block >> bracket >> l.size;
+        const std::string name = line.substr(line.rfind(' ') + 1);
+        if (!rest || bracket != ']' || name == "." || name == "..")
+            continue;
+        l.directory = mode[0] == 'd';
+        l.form2 = mode.size() > 3 && mode[3] == '2';
+        listed[dir + Lower(name)] = l;
     }
     return listed;
 }
@@ -134,18 +144,12 @@ protected:
 
 TEST_F(IsoOracle, SameFilesExtentsAndContentsAsLibcdio)
 {
-    // cd-info: "  - [LSN     24]      3000 Dec 22 2026 04:00:00  readme.txt"
     const std::map<std::string, Listed> cdInfo = ParseListing(
-        Run({"cd-info", "--no-header", "--no-device-info", "--no-cddb", "--iso9660", "-c", cue}).out,
-        std::regex(R"(^  ([d-]) \[LSN +(\d+)\] +(\d+) .* (\S+)$)"), false);
+        Run({"cd-info", "--no-header", "--no-device-info", "--no-cddb", "--iso9660", "-c", cue}).out);
 
     const std::string plain = dir.File("user.iso");
     Run({"cd-read", "--no-header", "-c", cue, "-m", "m2f1", "-s", "0", "-n", std::to_string(SECTORS), "-o", plain});
-    // iso-info: "  ---2-xrxrxr 0 0 [fn 01] [LSN     78]     69720 (    61440) Dec ...  stream.xa"
-    const std::map<std::string, Listed> isoInfo =
-        ParseListing(Run({"iso-info", "--no-header", "-l", plain}).out,
-                     std::regex(R"(^  (\S+) +\d+ +\d+ +\[fn +\d+\] +\[LSN +(\d+)\] +(\d+)(?: +\( *\d+\))? .* (\S+)$)"),
-                     true);
+    const std::map<std::string, Listed> isoInfo = ParseListing(Run({"iso-info", "--no-header", "-l", plain}).out);
 
     const std::vector<IsoEntry> &entries = map.Entries();
     ASSERT_EQ(entries.size(), 6u);
