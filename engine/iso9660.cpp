@@ -403,7 +403,7 @@ private:
                 return false;
             const uint64_t dataStart = uint64_t(x.block) + x.attributeBlocks;
             const uint32_t count = BlocksFor(x.dataLength);
-            if (x.unitSize == 0) {
+            if (x.unitSize == 0 || x.gapSize == 0) {  // no gaps: one run
                 if (!Claim(files, IsoArea::FILE, entry, dataStart, count, Sat(sector), offset))
                     return false;
             } else {

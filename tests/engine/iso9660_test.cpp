@@ -201,6 +201,13 @@ TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
         {"root's first record is not .", [](Disc &d) { d.Data(ROOT)[33] = 'X'; }},
         {"directory without records", [](Disc &d) { d.Data(DATA_DIR)[0] = 0; }},
         {"record shorter than its fields", [](Disc &d) { d.Data(DATA_DIR)[96] = 20; }},
+        {"record running past its block",
+         [](Disc &d) {
+             // Records of 254 bytes after . and ..: the eighth ends at byte 2128.
+             const std::string name(207, 'N');
+             for (size_t i = 0, at = 96; i < 8; ++i, at += 254)
+                 PutSampleDirectoryRecord(d.Data(DATA_DIR) + at, name.c_str(), name.size(), 26, 10, false, 0, 0);
+         }},
         {"identifier longer than its record", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[32] = 40; }},
         {"record past the directory's end", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 120); }},
         {"extent copies differ", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[9] ^= 1; }},
@@ -274,6 +281,12 @@ TEST(Iso9660, FollowsExtentsOfEveryShape)
           {217, IsoArea::FILE, "/DATA/LEVEL2.BIN", 1 * 2048, 1, F1},
           {234, IsoArea::FILE, "/STREAM.XA", 6 * 2324, 6, F2}},
          {216, 234}},
+        {"units of 3 blocks without gaps: contiguous",
+         [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[26] = 3; },
+         {{178, IsoArea::FILE, "/DATA/LEVEL1.BIN", 2 * 2048, 2, F1},
+          {179, IsoArea::FILE, "/DATA/LEVEL1.BIN", 3 * 2048, 3, F1},
+          {216, IsoArea::FILE, "/DATA/LEVEL2.BIN", 0, 0, F1}},
+         {}},
         {"XA interleaved stream: sector known, offset not",
          [](Disc &d) { d.Record(ROOT, "STREAM.XA;1")[33 + 11 + 4] |= SAMPLE_XA_INTERLEAVED >> 8; },
          {{230, IsoArea::FILE, "/STREAM.XA", NO, 2, F2}},
