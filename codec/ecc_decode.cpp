@@ -1,0 +1,305 @@
+// Decoding of the P/Q product code: each P codeword (26 bytes, column of the
+// 26 x 43 word matrix) and Q codeword (45 bytes, diagonal plus two parity
+// bytes) has two checks, S0 = sum of v_i and S1 = sum of alpha^(n-1-i) v_i,
+// so by itself it locates and corrects one wrong byte (S1/S0 = alpha^(n-1-i),
+// value S0) or fills two known positions (erasures). Every byte of the P
+// area lies on one P and one Q codeword, so what one direction cannot fix
+// the other often can, and the failures of one direction mark the suspect
+// bytes of the other.
+//
+// Syndromes are computed once from the stored and the recomputed parity (the
+// fast parity kernels do the heavy part) and afterwards kept exact by
+// updating both codewords of every byte that is changed.
+#include "ecc_decode.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr int P_AREA = 2236;   // rows 0..25: the bytes both codes cover
+constexpr int P_ROW = 86;      // bytes per row (43 words, both planes)
+constexpr int Q_PARITY0 = 2236;
+constexpr int Q_PARITY1 = 2288;
+constexpr int P_N = ECC_P_CODEWORD_BYTES;
+constexpr int Q_N = ECC_Q_CODEWORD_BYTES;
+constexpr int Q_DATA = 43;     // diagonal positions before the two parity bytes
+
+// Bounds the work on hopeless sectors; a round that changes nothing ends the
+// decoding long before on any sector the code can correct.
+constexpr int MAX_ROUNDS = 48;
+
+inline uint8_t MulAlphaPower(uint8_t x, int e)
+{
+    if (x == 0)
+        return 0;
+    int s = GfLog256[x] + e;
+    if (s >= 255)
+        s -= 255;
+    return GfExp256[s];
+}
+
+inline uint8_t Divide(uint8_t x, uint8_t y)
+{
+    if (x == 0)
+        return 0;
+    int s = GfLog256[x] - GfLog256[y];
+    if (s < 0)
+        s += 255;
+    return GfExp256[s];
+}
+
+// Position of the one wrong byte that syndromes s0, s1 of an n-byte codeword
+// describe, or -1 when they describe no single error.
+inline int LocateSingleError(uint8_t s0, uint8_t s1, int n)
+{
+    if (s0 == 0 || s1 == 0)
+        return -1;
+    int e = GfLog256[s1] - GfLog256[s0];
+    if (e < 0)
+        e += 255;
+    return e < n ? n - 1 - e : -1;
+}
+
+inline int PByte(int k, int i)
+{
+    return P_ROW * i + k;
+}
+
+inline int QByte(int m, int j)
+{
+    if (j < Q_DATA)
+        return (P_ROW * (m >> 1) + 88 * j + (m & 1)) % P_AREA;
+    return (j == Q_DATA ? Q_PARITY0 : Q_PARITY1) + m;
+}
+
+// The Q codeword of a byte and its position there. A P-area byte at row r,
+// column c sits on diagonal (r - c) mod 26 at position c.
+inline void QOf(int at, int &m, int &j)
+{
+    if (at < P_AREA) {
+        const int r = at / P_ROW, c = (at % P_ROW) >> 1;
+        m = 2 * ((r - c + 52) % 26) + (at & 1); // r - c >= -42
+        j = c;
+    } else if (at < Q_PARITY1) {
+        m = at - Q_PARITY0;
+        j = Q_DATA;
+    } else {
+        m = at - Q_PARITY1;
+        j = Q_DATA + 1;
+    }
+}
+
+class Decoder {
+public:
+    Decoder(uint8_t *h, const EccKnownBytes &known)
+        : h_(h), known_(known)
+    {
+        ComputeAreaSyndromes(h, p_, q_);
+    }
+
+    bool Run()
+    {
+        for (int round = 0; round < MAX_ROUNDS && !AllClear(); ++round) {
+            // Cautious single-error passes first; erasures once they stall;
+            // the unchecked passes (a drive's plain P/Q iteration) last.
+            if (PPass(true) + QPass(true) > 0)
+                continue;
+            if (PErasures() + QErasures() > 0)
+                continue;
+            if (PPass(false) + QPass(false) == 0)
+                break;
+        }
+        return AllClear();
+    }
+
+private:
+    bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
+    bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
+
+    bool AllClear() const
+    {
+        uint8_t any = 0;
+        for (uint8_t s : p_)
+            any |= s;
+        for (uint8_t s : q_)
+            any |= s;
+        return any == 0;
+    }
+
+    bool Known(int at) const
+    {
+        for (int i = 0; i < 2; ++i)
+            if (at >= known_.first[i] && at < known_.first[i] + known_.count[i])
+                return true;
+        return false;
+    }
+
+    bool QFailsAt(int at) const
+    {
+        int m, j;
+        QOf(at, m, j);
+        return QFails(m);
+    }
+
+    // Adds error value e to byte at and to the syndromes of both its codewords.
+    void Flip(int at, uint8_t e)
+    {
+        if (e == 0)
+            return;
+        h_[at] ^= e;
+        if (at < P_AREA) {
+            const int k = at % P_ROW;
+            p_[k] ^= e;
+            p_[ECC_P_CODEWORDS + k] ^= MulAlphaPower(e, P_N - 1 - at / P_ROW);
+        }
+        int m, j;
+        QOf(at, m, j);
+        q_[m] ^= e;
+        q_[ECC_Q_CODEWORDS + m] ^= MulAlphaPower(e, Q_N - 1 - j);
+    }
+
+    // Fills positions i0 and i1 of an n-byte codeword with syndromes s0, s1:
+    // e0 + e1 = s0 and a0 e0 + a1 e1 = s1 with a = alpha^(n-1-i).
+    void SolveErasures(uint8_t s0, uint8_t s1, int n, int i0, int at0, int i1, int at1)
+    {
+        const uint8_t a0 = GfExp256[n - 1 - i0], a1 = GfExp256[n - 1 - i1];
+        const uint8_t e1 = Divide(s1 ^ MulAlphaPower(s0, n - 1 - i0), a0 ^ a1);
+        Flip(at0, s0 ^ e1);
+        Flip(at1, e1);
+    }
+
+    // A cautious pass corrects a byte only when the other direction agrees
+    // that something is wrong there: the byte's other codeword fails too (a
+    // Q parity byte, on no P codeword, when every P codeword across its
+    // diagonal passes). A codeword with two or more errors that mimics a
+    // single one points at a random byte, which rarely passes that test.
+    int PPass(bool cautious)
+    {
+        int changed = 0;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+            if (!PFails(k))
+                continue;
+            const int i = LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N);
+            if (i < 0)
+                continue;
+            const int at = PByte(k, i);
+            if (Known(at) || (cautious && !QFailsAt(at)))
+                continue;
+            Flip(at, p_[k]);
+            ++changed;
+        }
+        return changed;
+    }
+
+    bool DiagonalPassesP(int m) const
+    {
+        for (int j = 0; j < Q_DATA; ++j)
+            if (PFails(QByte(m, j) % P_ROW))
+                return false;
+        return true;
+    }
+
+    int QPass(bool cautious)
+    {
+        int changed = 0;
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+            if (!QFails(m))
+                continue;
+            const int j = LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N);
+            if (j < 0)
+                continue;
+            const int at = QByte(m, j);
+            if (Known(at))
+                continue;
+            if (cautious && (j < Q_DATA ? !PFails(at % P_ROW) : !DiagonalPassesP(m)))
+                continue;
+            Flip(at, q_[m]);
+            ++changed;
+        }
+        return changed;
+    }
+
+    // A failing P codeword with exactly two bytes on failing Q codewords:
+    // those two are the likely errors, and two checks fill two erasures.
+    int PErasures()
+    {
+        int changed = 0;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+            if (!PFails(k))
+                continue;
+            int rows[3], count = 0;
+            for (int i = 0; i < P_N && count < 3; ++i)
+                if (!Known(PByte(k, i)) && QFailsAt(PByte(k, i)))
+                    rows[count++] = i;
+            if (count != 2)
+                continue;
+            SolveErasures(p_[k], p_[ECC_P_CODEWORDS + k], P_N, rows[0], PByte(k, rows[0]), rows[1],
+                          PByte(k, rows[1]));
+            ++changed;
+        }
+        return changed;
+    }
+
+    // The same for Q: two diagonal bytes on failing P codewords; or none, and
+    // then the two Q parity bytes (on no P codeword) are the suspects.
+    int QErasures()
+    {
+        int changed = 0;
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+            if (!QFails(m))
+                continue;
+            int positions[3], count = 0;
+            for (int j = 0; j < Q_DATA && count < 3; ++j)
+                if (!Known(QByte(m, j)) && PFails(QByte(m, j) % P_ROW))
+                    positions[count++] = j;
+            if (count == 0) {
+                positions[0] = Q_DATA;
+                positions[1] = Q_DATA + 1;
+            } else if (count != 2) {
+                continue;
+            }
+            SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, positions[0], QByte(m, positions[0]), positions[1],
+                          QByte(m, positions[1]));
+            ++changed;
+        }
+        return changed;
+    }
+
+    uint8_t *h_;
+    const EccKnownBytes &known_;
+    uint8_t p_[ECC_P_SYNDROME_BYTES];
+    uint8_t q_[ECC_Q_SYNDROME_BYTES];
+};
+
+} // namespace
+
+// With the data part u of a codeword as stored and p' the parity the encoder
+// gives for u, the stored parity p differs by D = p + p'; the parity bytes
+// stand at positions n-2 and n-1 (weights alpha and 1), so S0 = D0 + D1 and
+// S1 = alpha D0 + D1.
+void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BYTES],
+                          uint8_t syndromesQ[ECC_Q_SYNDROME_BYTES])
+{
+    uint8_t t[ECC_AREA_BYTES];
+    memcpy(t, h, sizeof t);
+    // Q first: it covers the stored P parity, which the P call then replaces.
+    ComputeEccQ(t);
+    ComputeEccP(t);
+    auto finish = [](const uint8_t *stored0, const uint8_t *stored1, const uint8_t *fresh0, const uint8_t *fresh1,
+                     int count, uint8_t *s0, uint8_t *s1) {
+        for (int i = 0; i < count; ++i) {
+            const uint8_t d0 = stored0[i] ^ fresh0[i], d1 = stored1[i] ^ fresh1[i];
+            s0[i] = d0 ^ d1;
+            s1[i] = MulAlphaPower(d0, 1) ^ d1;
+        }
+    };
+    finish(h + 2064, h + 2150, t + 2064, t + 2150, ECC_P_CODEWORDS, syndromesP, syndromesP + ECC_P_CODEWORDS);
+    finish(h + Q_PARITY0, h + Q_PARITY1, t + Q_PARITY0, t + Q_PARITY1, ECC_Q_CODEWORDS, syndromesQ,
+           syndromesQ + ECC_Q_CODEWORDS);
+}
+
+bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known)
+{
+    Decoder decoder(h, known);
+    return decoder.Run();
+}
