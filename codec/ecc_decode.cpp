@@ -89,30 +89,56 @@ inline void QOf(int at, int &m, int &j)
     }
 }
 
+// How much agreement from the other direction a single-error correction
+// needs. A codeword with two or more errors that mimics a single one points
+// at a random byte; the stricter levels rarely accept such a byte, so they
+// run first and the looser ones only once the stricter stall.
+enum Trust {
+    STRICT,    // the byte's other codeword becomes clean with it
+    CONFIRMED, // ... or is left with one error, whose own other codeword
+               // that correction makes clean
+    CAUTIOUS,  // the byte's other codeword fails as well
+    BOLD       // no check: a drive's plain P/Q iteration
+};
+
 class Decoder {
 public:
-    Decoder(uint8_t *h, const EccKnownBytes &known)
-        : h_(h), known_(known)
+    Decoder(uint8_t *h, const EccKnownBytes &known, bool qFirst)
+        : h_(h), known_(known), qFirst_(qFirst)
     {
         ComputeAreaSyndromes(h, p_, q_);
     }
 
-    bool Run()
+    // Each round runs the strictest level that changes something; erasures
+    // only once every single-error level but BOLD has stalled.
+    bool Run(Trust loosest)
     {
         for (int round = 0; round < MAX_ROUNDS && !AllClear(); ++round) {
-            // Cautious single-error passes first; erasures once they stall;
-            // the unchecked passes (a drive's plain P/Q iteration) last.
-            if (PPass(true) + QPass(true) > 0)
-                continue;
-            if (PErasures() + QErasures() > 0)
-                continue;
-            if (PPass(false) + QPass(false) == 0)
+            bool changed = false;
+            for (int trust = STRICT; trust <= loosest && trust < BOLD && !changed; ++trust)
+                changed = Pass(static_cast<Trust>(trust)) > 0;
+            if (!changed)
+                changed = PErasures() + QErasures() > 0;
+            if (!changed && loosest == BOLD)
+                changed = Pass(BOLD) > 0;
+            if (!changed)
                 break;
         }
         return AllClear();
     }
 
 private:
+    // Within a pass the first direction's corrections are seen by the second.
+    int Pass(Trust trust)
+    {
+        if (qFirst_) {
+            const int q = QPass(trust);
+            return q + PPass(trust);
+        }
+        const int p = PPass(trust);
+        return p + QPass(trust);
+    }
+
     bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
     bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
 
@@ -168,12 +194,44 @@ private:
         Flip(at1, e1);
     }
 
-    // A cautious pass corrects a byte only when the other direction agrees
-    // that something is wrong there: the byte's other codeword fails too (a
-    // Q parity byte, on no P codeword, when every P codeword across its
-    // diagonal passes). A codeword with two or more errors that mimics a
-    // single one points at a random byte, which rarely passes that test.
-    int PPass(bool cautious)
+    // After a correction at byte at (on P codeword k), does its Q codeword
+    // agree as much as trust asks?
+    bool QAgrees(int at, Trust trust) const
+    {
+        int m, j;
+        QOf(at, m, j);
+        if (!QFails(m))
+            return true;
+        if (trust == STRICT)
+            return false;
+        const int y = LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N);
+        if (y < 0 || Known(QByte(m, y)))
+            return false;
+        if (y >= Q_DATA)
+            return DiagonalPassesP(m);
+        const int other = QByte(m, y), k = other % P_ROW;
+        const uint8_t e = q_[m];
+        return p_[k] == e && p_[ECC_P_CODEWORDS + k] == MulAlphaPower(e, P_N - 1 - other / P_ROW);
+    }
+
+    // The same for a correction at P-area byte at found by its Q codeword.
+    bool PAgrees(int at, Trust trust) const
+    {
+        const int k = at % P_ROW;
+        if (!PFails(k))
+            return true;
+        if (trust == STRICT)
+            return false;
+        const int i = LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N);
+        if (i < 0 || Known(PByte(k, i)))
+            return false;
+        int m, j;
+        QOf(PByte(k, i), m, j);
+        const uint8_t e = p_[k];
+        return q_[m] == e && q_[ECC_Q_CODEWORDS + m] == MulAlphaPower(e, Q_N - 1 - j);
+    }
+
+    int PPass(Trust trust)
     {
         int changed = 0;
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
@@ -183,9 +241,14 @@ private:
             if (i < 0)
                 continue;
             const int at = PByte(k, i);
-            if (Known(at) || (cautious && !QFailsAt(at)))
+            const uint8_t e = p_[k];
+            if (Known(at) || (trust == CAUTIOUS && !QFailsAt(at)))
                 continue;
-            Flip(at, p_[k]);
+            Flip(at, e);
+            if (trust <= CONFIRMED && !QAgrees(at, trust)) {
+                Flip(at, e); // undo
+                continue;
+            }
             ++changed;
         }
         return changed;
@@ -199,7 +262,10 @@ private:
         return true;
     }
 
-    int QPass(bool cautious)
+    // A Q parity byte lies on no P codeword: short of BOLD it is corrected
+    // only when every P codeword across its diagonal passes, which vouches
+    // for the diagonal's data bytes.
+    int QPass(Trust trust)
     {
         int changed = 0;
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
@@ -209,11 +275,23 @@ private:
             if (j < 0)
                 continue;
             const int at = QByte(m, j);
+            const uint8_t e = q_[m];
             if (Known(at))
                 continue;
-            if (cautious && (j < Q_DATA ? !PFails(at % P_ROW) : !DiagonalPassesP(m)))
+            if (j >= Q_DATA) {
+                if (trust != BOLD && !DiagonalPassesP(m))
+                    continue;
+                Flip(at, e);
+                ++changed;
                 continue;
-            Flip(at, q_[m]);
+            }
+            if (trust == CAUTIOUS && !PFails(at % P_ROW))
+                continue;
+            Flip(at, e);
+            if (trust <= CONFIRMED && !PAgrees(at, trust)) {
+                Flip(at, e);
+                continue;
+            }
             ++changed;
         }
         return changed;
@@ -240,26 +318,18 @@ private:
         return changed;
     }
 
-    // The same for Q: two diagonal bytes on failing P codewords; or none, and
-    // then the two Q parity bytes (on no P codeword) are the suspects.
+    // For Q only the case with no suspect among the diagonal's data bytes
+    // (every P codeword across it passes): then the two Q parity bytes, on no
+    // P codeword, are the errors. Two data suspects are no such evidence:
+    // the Q parity bytes may be wrong as well, unseen by any P codeword.
     int QErasures()
     {
         int changed = 0;
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
-            if (!QFails(m))
+            if (!QFails(m) || !DiagonalPassesP(m))
                 continue;
-            int positions[3], count = 0;
-            for (int j = 0; j < Q_DATA && count < 3; ++j)
-                if (!Known(QByte(m, j)) && PFails(QByte(m, j) % P_ROW))
-                    positions[count++] = j;
-            if (count == 0) {
-                positions[0] = Q_DATA;
-                positions[1] = Q_DATA + 1;
-            } else if (count != 2) {
-                continue;
-            }
-            SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, positions[0], QByte(m, positions[0]), positions[1],
-                          QByte(m, positions[1]));
+            SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, Q_DATA, QByte(m, Q_DATA), Q_DATA + 1,
+                          QByte(m, Q_DATA + 1));
             ++changed;
         }
         return changed;
@@ -267,6 +337,7 @@ private:
 
     uint8_t *h_;
     const EccKnownBytes &known_;
+    const bool qFirst_;
     uint8_t p_[ECC_P_SYNDROME_BYTES];
     uint8_t q_[ECC_Q_SYNDROME_BYTES];
 };
@@ -298,8 +369,11 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
            syndromesQ + ECC_Q_CODEWORDS);
 }
 
-bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known)
+bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt)
 {
-    Decoder decoder(h, known);
-    return decoder.Run();
+    // P first and Q first, each with every level; a pattern that defeats one
+    // order (a codeword of one direction mimicking a single error before the
+    // other direction has fixed its byte) usually yields to the other.
+    Decoder decoder(h, known, attempt % 2 == 1);
+    return decoder.Run(BOLD);
 }

@@ -30,10 +30,13 @@ struct EccKnownBytes {
     int count[2];
 };
 
-// Corrects h in place with the two codes. Returns true when every P and Q
+// Corrects h in place with the two codes, in one of ECC_DECODE_ATTEMPTS ways
+// (0..ECC_DECODE_ATTEMPTS-1): the caller starts each attempt from a fresh
+// copy and judges each result by the EDC. Returns true when every P and Q
 // syndrome of the result is zero; the bytes may then still be wrong (a
 // miscorrection onto another codeword), which only the EDC can tell. On
 // false h holds a partial attempt and must be discarded.
-bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known);
+enum { ECC_DECODE_ATTEMPTS = 2 };
+bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt);
 
 #endif

@@ -59,14 +59,19 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
     } else {
         // The header (as the address gives it, or zero) and the zero bytes
         // are known: the decoder keeps them.
-        uint8_t h[ECC_AREA_BYTES];
-        memcpy(h, out + 12, sizeof h);
-        memset(h + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
         const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
-        if (!DecodeEccArea(h, known))
-            return -1;
-        memcpy(out + 16, h + 4, sizeof h - 4);
-        if (!PassesRebuild(out, code, address))
+        bool restored = false;
+        for (int attempt = 0; attempt < ECC_DECODE_ATTEMPTS && !restored; ++attempt) {
+            uint8_t h[ECC_AREA_BYTES];
+            memcpy(h, sector + 12, sizeof h);
+            memcpy(h, out + 12, 4);
+            memset(h + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+            if (!DecodeEccArea(h, known, attempt))
+                continue;
+            memcpy(out + 16, h + 4, sizeof h - 4);
+            restored = PassesRebuild(out, code, address);
+        }
+        if (!restored)
             return -1;
     }
     dataChanged = memcmp(out + 16, sector + 16, static_cast<size_t>(code.dataLast - 15)) != 0;
