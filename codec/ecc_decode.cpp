@@ -109,18 +109,22 @@ public:
         ComputeAreaSyndromes(h, p_, q_);
     }
 
-    // Each round runs the strictest level that changes something; erasures
-    // only once every single-error level but BOLD has stalled.
-    bool Run(Trust loosest)
+    // Each round runs the strictest level from `strictest` on that changes
+    // something; erasures only once every level short of BOLD has stalled.
+    bool Run(Trust strictest)
     {
         for (int round = 0; round < MAX_ROUNDS && !AllClear(); ++round) {
             bool changed = false;
-            for (int trust = STRICT; trust <= loosest && trust < BOLD && !changed; ++trust)
+            for (int trust = strictest; trust < BOLD && !changed; ++trust)
                 changed = Pass(static_cast<Trust>(trust)) > 0;
             if (!changed)
                 changed = PErasures() + QErasures() > 0;
-            if (!changed && loosest == BOLD)
-                changed = Pass(BOLD) > 0;
+            // One direction at a time: the other direction's wrong "fix"
+            // of the same codeword would otherwise undo it in the same pass.
+            if (!changed)
+                changed = (qFirst_ ? QPass(BOLD) : PPass(BOLD)) > 0;
+            if (!changed)
+                changed = (qFirst_ ? PPass(BOLD) : QPass(BOLD)) > 0;
             if (!changed)
                 break;
         }
@@ -371,9 +375,10 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
 
 bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt)
 {
-    // P first and Q first, each with every level; a pattern that defeats one
-    // order (a codeword of one direction mimicking a single error before the
-    // other direction has fixed its byte) usually yields to the other.
+    // The graded levels, then a drive's plain iteration; each P first and Q
+    // first. A pattern that misleads one (a codeword of one direction that
+    // mimics a single error before the other direction has fixed its bytes)
+    // rarely misleads them all.
     Decoder decoder(h, known, attempt % 2 == 1);
-    return decoder.Run(BOLD);
+    return decoder.Run(attempt < 2 ? STRICT : BOLD);
 }

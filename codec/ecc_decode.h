@@ -36,7 +36,7 @@ struct EccKnownBytes {
 // syndrome of the result is zero; the bytes may then still be wrong (a
 // miscorrection onto another codeword), which only the EDC can tell. On
 // false h holds a partial attempt and must be discarded.
-enum { ECC_DECODE_ATTEMPTS = 2 };
+enum { ECC_DECODE_ATTEMPTS = 4 };
 bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt);
 
 #endif
