@@ -298,7 +298,8 @@ TEST(CorrectMode1, ZeroBytesAreCodes)
 // Patterns the code corrects by construction: at most one error in each P
 // codeword (the P pass fixes them all), with any damage to the Q parity
 // bytes, which lie on no P codeword; at most one error in each Q codeword;
-// and bursts of up to 43 words, one error per P codeword.
+// a "rectangle" of four errors in each plane, which no codeword corrects
+// alone (erasures); and bursts of up to 43 words, one error per P codeword.
 TEST_P(CorrectTest, CorrectablePatternsGiveTheOriginalBack)
 {
     const SectorKind &kind = GetParam();
@@ -329,6 +330,18 @@ TEST_P(CorrectTest, CorrectablePatternsGiveTheOriginalBack)
             damaged[at] ^= ErrorValue(rng);
         }
         check(original, damaged, "one per Q codeword", trial);
+
+        damaged = original;
+        for (int plane = 0; plane < 2; ++plane) {
+            // columns a, b and diagonals x, y of one plane: every codeword
+            // through the four bytes holds two of them
+            const int a = static_cast<int>(rng() % 43), b = (a + 1 + static_cast<int>(rng() % 42)) % 43;
+            const int x = static_cast<int>(rng() % 26), y = (x + 1 + static_cast<int>(rng() % 25)) % 26;
+            for (int column : {a, b})
+                for (int diagonal : {x, y})
+                    damaged[PAreaByte((diagonal + column) % 26, column, plane)] ^= ErrorValue(rng);
+        }
+        check(original, damaged, "rectangles", trial);
 
         damaged = original;
         const int length = 1 + static_cast<int>(rng() % 86);
