@@ -24,9 +24,12 @@ constexpr int P_N = ECC_P_CODEWORD_BYTES;
 constexpr int Q_N = ECC_Q_CODEWORD_BYTES;
 constexpr int Q_DATA = 43;     // diagonal positions before the two parity bytes
 
-// Bounds the work on hopeless sectors; a round that changes nothing ends the
-// decoding long before on any sector the code can correct.
-constexpr int MAX_ROUNDS = 48;
+// Bounds the work on hopeless sectors. Every correction short of BOLD makes
+// at least one more codeword pass; BOLD ones may not, and a decoding whose
+// count of failing codewords has not reached a new low for STALL_ROUNDS
+// rounds is going in circles.
+constexpr int MAX_ROUNDS = 64;
+constexpr int STALL_ROUNDS = 3;
 
 inline uint8_t MulAlphaPower(uint8_t x, int e)
 {
@@ -113,7 +116,8 @@ public:
     // something; erasures only once every level short of BOLD has stalled.
     bool Run(Trust strictest)
     {
-        for (int round = 0; round < MAX_ROUNDS && !AllClear(); ++round) {
+        int fewest = Failing(), stalled = 0;
+        for (int round = 0; round < MAX_ROUNDS && fewest > 0; ++round) {
             bool changed = false;
             for (int trust = strictest; trust < BOLD && !changed; ++trust)
                 changed = Pass(static_cast<Trust>(trust)) > 0;
@@ -127,6 +131,13 @@ public:
                 changed = (qFirst_ ? PPass(BOLD) : QPass(BOLD)) > 0;
             if (!changed)
                 break;
+            const int failing = Failing();
+            if (failing < fewest) {
+                fewest = failing;
+                stalled = 0;
+            } else if (++stalled == STALL_ROUNDS) {
+                break;
+            }
         }
         return AllClear();
     }
@@ -145,6 +156,16 @@ private:
 
     bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
     bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
+
+    int Failing() const
+    {
+        int failing = 0;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
+            failing += PFails(k);
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            failing += QFails(m);
+        return failing;
+    }
 
     bool AllClear() const
     {
@@ -258,10 +279,12 @@ private:
         return changed;
     }
 
+    // A diagonal crosses every column of its plane once, so every P codeword
+    // across Q codeword m passes exactly when its whole plane passes P.
     bool DiagonalPassesP(int m) const
     {
-        for (int j = 0; j < Q_DATA; ++j)
-            if (PFails(QByte(m, j) % P_ROW))
+        for (int k = m & 1; k < ECC_P_CODEWORDS; k += 2)
+            if (PFails(k))
                 return false;
         return true;
     }
@@ -303,21 +326,31 @@ private:
 
     // A failing P codeword with exactly two bytes on failing Q codewords:
     // those two are the likely errors, and two checks fill two erasures.
+    // Every diagonal of a plane crosses each of its columns once, so only a
+    // plane with two or three failing Q codewords (one may cross at a known
+    // byte) can offer exactly two.
     int PErasures()
     {
         int changed = 0;
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
-            if (!PFails(k))
+        for (int plane = 0; plane < 2; ++plane) {
+            int failingQ = 0;
+            for (int m = plane; m < ECC_Q_CODEWORDS; m += 2)
+                failingQ += QFails(m);
+            if (failingQ < 2 || failingQ > 3)
                 continue;
-            int rows[3], count = 0;
-            for (int i = 0; i < P_N && count < 3; ++i)
-                if (!Known(PByte(k, i)) && QFailsAt(PByte(k, i)))
-                    rows[count++] = i;
-            if (count != 2)
-                continue;
-            SolveErasures(p_[k], p_[ECC_P_CODEWORDS + k], P_N, rows[0], PByte(k, rows[0]), rows[1],
-                          PByte(k, rows[1]));
-            ++changed;
+            for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
+                if (!PFails(k))
+                    continue;
+                int rows[3], count = 0;
+                for (int i = 0; i < P_N && count < 3; ++i)
+                    if (!Known(PByte(k, i)) && QFailsAt(PByte(k, i)))
+                        rows[count++] = i;
+                if (count != 2)
+                    continue;
+                SolveErasures(p_[k], p_[ECC_P_CODEWORDS + k], P_N, rows[0], PByte(k, rows[0]), rows[1],
+                              PByte(k, rows[1]));
+                ++changed;
+            }
         }
         return changed;
     }
