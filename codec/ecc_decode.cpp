@@ -29,7 +29,7 @@ constexpr int Q_DATA = 43;     // diagonal positions before the two parity bytes
 // count of failing codewords has not reached a new low for STALL_ROUNDS
 // rounds is going in circles.
 constexpr int MAX_ROUNDS = 64;
-constexpr int STALL_ROUNDS = 3;
+constexpr int STALL_ROUNDS = 2;
 
 inline uint8_t MulAlphaPower(uint8_t x, int e)
 {
