@@ -7,6 +7,12 @@
 // the other often can, and the failures of one direction mark the suspect
 // bytes of the other.
 //
+// A codeword with several errors can mimic a single one and "correct" a
+// right byte. So single-error corrections are graded by how far the other
+// direction agrees (Trust), erasures come in only when those stall, and the
+// caller tries P-first and Q-first orders, graded and plain, keeping the
+// first result that its EDC accepts.
+//
 // Syndromes are computed once from the stored and the recomputed parity (the
 // fast parity kernels do the heavy part) and afterwards kept exact by
 // updating both codewords of every byte that is changed.

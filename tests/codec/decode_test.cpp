@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
-#include <stdio.h>
 
 namespace {
 
@@ -147,6 +146,12 @@ const DamageCase kDamageCases[] = {
              s[i] ^= ErrorValue(rng);
      },
      SECTOR_DIAGNOSIS_CORRECTABLE, 40},
+    {"Burst86", // 43 words: one error in every P codeword
+     [](const SectorKind &, Sector &s, std::mt19937 &rng) {
+         for (int i = 300; i < 386; ++i)
+             s[i] ^= ErrorValue(rng);
+     },
+     SECTOR_DIAGNOSIS_CORRECTABLE, 86},
     {"Burst40OverEdcAndParity",
      [](const SectorKind &, Sector &s, std::mt19937 &rng) {
          for (int i = 2050; i < 2090; ++i)
@@ -399,7 +404,6 @@ TEST_P(CorrectTest, HeavyDamageNeverYieldsAWrongSector)
     // Both outcomes occur: short edits and light scatter are corrected.
     EXPECT_GT(corrected, 0);
     EXPECT_GT(failed, 0);
-    printf("%s: %d corrected, %d refused\n", kind.name, corrected, failed);
 }
 
 TEST(EccSyndromes, MatchTheirDefinitionOnEveryCodeword)
