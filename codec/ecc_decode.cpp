@@ -116,11 +116,16 @@ public:
         : h_(h), known_(known), qFirst_(qFirst)
     {
         ComputeAreaSyndromes(h, p_, q_);
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
+            pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
     }
 
     // Each round runs the strictest level from `strictest` on that changes
     // something; erasures only once every level short of BOLD has stalled.
-    bool Run(Trust strictest)
+    // Returns the fewest codewords that failed at once (0: all clear).
+    int Run(Trust strictest)
     {
         int fewest = Failing(), stalled = 0;
         for (int round = 0; round < MAX_ROUNDS && fewest > 0; ++round) {
@@ -145,7 +150,7 @@ public:
                 break;
             }
         }
-        return AllClear();
+        return fewest;
     }
 
 private:
@@ -208,11 +213,13 @@ private:
             const int k = at % P_ROW;
             p_[k] ^= e;
             p_[ECC_P_CODEWORDS + k] ^= MulAlphaPower(e, P_N - 1 - at / P_ROW);
+            pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
         }
         int m, j;
         QOf(at, m, j);
         q_[m] ^= e;
         q_[ECC_Q_CODEWORDS + m] ^= MulAlphaPower(e, Q_N - 1 - j);
+        qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
     }
 
     // Fills positions i0 and i1 of an n-byte codeword with syndromes s0, s1:
@@ -235,7 +242,7 @@ private:
             return true;
         if (trust == STRICT)
             return false;
-        const int y = LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N);
+        const int y = qSingle_[m];
         if (y < 0 || Known(QByte(m, y)))
             return false;
         if (y >= Q_DATA)
@@ -253,7 +260,7 @@ private:
             return true;
         if (trust == STRICT)
             return false;
-        const int i = LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N);
+        const int i = pSingle_[k];
         if (i < 0 || Known(PByte(k, i)))
             return false;
         int m, j;
@@ -266,9 +273,7 @@ private:
     {
         int changed = 0;
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
-            if (!PFails(k))
-                continue;
-            const int i = LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N);
+            const int i = pSingle_[k];
             if (i < 0)
                 continue;
             const int at = PByte(k, i);
@@ -302,9 +307,7 @@ private:
     {
         int changed = 0;
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
-            if (!QFails(m))
-                continue;
-            const int j = LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N);
+            const int j = qSingle_[m];
             if (j < 0)
                 continue;
             const int at = QByte(m, j);
@@ -383,6 +386,11 @@ private:
     const bool qFirst_;
     uint8_t p_[ECC_P_SYNDROME_BYTES];
     uint8_t q_[ECC_Q_SYNDROME_BYTES];
+    // Position of the single error each codeword's syndromes describe, or
+    // -1 (clean, or no single error): kept with the syndromes, since the
+    // passes ask far more often than a byte changes.
+    int8_t pSingle_[ECC_P_CODEWORDS];
+    int8_t qSingle_[ECC_Q_CODEWORDS];
 };
 
 } // namespace
@@ -412,7 +420,7 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
            syndromesQ + ECC_Q_CODEWORDS);
 }
 
-bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt)
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt)
 {
     // The graded levels, then a drive's plain iteration; each P first and Q
     // first. A pattern that misleads one (a codeword of one direction that

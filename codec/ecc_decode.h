@@ -31,12 +31,16 @@ struct EccKnownBytes {
 };
 
 // Corrects h in place with the two codes, in one of ECC_DECODE_ATTEMPTS ways
-// (0..ECC_DECODE_ATTEMPTS-1): the caller starts each attempt from a fresh
-// copy and judges each result by the EDC. Returns true when every P and Q
+// (0..ECC_DECODE_ATTEMPTS-1); the caller starts each attempt from a fresh
+// copy and judges each result by the EDC. Returns 0 when every P and Q
 // syndrome of the result is zero; the bytes may then still be wrong (a
-// miscorrection onto another codeword), which only the EDC can tell. On
-// false h holds a partial attempt and must be discarded.
-enum { ECC_DECODE_ATTEMPTS = 4 };
-bool DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt);
+// miscorrection onto another codeword), which only the EDC can tell.
+// Otherwise h holds a partial attempt, to be discarded, and the result is
+// the fewest codewords that failed at once during the attempt: how near it
+// came. Past ECC_HOPELESS_FAILING after attempt 0 the other orders are not
+// worth their time (measured: on random damage none of them ever rescued a
+// sector that attempt 0 left with more than 17 failing codewords).
+enum { ECC_DECODE_ATTEMPTS = 4, ECC_HOPELESS_FAILING = 32 };
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt);
 
 #endif

@@ -66,7 +66,10 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
             memcpy(h, sector + 12, sizeof h);
             memcpy(h, out + 12, 4);
             memset(h + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
-            if (!DecodeEccArea(h, known, attempt))
+            const int failing = DecodeEccArea(h, known, attempt);
+            if (attempt == 0 && failing > ECC_HOPELESS_FAILING)
+                break;
+            if (failing > 0)
                 continue;
             memcpy(out + 16, h + 4, sizeof h - 4);
             restored = PassesRebuild(out, code, address);
