@@ -100,7 +100,11 @@ int VerifyForm1Sector(const uint8_t *sector, int address);
  * Sync and header are not trusted and not corrected: like the builder, the
  * routines below write the sync and the header of the given address (mode 1
  * or 2). Form 1 parity covers a zero header, Mode 1 parity and EDC the real
- * one, which is then taken as the address gives it. */
+ * one, which is then taken as the address gives it.
+ *
+ * Like the rest of the codec: no heap, no state (about 10 KB of stack),
+ * callable from any thread on separate buffers. A sector takes a few
+ * microseconds, one beyond the code's power about ten. */
 
 enum {
     ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
@@ -161,7 +165,9 @@ enum {
  * 0 for CODES and DATA. CODES is answered when the stored EDC matches the
  * stored data, or when the correction changes no byte of 16..2071 (only the
  * EDC and parity were damaged). Consistent with CorrectForm1Sector: that
- * returns -1 exactly for DATA, and for CORRECTABLE gives the original data. */
+ * returns -1 exactly for DATA and, for CODES, gives what RebuildForm1Sector
+ * gives. So a repair that corrects calls CorrectForm1Sector for CORRECTABLE
+ * sectors and regenerates (or leaves) the others. */
 int DiagnoseForm1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
 
 /* The same for a Mode 1 sector: user data 16..2063 (the 8 zero bytes count
