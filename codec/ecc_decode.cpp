@@ -178,16 +178,6 @@ private:
         return failing;
     }
 
-    bool AllClear() const
-    {
-        uint8_t any = 0;
-        for (uint8_t s : p_)
-            any |= s;
-        for (uint8_t s : q_)
-            any |= s;
-        return any == 0;
-    }
-
     bool Known(int at) const
     {
         for (int i = 0; i < 2; ++i)
