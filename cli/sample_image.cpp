@@ -2,25 +2,15 @@
 
 #include "codec.h"
 #include "platform.h"
+#include "sample_iso.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// SplitMix64: tiny, and the same numbers from a seed on every platform.
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    uint8_t NonZeroByte() { return static_cast<uint8_t>(1 + Below(255)); }
-};
+using Random = SampleRandom;
 
 enum Kind { FORM1, FORM2, MODE1, MISMATCHED };
 
@@ -112,16 +102,23 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
     summary.listed = DAMAGE_KINDS * 2;
     summary.ignored = sizeof ignoredAt / sizeof ignoredAt[0];
 
+    return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
+        const uint32_t address = 150 + i;
+        MakeSector(sector, kinds[i], address, random);
+        if (damage[i] >= 0)
+            PlantDamage(sector, damage[i], address, random);
+    });
+}
+
+bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make)
+{
     NewFile *out = CreateNewFile(path.c_str());
     if (!out)
         return false;
     bool written = true;
     for (uint32_t i = 0; i < sectors && written; ++i) {
         uint8_t sector[CD_SECTOR_SIZE];
-        const uint32_t address = 150 + i;
-        MakeSector(sector, kinds[i], address, random);
-        if (damage[i] >= 0)
-            PlantDamage(sector, damage[i], address, random);
+        make(i, sector);
         written = WriteNewFile(out, sector, CD_SECTOR_SIZE);
     }
     if (!written || !SyncAndCloseNewFile(out)) {
@@ -129,6 +126,41 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
             std::remove(path.c_str());
         else
             DiscardNewFile(out, path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary)
+{
+    const std::vector<uint8_t> image = MakeSampleIsoImage(seed, sectors, summary);
+    return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
+        std::memcpy(sector, image.data() + size_t(i) * CD_SECTOR_SIZE, CD_SECTOR_SIZE);
+    });
+}
+
+std::string CueSheetPathFor(const std::string &imagePath)
+{
+    const size_t slash = imagePath.find_last_of("/\\");
+    const size_t dot = imagePath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? imagePath.substr(0, dot) : imagePath) + ".cue";
+}
+
+bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath)
+{
+    const size_t slash = imagePath.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+    const std::string text = "FILE \"" + name + "\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
+    NewFile *out = CreateNewFile(cuePath.c_str());
+    if (!out)
+        return false;
+    if (!WriteNewFile(out, text.data(), static_cast<int>(text.size()))) {
+        DiscardNewFile(out, cuePath.c_str());
+        return false;
+    }
+    if (!SyncAndCloseNewFile(out)) {
+        std::remove(cuePath.c_str());
         return false;
     }
     return true;

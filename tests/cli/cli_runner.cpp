@@ -19,6 +19,17 @@ CliRun RunCli(const std::vector<std::string> &args)
     return FinishCli(StartCli(args));
 }
 
+namespace {
+
+CliProcess *StartProgram(std::vector<std::string> words);
+
+} // namespace
+
+CliRun RunProgram(const std::vector<std::string> &words)
+{
+    return FinishCli(StartProgram(words));
+}
+
 int CliPid(const CliProcess *process)
 {
     return process->pid;
@@ -26,11 +37,19 @@ int CliPid(const CliProcess *process)
 
 CliProcess *StartCli(const std::vector<std::string> &args)
 {
+    std::vector<std::string> words{DRAVONIS_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return StartProgram(words);
+}
+
+namespace {
+
+// words[0] is a path, or a name looked up in PATH.
+CliProcess *StartProgram(std::vector<std::string> words)
+{
     CliProcess *process = new CliProcess;
     const TempDir &io = process->io;
     const std::string outPath = io.File("out"), errPath = io.File("err");
-    std::vector<std::string> words{DRAVONIS_CLI};
-    words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
@@ -43,12 +62,14 @@ CliProcess *StartCli(const std::vector<std::string> &args)
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     process->pid = pid;
     return process;
 }
+
+} // namespace
 
 CliRun FinishCli(CliProcess *process)
 {

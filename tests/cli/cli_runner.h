@@ -16,6 +16,10 @@ struct CliRun {
 // is /dev/null.
 CliRun RunCli(const std::vector<std::string> &args);
 
+// Any program the same way: words[0] is its path or a name found in PATH
+// (status 127 when there is none).
+CliRun RunProgram(const std::vector<std::string> &words);
+
 // The same in two steps, for a run that goes on while the test does more.
 struct CliProcess;
 CliProcess *StartCli(const std::vector<std::string> &args);
