@@ -6,7 +6,7 @@
 set -euo pipefail
 
 native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time libcdio-utils)
-win32=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick x11-utils)
+win32=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
 
 # help2man and gzip make the man page at build time; fonts-wine gives the
 # dialog its MS Sans Serif under Wine.

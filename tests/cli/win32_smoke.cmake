@@ -1,7 +1,6 @@
 # The Windows build of dravonis-cli, run under Wine: sample, scan, repair with
 # a backup, rescan, restore, a cue sheet, the open error, the ISO sample; the
-# native suites cover the
-# rest with the same engine.
+# native suites cover the rest with the same engine.
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_smoke.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -39,8 +38,8 @@ endif()
 # a folder given as a cue sheet.
 file(MAKE_DIRECTORY "${WORK}/Sub")
 file(COPY_FILE "${WORK}/sample.bin" "${WORK}/Sub/sample.bin")
-file(WRITE "${WORK}/disc.cue" "FILE \"sub\\SAMPLE.BIN\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
-cli(1 scan disc.cue)
+file(WRITE "${WORK}/windows.cue" "FILE \"sub\\SAMPLE.BIN\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
+cli(1 scan windows.cue)
 if(NOT err MATCHES "2978 sectors examined, 12 listed")
   message(FATAL_ERROR "scan through the cue sheet:\n${out}${err}")
 endif()
