@@ -8,10 +8,8 @@ set -euo pipefail
 native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time libcdio-utils)
 win32=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
 
-# help2man and gzip make the man page at build time; fonts-wine gives the
-# dialog its MS Sans Serif under Wine.
+# help2man and gzip make the man page at build time.
 native+=(help2man gzip)
-win32+=(fonts-wine)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # man-db and pkg-config for the checks of the packages as a user gets them.
 package=(dpkg-dev file lintian man-db pkg-config)
