@@ -56,7 +56,8 @@ for text in "dravonis-cli $version" "EXIT STATUS" "BACKUP FILE" "EXAMPLES" "drav
 done
 
 completion=$usr/share/bash-completion/completions/dravonis-cli
-out=$(bash -c 'source "$1"; COMP_WORDS=(dravonis-cli re); COMP_CWORD=1; _dravonis_cli; echo "${COMPREPLY[*]}"' _ "$completion")
+out=$(bash -c 'source "$1"; COMP_WORDS=("$2" re); COMP_CWORD=1; _dravonis_cli; echo "${COMPREPLY[*]}"' \
+  _ "$completion" "$usr/bin/dravonis-cli")
 [ "$out" = "repair restore" ] || fail "completion of 're' gives '$out'"
 
 for f in share/doc/dravonis/copyright share/doc/dravonis/README.md share/doc/libdravonis-dev/copyright \

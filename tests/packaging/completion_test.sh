@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The bash completion of dravonis-cli, driven as bash drives it: COMP_WORDS
 # and COMP_CWORD set for a command line, _dravonis_cli called, COMPREPLY read.
-#   bash completion_test.sh <dravonis-cli.bash-completion>
+# The completion reads the commands and options from the program's --help.
+#   bash completion_test.sh <dravonis-cli.bash-completion> <dravonis-cli>
 set -uo pipefail
 # shellcheck source=/dev/null
 source "$1"
+program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,11 +16,12 @@ touch game.bin game.cue GAME2.BIN readme.txt game.dvb games/disc1/track.bin 'two
 
 failures=0
 passes=0
-# expect "<sorted replies>" word...   (the last word is the one being typed)
+# expect "<sorted replies>" word...   (the last word is the one being typed;
+# the first, "dravonis-cli", stands for the program)
 expect() {
   local want=$1
   shift
-  COMP_WORDS=("$@")
+  COMP_WORDS=("$program" "${@:2}")
   COMP_CWORD=$(($# - 1))
   COMPREPLY=()
   _dravonis_cli
@@ -33,12 +36,15 @@ expect() {
 }
 
 # Commands, and the options of each command.
-expect "--help|--version|repair|restore|sample|scan" dravonis-cli ""
 expect "repair|restore" dravonis-cli re
+expect "scan" dravonis-cli sc
 expect "--version" dravonis-cli --v
-expect "--help|--json" dravonis-cli scan -
-expect "--backup|--help|--json|--sector" dravonis-cli repair game.bin --
+expect "--json" dravonis-cli scan --j
+expect "--sector" dravonis-cli repair game.bin --sec
+expect "--backup" dravonis-cli repair game.bin --b
 expect "--sectors|--seed" dravonis-cli sample --se
+expect "--iso" dravonis-cli sample --i
+expect "--help" dravonis-cli restore --h
 expect "" dravonis-cli nonsense ""
 
 # IMAGE: folders and .bin/.cue files only, in either case.
