@@ -79,22 +79,31 @@ inline void FinishParity(const typename V::T (&s)[n], const typename V::T (&t)[n
     }
 }
 
+// One Horner step of n registers of lanes over one P row: S += d, T = alpha T + d.
+template <class V, int n>
+inline void HornerRow(typename V::T (&s)[n], typename V::T (&t)[n], const uint8_t *row)
+{
+    for (int i = 0; i < n; ++i) {
+        const typename V::T d = V::Load(row + i * V::kBytes);
+        s[i] = V::Xor(s[i], d);
+        t[i] = V::Xor(V::MulAlpha(t[i]), d);
+    }
+}
+
+// Registers of lanes that cover one P row.
+template <class V>
+constexpr int kPVectors = (kRowBytes + V::kBytes - 1) / V::kBytes;
+
 template <class V>
 void ParityP(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
 {
     using T = typename V::T;
-    constexpr int n = (kRowBytes + V::kBytes - 1) / V::kBytes;
+    constexpr int n = kPVectors<V>;
     T s[n], t[n];
     for (int i = 0; i < n; ++i)
         s[i] = t[i] = V::Load(row0 + i * V::kBytes);
-    for (int r = 1; r < kPDataRows; ++r) {
-        const uint8_t *row = h + r * kRowBytes;
-        for (int i = 0; i < n; ++i) {
-            const T d = V::Load(row + i * V::kBytes);
-            s[i] = V::Xor(s[i], d);
-            t[i] = V::Xor(V::MulAlpha(t[i]), d);
-        }
-    }
+    for (int r = 1; r < kPDataRows; ++r)
+        HornerRow<V, n>(s, t, h + r * kRowBytes);
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
     FinishParity<V, n>(s, t, first, second);
     memcpy(parity, first, kRowBytes);
@@ -149,8 +158,11 @@ struct QStepRows {
 };
 constexpr QStepRows kQStepRows;
 
+// S and T of the 26 Q diagonals over their 43 data positions, lanes in
+// reverse diagonal order (lane pair 2M, 2M + 1 is diagonal 25 - M).
 template <class V>
-void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
+void QSums(const uint8_t *row0, const uint8_t *h, typename V::T (&s)[QSchedule<V::kBytes / 2>::kVectors],
+           typename V::T (&t)[QSchedule<V::kBytes / 2>::kVectors])
 {
     using T = typename V::T;
     using Plan = QSchedule<V::kBytes / 2>;
@@ -163,7 +175,6 @@ void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
     for (int r = 1; r < 26; ++r)
         rows[r] = h + r * kRowBytes;
 
-    T s[n], t[n];
     for (int i = 0; i < n; ++i)
         s[i] = t[i] = V::Zero();
     auto masked = [&](int k) {
@@ -188,6 +199,14 @@ void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
     }
     for (; k < Plan::Length(); ++k)
         masked(k);
+}
+
+template <class V>
+void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
+{
+    constexpr int n = QSchedule<V::kBytes / 2>::kVectors;
+    typename V::T s[n], t[n];
+    QSums<V>(row0, h, s, t);
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
     FinishParity<V, n>(s, t, first, second);
     // Lanes run in reverse diagonal order.

@@ -1,39 +1,51 @@
 // VerifyForm1Sector: does RebuildForm1Sector leave this sector unchanged?
 // A rebuild writes the sync, the header address and mode 2, the EDC and the
 // P and Q parity; the parity over a zero header. The sector passes exactly
-// when each of those already holds what the rebuild would write, so the
-// check computes the EDC and the parity into small buffers and compares,
-// cheapest fields first, without copying or rebuilding the sector.
+// when each of those already holds what the rebuild would write. The sync
+// and the header are compared here, cheapest first; the codes are checked
+// by the widest Form 1 check this CPU runs (form1_check_kernels.h), chosen
+// once, without copying or rebuilding the sector.
 #include "codec_fast.h"
 #include "codec_reference.h"
 
 #include <string.h>
 
-int VerifyForm1Sector(const uint8_t *sector, int address)
+namespace {
+
+const Form1Verifier *const kForm1Tiers[] = {
+    &Form1VerifierPortable,
+#ifdef DRAVONIS_ECC_X86
+    &Form1VerifierSse2,
+    &Form1VerifierAvx2,
+#endif
+};
+
+} // namespace
+
+int Form1SyncAndHeaderMatch(const uint8_t *sector, int address)
 {
     if (memcmp(sector, SyncPattern, sizeof SyncPattern) != 0)
         return 0;
     uint8_t header[16];
     WriteSectorHeader(header, SECTOR_MODE2_FORM1, static_cast<uint32_t>(address));
-    if (memcmp(sector + 12, header + 12, 4) != 0)
-        return 0;
-    const uint32_t edc = ComputeEdc(sector, 16, 2071);
-    const uint8_t *stored = sector + 2072;
-    if (stored[0] != (edc & 0xFF) || stored[1] != ((edc >> 8) & 0xFF) || stored[2] != ((edc >> 16) & 0xFF) ||
-        stored[3] != (edc >> 24))
-        return 0;
+    return memcmp(sector + 12, header + 12, 4) == 0;
+}
 
-    // Q covers the stored P parity; it equals the rebuilt one once P passed.
-    const uint8_t *h = sector + 12;
-    const EccKernels &kernels = SelectedEccKernels();
-    alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
-    LoadEccRow0(row0, h, true);
-    uint8_t parity[ECC_P_PARITY_BYTES];
-    kernels.parityP(row0 + ECC_ROW0_PAD, h, parity);
-    if (memcmp(parity, h + 2064, ECC_P_PARITY_BYTES) != 0)
-        return 0;
-    kernels.parityQ(row0 + ECC_ROW0_PAD, h, parity);
-    return memcmp(parity, h + 2236, ECC_Q_PARITY_BYTES) == 0;
+int AvailableForm1Verifiers(const Form1Verifier *list[], int capacity)
+{
+    return AvailableTiers(kForm1Tiers, list, capacity);
+}
+
+const Form1Verifier &SelectedForm1Verifier()
+{
+    static const Form1Verifier &selected = WidestTier(kForm1Tiers);
+    return selected;
+}
+
+int VerifyForm1Sector(const uint8_t *sector, int address)
+{
+    static const auto verify = SelectedForm1Verifier().verify;
+    return verify(sector, address);
 }
 
 int VerifyForm1SectorReference(const uint8_t *sector, int address)

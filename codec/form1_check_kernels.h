@@ -1,0 +1,116 @@
+// VerifyForm1Sector's kernels, written once over a vector policy V (as in
+// ecc_kernels.h) and an EDC fold policy (edc_kernels.h), compiled once per
+// instruction set beside the parity kernels of the same set. Internal
+// linkage throughout.
+//
+// A rebuild leaves a sector's EDC and parity unchanged exactly when they
+// already satisfy their checks, so nothing is re-encoded:
+// - EDC: the register over bytes 16..2071 followed by the stored EDC is 0
+//   exactly when the stored EDC is the computed one (appending a CRC
+//   register to its message leaves 0, and four bytes into a nonzero register
+//   never do). Zero bytes ahead of a register at 0 change nothing, so the
+//   range may start at h[0] with the header read as zero: h[0..2063], 129
+//   whole chunks, no tail.
+// - P and Q: a codeword carries the parity the encoder writes exactly when
+//   both check equations hold over the whole codeword, parity included
+//   (the two parity bytes are the unique solution for the data), so the
+//   kernels run Horner's rule on through the stored parity and test the sums
+//   S = sum v_i and T = sum alpha^(n-1-i) v_i for zero.
+// The EDC and the P sums read the same 2064 bytes, so one loop does both:
+// eight rounds of 256 EDC bytes and three P rows (258 bytes), which keeps
+// the two dependency chains side by side. Q, which covers the stored P
+// parity, runs after P has passed.
+#ifndef DRAVONIS_FORM1_CHECK_KERNELS_H
+#define DRAVONIS_FORM1_CHECK_KERNELS_H
+
+#include "ecc_kernels.h"
+#include "edc_kernels.h"
+
+namespace {
+
+inline bool AllZero(const uint8_t *bytes, int count)
+{
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + i, sizeof word);
+        any |= word;
+    }
+    for (; i < count; ++i)
+        any |= bytes[i];
+    return any == 0;
+}
+
+// Both sums zero in the first lanes bytes of n registers.
+template <class V, int n>
+inline bool SumsZero(const typename V::T (&s)[n], const typename V::T (&t)[n], int lanes)
+{
+    alignas(32) uint8_t bytes[n * V::kBytes];
+    for (int i = 0; i < n; ++i)
+        V::Store(bytes + i * V::kBytes, V::Or(s[i], t[i]));
+    return AllZero(bytes, lanes);
+}
+
+// EDC of bytes 16..2075 zero and all 86 P codewords (rows 0..25) valid.
+template <class V, class Edc>
+bool EdcAndPCorrect(const uint8_t *row0, const uint8_t *h)
+{
+    using T = typename V::T;
+    constexpr int n = kPVectors<V>;
+    constexpr int kRounds = 8, kRoundBytes = 256, kRoundRows = 3;
+    static_assert(kRounds * kRoundRows == kPDataRows && kRoundBytes % Edc::kBlock == 0, "rounds cover rows 0..23");
+    Edc edc;
+    edc.Begin(h);
+    T s[n], t[n];
+    for (int i = 0; i < n; ++i)
+        s[i] = t[i] = V::Load(row0 + i * V::kBytes);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int at = round == 0 ? Edc::kBlock : 0; at < kRoundBytes; at += Edc::kBlock)
+            edc.Step(h + round * kRoundBytes + at);
+        for (int r = round == 0 ? 1 : 0; r < kRoundRows; ++r)
+            HornerRow<V, n>(s, t, h + (round * kRoundRows + r) * kRowBytes);
+    }
+    const uint32_t residue = edc.End(h + kRounds * kRoundBytes, 1); // h[2048..2063]
+    HornerRow<V, n>(s, t, h + 24 * kRowBytes);
+    HornerRow<V, n>(s, t, h + 25 * kRowBytes);
+    return residue == 0 && SumsZero<V, n>(s, t, kRowBytes);
+}
+
+// All 52 Q codewords valid: the diagonals' sums run on through their two
+// stored parity bytes, h[2236 + 2d + b] and h[2288 + 2d + b].
+template <class V>
+bool QCorrect(const uint8_t *row0, const uint8_t *h)
+{
+    using T = typename V::T;
+    constexpr int n = QSchedule<V::kBytes / 2>::kVectors;
+    T s[n], t[n];
+    QSums<V>(row0, h, s, t);
+    // The stored parity in lane order (reverse diagonal order).
+    alignas(32) uint8_t first[n * V::kBytes] = {}, second[n * V::kBytes] = {};
+    for (int d = 0; d < 26; ++d) {
+        memcpy(first + 2 * (25 - d), h + 2236 + 2 * d, 2);
+        memcpy(second + 2 * (25 - d), h + 2236 + kQDiagonalBytes + 2 * d, 2);
+    }
+    for (int i = 0; i < n; ++i) {
+        const T p0 = V::Load(first + i * V::kBytes), p1 = V::Load(second + i * V::kBytes);
+        s[i] = V::Xor(V::Xor(s[i], p0), p1);
+        t[i] = V::Xor(V::MulAlpha(V::Xor(V::MulAlpha(t[i]), p0)), p1);
+    }
+    return SumsZero<V, n>(s, t, kQDiagonalBytes);
+}
+
+template <class V, class Edc>
+int VerifyForm1(const uint8_t *sector, int address)
+{
+    if (!Form1SyncAndHeaderMatch(sector, address))
+        return 0;
+    const uint8_t *h = sector + 12;
+    alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
+    LoadEccRow0(row0, h, true);
+    return EdcAndPCorrect<V, Edc>(row0 + ECC_ROW0_PAD, h) && QCorrect<V>(row0 + ECC_ROW0_PAD, h);
+}
+
+} // namespace
+
+#endif
