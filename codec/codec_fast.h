@@ -130,6 +130,7 @@ extern const EccKernels EccKernelsSse2;
 extern const EccKernels EccKernelsAvx2;
 extern const Form1Verifier Form1VerifierSse2;
 extern const Form1Verifier Form1VerifierAvx2;
+extern const Form1Verifier Form1VerifierAvx2Vpclmul;
 #endif
 
 #endif

@@ -159,56 +159,60 @@ struct QStepRows {
 constexpr QStepRows kQStepRows;
 
 // S and T of the 26 Q diagonals over their 43 data positions, lanes in
-// reverse diagonal order (lane pair 2M, 2M + 1 is diagonal 25 - M).
+// reverse diagonal order (lane pair 2M, 2M + 1 is diagonal 25 - M): Step(k)
+// for k = 0..kLength - 1, in order, runs step k of every register.
 template <class V>
-void QSums(const uint8_t *row0, const uint8_t *h, typename V::T (&s)[QSchedule<V::kBytes / 2>::kVectors],
-           typename V::T (&t)[QSchedule<V::kBytes / 2>::kVectors])
-{
+struct QSums {
     using T = typename V::T;
     using Plan = QSchedule<V::kBytes / 2>;
-    constexpr int n = Plan::kVectors;
+    static constexpr int n = Plan::kVectors;
+    static constexpr int kLength = Plan::Length();
     static_assert(Plan::FullFrom() <= Plan::FullTo() + 1, "lanes of one register span at most 43 steps");
+
     // Every step t (with Plan::Begin(i) + k <= 67 always) reads
     // rows[t mod 26] + 2 (t - 25) + i * kBytes: row0[-50..] or h[38..2297].
     const uint8_t *rows[26];
-    rows[0] = row0;
-    for (int r = 1; r < 26; ++r)
-        rows[r] = h + r * kRowBytes;
+    T s[n], t[n];
 
-    for (int i = 0; i < n; ++i)
-        s[i] = t[i] = V::Zero();
-    auto masked = [&](int k) {
-        for (int i = 0; i < n; ++i) {
-            const int step = Plan::Begin(i) + k;
-            const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
-            const T m = V::Load(kQLaneMask.bytes + 2 * step + i * V::kBytes);
-            s[i] = V::Xor(s[i], V::And(m, d));
-            t[i] = V::Select(m, V::Xor(V::MulAlpha(t[i]), d), t[i]);
-        }
-    };
-    int k = 0;
-    for (; k < Plan::FullFrom(); ++k)
-        masked(k);
-    for (; k <= Plan::FullTo(); ++k) {
-        for (int i = 0; i < n; ++i) {
-            const int step = Plan::Begin(i) + k;
-            const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
-            s[i] = V::Xor(s[i], d);
-            t[i] = V::Xor(V::MulAlpha(t[i]), d);
+    QSums(const uint8_t *row0, const uint8_t *h)
+    {
+        rows[0] = row0;
+        for (int r = 1; r < 26; ++r)
+            rows[r] = h + r * kRowBytes;
+        for (int i = 0; i < n; ++i)
+            s[i] = t[i] = V::Zero();
+    }
+
+    void Step(int k)
+    {
+        if (k < Plan::FullFrom() || k > Plan::FullTo()) {
+            for (int i = 0; i < n; ++i) {
+                const int step = Plan::Begin(i) + k;
+                const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
+                const T m = V::Load(kQLaneMask.bytes + 2 * step + i * V::kBytes);
+                s[i] = V::Xor(s[i], V::And(m, d));
+                t[i] = V::Select(m, V::Xor(V::MulAlpha(t[i]), d), t[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const int step = Plan::Begin(i) + k;
+                const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
+                s[i] = V::Xor(s[i], d);
+                t[i] = V::Xor(V::MulAlpha(t[i]), d);
+            }
         }
     }
-    for (; k < Plan::Length(); ++k)
-        masked(k);
-}
+};
 
 template <class V>
 void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
 {
-    constexpr int n = QSchedule<V::kBytes / 2>::kVectors;
-    typename V::T s[n], t[n];
-    QSums<V>(row0, h, s, t);
+    QSums<V> q(row0, h);
+    for (int k = 0; k < q.kLength; ++k)
+        q.Step(k);
+    constexpr int n = QSums<V>::n;
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
-    FinishParity<V, n>(s, t, first, second);
+    FinishParity<V, n>(q.s, q.t, first, second);
     // Lanes run in reverse diagonal order.
     for (int d = 0; d < 26; ++d) {
         const int lane = 2 * (25 - d);

@@ -71,8 +71,8 @@ struct Avx2 {
     static T Select(T m, T a, T b) { return _mm256_blendv_epi8(b, a, m); }
     static T MulAlpha(T x)
     {
-        const T carries = _mm256_cmpgt_epi8(_mm256_setzero_si256(), x);
-        return _mm256_xor_si256(_mm256_add_epi8(x, x), _mm256_and_si256(carries, _mm256_set1_epi8(0x1D)));
+        const T reduce = _mm256_blendv_epi8(_mm256_setzero_si256(), _mm256_set1_epi8(0x1D), x);
+        return _mm256_xor_si256(_mm256_add_epi8(x, x), reduce);
     }
 };
 #endif

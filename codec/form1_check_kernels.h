@@ -52,7 +52,8 @@ inline bool SumsZero(const typename V::T (&s)[n], const typename V::T (&t)[n], i
     return AllZero(bytes, lanes);
 }
 
-// EDC of bytes 16..2075 zero and all 86 P codewords (rows 0..25) valid.
+// The EDC of bytes 16..2075 zero and all 86 P codewords (rows 0..25) valid,
+// in one loop.
 template <class V, class Edc>
 bool EdcAndPCorrect(const uint8_t *row0, const uint8_t *h)
 {
@@ -83,9 +84,10 @@ template <class V>
 bool QCorrect(const uint8_t *row0, const uint8_t *h)
 {
     using T = typename V::T;
-    constexpr int n = QSchedule<V::kBytes / 2>::kVectors;
-    T s[n], t[n];
-    QSums<V>(row0, h, s, t);
+    constexpr int n = QSums<V>::n;
+    QSums<V> q(row0, h);
+    for (int k = 0; k < q.kLength; ++k)
+        q.Step(k);
     // The stored parity in lane order (reverse diagonal order).
     alignas(32) uint8_t first[n * V::kBytes] = {}, second[n * V::kBytes] = {};
     for (int d = 0; d < 26; ++d) {
@@ -94,10 +96,10 @@ bool QCorrect(const uint8_t *row0, const uint8_t *h)
     }
     for (int i = 0; i < n; ++i) {
         const T p0 = V::Load(first + i * V::kBytes), p1 = V::Load(second + i * V::kBytes);
-        s[i] = V::Xor(V::Xor(s[i], p0), p1);
-        t[i] = V::Xor(V::MulAlpha(V::Xor(V::MulAlpha(t[i]), p0)), p1);
+        q.s[i] = V::Xor(V::Xor(q.s[i], p0), p1);
+        q.t[i] = V::Xor(V::MulAlpha(V::Xor(V::MulAlpha(q.t[i]), p0)), p1);
     }
-    return SumsZero<V, n>(s, t, kQDiagonalBytes);
+    return SumsZero<V, n>(q.s, q.t, kQDiagonalBytes);
 }
 
 template <class V, class Edc>

@@ -17,6 +17,7 @@ const Form1Verifier *const kForm1Tiers[] = {
 #ifdef DRAVONIS_ECC_X86
     &Form1VerifierSse2,
     &Form1VerifierAvx2,
+    &Form1VerifierAvx2Vpclmul,
 #endif
 };
 

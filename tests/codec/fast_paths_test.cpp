@@ -173,7 +173,7 @@ TEST(KernelTiers, X86BuildsHaveTheSimdTiers)
     const char *widest = (have & CPU_AVX2) ? "avx2" : (have & CPU_SSE2) ? "sse2" : "portable";
     EXPECT_EQ(SelectedEccKernels().name, std::string(widest));
     if ((have & (CPU_AVX2 | CPU_PCLMUL)) == (CPU_AVX2 | CPU_PCLMUL)) {
-        EXPECT_EQ(&SelectedForm1Verifier(), &Form1VerifierAvx2);
+        EXPECT_EQ(&SelectedForm1Verifier(), have & CPU_VPCLMUL ? &Form1VerifierAvx2Vpclmul : &Form1VerifierAvx2);
     }
     if (have & CPU_VPCLMUL) {
         EXPECT_EQ(&SelectedEdcRoutine(), &EdcRoutineVpclmul);
