@@ -6,11 +6,11 @@
 // A rebuild leaves a sector's EDC and parity unchanged exactly when they
 // already satisfy their checks, so nothing is re-encoded:
 // - EDC: the register over bytes 16..2071 followed by the stored EDC is 0
-//   exactly when the stored EDC is the computed one (appending a CRC
-//   register to its message leaves 0, and four bytes into a nonzero register
-//   never do). Zero bytes ahead of a register at 0 change nothing, so the
-//   range may start at h[0] with the header read as zero: h[0..2063], 129
-//   whole chunks, no tail.
+//   exactly when the stored EDC is the computed one (four more bytes leave
+//   a register at 0 only when they equal it, least significant first). Zero
+//   bytes ahead of a register at 0 change nothing, so the range may start
+//   at h[0] with the header read as zero: h[0..2063], 129 whole chunks, no
+//   byte-at-a-time tail.
 // - P and Q: a codeword carries the parity the encoder writes exactly when
 //   both check equations hold over the whole codeword, parity included
 //   (the two parity bytes are the unique solution for the data), so the
@@ -18,8 +18,10 @@
 //   S = sum v_i and T = sum alpha^(n-1-i) v_i for zero.
 // The EDC and the P sums read the same 2064 bytes, so one loop does both:
 // eight rounds of 256 EDC bytes and three P rows (258 bytes), which keeps
-// the two dependency chains side by side. Q, which covers the stored P
-// parity, runs after P has passed.
+// the two dependency chains side by side (a few percent faster with AVX2
+// than one after the other, no slower elsewhere). Q runs after P has
+// passed: folded into the same loop it ran slower, its sums and the EDC
+// and P chains together need more registers than there are.
 #ifndef DRAVONIS_FORM1_CHECK_KERNELS_H
 #define DRAVONIS_FORM1_CHECK_KERNELS_H
 
