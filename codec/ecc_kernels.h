@@ -159,8 +159,7 @@ struct QStepRows {
 constexpr QStepRows kQStepRows;
 
 // S and T of the 26 Q diagonals over their 43 data positions, lanes in
-// reverse diagonal order (lane pair 2M, 2M + 1 is diagonal 25 - M): Step(k)
-// for k = 0..kLength - 1, in order, runs step k of every register.
+// reverse diagonal order (lane pair 2M, 2M + 1 is diagonal 25 - M).
 template <class V>
 struct QSums {
     using T = typename V::T;
@@ -183,23 +182,32 @@ struct QSums {
             s[i] = t[i] = V::Zero();
     }
 
-    void Step(int k)
+    // Every step of every register, in order.
+    void Run()
     {
-        if (k < Plan::FullFrom() || k > Plan::FullTo()) {
-            for (int i = 0; i < n; ++i) {
-                const int step = Plan::Begin(i) + k;
-                const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
-                const T m = V::Load(kQLaneMask.bytes + 2 * step + i * V::kBytes);
-                s[i] = V::Xor(s[i], V::And(m, d));
-                t[i] = V::Select(m, V::Xor(V::MulAlpha(t[i]), d), t[i]);
-            }
-        } else {
+        int k = 0;
+        for (; k < Plan::FullFrom(); ++k)
+            MaskedStep(k);
+        for (; k <= Plan::FullTo(); ++k)
             for (int i = 0; i < n; ++i) {
                 const int step = Plan::Begin(i) + k;
                 const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
                 s[i] = V::Xor(s[i], d);
                 t[i] = V::Xor(V::MulAlpha(t[i]), d);
             }
+        for (; k < kLength; ++k)
+            MaskedStep(k);
+    }
+
+    // Step k where some lanes have not started or have ended.
+    void MaskedStep(int k)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int step = Plan::Begin(i) + k;
+            const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
+            const T m = V::Load(kQLaneMask.bytes + 2 * step + i * V::kBytes);
+            s[i] = V::Xor(s[i], V::And(m, d));
+            t[i] = V::Select(m, V::Xor(V::MulAlpha(t[i]), d), t[i]);
         }
     }
 };
@@ -208,8 +216,7 @@ template <class V>
 void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
 {
     QSums<V> q(row0, h);
-    for (int k = 0; k < q.kLength; ++k)
-        q.Step(k);
+    q.Run();
     constexpr int n = QSums<V>::n;
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
     FinishParity<V, n>(q.s, q.t, first, second);

@@ -88,8 +88,7 @@ bool QCorrect(const uint8_t *row0, const uint8_t *h)
     using T = typename V::T;
     constexpr int n = QSums<V>::n;
     QSums<V> q(row0, h);
-    for (int k = 0; k < q.kLength; ++k)
-        q.Step(k);
+    q.Run();
     // The stored parity in lane order (reverse diagonal order).
     alignas(32) uint8_t first[n * V::kBytes] = {}, second[n * V::kBytes] = {};
     for (int d = 0; d < 26; ++d) {
