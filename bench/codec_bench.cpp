@@ -50,12 +50,12 @@ std::string CpuModel()
 
 std::string SelectedKernels()
 {
-    return std::string("EDC ") + SelectedEdcRoutine().name + ", P/Q " + SelectedEccKernels().name + ", Form 1 check " +
-           SelectedForm1Verifier().name;
+    return std::string("EDC ") + SelectedEdcRoutine().name + ", P/Q " + SelectedEccKernels().name + ", sector check " +
+           SelectedSectorVerifier().name;
 }
 
 // The kernels a routine runs: the label of its figures.
-enum class Runs { kReference, kEdc, kEcc, kEdcAndEcc, kForm1Check };
+enum class Runs { kReference, kEdc, kEcc, kEdcAndEcc, kSectorCheck };
 
 std::string KernelLabel(Runs runs)
 {
@@ -64,7 +64,7 @@ std::string KernelLabel(Runs runs)
     case Runs::kEdc: return SelectedEdcRoutine().name;
     case Runs::kEcc: return SelectedEccKernels().name;
     case Runs::kEdcAndEcc: return std::string(SelectedEdcRoutine().name) + "+" + SelectedEccKernels().name;
-    case Runs::kForm1Check: return SelectedForm1Verifier().name;
+    case Runs::kSectorCheck: return SelectedSectorVerifier().name;
     }
     return "";
 }
@@ -127,6 +127,23 @@ void BM_VerifyCleanForm1(benchmark::State &state)
                 [](uint8_t *s, int address) { benchmark::DoNotOptimize(Verify(s, address)); });
 }
 
+// The same for Mode 1 sectors.
+template <int (*Verify)(const uint8_t *, int), Runs runs>
+void BM_VerifyCleanMode1(benchmark::State &state)
+{
+    state.SetLabel(KernelLabel(runs));
+    Pool pool(false);
+    for (int i = 0; i < kPool; ++i)
+        BuildSectorReference(pool.Sector(i), SECTOR_MODE1, 172 + i);
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Verify(pool.Sector(i), 172 + i));
+        if (++i == kPool)
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Each ECC kernel set this CPU runs, P and Q together.
 void BM_EccKernels(benchmark::State &state, const EccKernels *kernels)
 {
@@ -138,17 +155,17 @@ void BM_EccKernels(benchmark::State &state, const EccKernels *kernels)
     });
 }
 
-// Each EDC routine on the Form 1 range, and each Form 1 check on clean
-// sectors, as for the public routines.
+// Each EDC routine on the Form 1 range, and each tier of the sector checks
+// on clean Form 1 sectors, as for the public routines.
 void BM_EdcRoutine(benchmark::State &state, const EdcRoutine *routine)
 {
     RunOverPool(state, false, [routine](uint8_t *s, int) { benchmark::DoNotOptimize(routine->edc(s, 16, 2071)); });
 }
 
-void BM_Form1Verifier(benchmark::State &state, const Form1Verifier *verifier)
+void BM_SectorVerifier(benchmark::State &state, const SectorVerifier *verifier)
 {
     RunOverPool(state, true,
-                [verifier](uint8_t *s, int address) { benchmark::DoNotOptimize(verifier->verify(s, address)); });
+                [verifier](uint8_t *s, int address) { benchmark::DoNotOptimize(verifier->form1(s, address)); });
 }
 
 const bool kTiersRegistered = [] {
@@ -162,10 +179,10 @@ const bool kTiersRegistered = [] {
     for (int i = 0, n = AvailableEdcRoutines(edc, 8); i < n; ++i)
         benchmark::RegisterBenchmark((std::string("BM_EdcRoutineForm1/") + edc[i]->name).c_str(), BM_EdcRoutine,
                                      edc[i]);
-    const Form1Verifier *form1[8];
-    for (int i = 0, n = AvailableForm1Verifiers(form1, 8); i < n; ++i)
+    const SectorVerifier *form1[8];
+    for (int i = 0, n = AvailableSectorVerifiers(form1, 8); i < n; ++i)
         benchmark::RegisterBenchmark((std::string("BM_VerifyCleanForm1Tier/") + form1[i]->name).c_str(),
-                                     BM_Form1Verifier, form1[i]);
+                                     BM_SectorVerifier, form1[i]);
     return true;
 }();
 
@@ -182,5 +199,7 @@ BENCHMARK(BM_RebuildForm1<RebuildForm1Sector, kEdcAndEcc>)->Name("BM_RebuildForm
 BENCHMARK(BM_RebuildForm1<RebuildForm1SectorReference, kReference>)->Name("BM_RebuildForm1/reference");
 BENCHMARK(BM_BuildMode1<BuildSector, kEdcAndEcc>)->Name("BM_BuildMode1/fast");
 BENCHMARK(BM_BuildMode1<BuildSectorReference, kReference>)->Name("BM_BuildMode1/reference");
-BENCHMARK(BM_VerifyCleanForm1<VerifyForm1Sector, kForm1Check>)->Name("BM_VerifyCleanForm1/fast");
+BENCHMARK(BM_VerifyCleanForm1<VerifyForm1Sector, kSectorCheck>)->Name("BM_VerifyCleanForm1/fast");
 BENCHMARK(BM_VerifyCleanForm1<VerifyForm1SectorReference, kReference>)->Name("BM_VerifyCleanForm1/reference");
+BENCHMARK(BM_VerifyCleanMode1<VerifyMode1Sector, kSectorCheck>)->Name("BM_VerifyCleanMode1/fast");
+BENCHMARK(BM_VerifyCleanMode1<VerifyMode1SectorReference, kReference>)->Name("BM_VerifyCleanMode1/reference");

@@ -105,32 +105,34 @@ int AvailableEccKernels(const EccKernels *list[], int capacity);
 // The widest kernel set this CPU runs.
 const EccKernels &SelectedEccKernels();
 
-// VerifyForm1Sector's tiers, same contract as VerifyForm1Sector.
-struct Form1Verifier {
+// The sector checks' tiers: form1 with the contract of VerifyForm1Sector,
+// mode1 with that of VerifyMode1Sector.
+struct SectorVerifier {
     const char *name;
     unsigned needs; // CpuFeature bits
-    int (*verify)(const uint8_t *sector, int address);
+    int (*form1)(const uint8_t *sector, int address);
+    int (*mode1)(const uint8_t *sector, int address);
 };
 
-// The part of VerifyForm1Sector that every tier shares: 1 when the sync and
-// the header (address, mode 2) are what a rebuild writes.
-int Form1SyncAndHeaderMatch(const uint8_t *sector, int address);
+// The part of the checks that every tier shares: 1 when the sync and the
+// header (address, the kind's mode byte) are what BuildSector writes.
+int SyncAndHeaderMatch(const uint8_t *sector, int kind, int address);
 
-int AvailableForm1Verifiers(const Form1Verifier *list[], int capacity);
-const Form1Verifier &SelectedForm1Verifier();
+int AvailableSectorVerifiers(const SectorVerifier *list[], int capacity);
+const SectorVerifier &SelectedSectorVerifier();
 
 // The tiers, defined where the target supports them.
 extern const EdcRoutine EdcRoutineSliced;
 extern const EccKernels EccKernelsPortable;
-extern const Form1Verifier Form1VerifierPortable;
+extern const SectorVerifier SectorVerifierPortable;
 #ifdef DRAVONIS_ECC_X86
 extern const EdcRoutine EdcRoutinePclmul;
 extern const EdcRoutine EdcRoutineVpclmul;
 extern const EccKernels EccKernelsSse2;
 extern const EccKernels EccKernelsAvx2;
-extern const Form1Verifier Form1VerifierSse2;
-extern const Form1Verifier Form1VerifierAvx2;
-extern const Form1Verifier Form1VerifierAvx2Vpclmul;
+extern const SectorVerifier SectorVerifierSse2;
+extern const SectorVerifier SectorVerifierAvx2;
+extern const SectorVerifier SectorVerifierAvx2Vpclmul;
 #endif
 
 #endif

@@ -1,5 +1,5 @@
 // EDC steps shared by ComputeEdc's tiers (edc.cpp, edc_x86_pclmul.cpp) and
-// the Form 1 checks (form1_check_kernels.h). Internal linkage throughout, so
+// the Form 1 checks (sector_check_kernels.h). Internal linkage throughout, so
 // each file that includes this keeps copies built for its own instruction
 // sets.
 //
@@ -53,22 +53,15 @@ inline uint32_t EdcStep1(uint32_t edc, uint8_t byte)
     return EdcTable[(edc ^ byte) & 0xFF] ^ (edc >> 8);
 }
 
-// The register over h[0..16 * chunks - 1] with h[0..3] read as zero: for a
-// Form 1 sector (h = sector + 12) over 129 chunks, the EDC of bytes 16..2075,
-// which is 0 exactly when the stored EDC is right. Leading zero bytes leave
-// a register that starts from 0 unchanged. Each fold policy below takes
-// Begin, then Step at h + k * kBlock for k = 1, 2, ... up to a whole number
-// of blocks, then End with the chunks that remain.
+// Fold policies for a message of whole chunks whose first block the caller
+// hands in separately (the Form 1 and Mode 1 checks start their message
+// with zero bytes that the sector does not hold): Begin with that block,
+// Step for each next block of kBlock bytes, End with the chunks that remain;
+// End returns the register.
 struct EdcSliced {
     static constexpr int kBlock = 16;
     uint32_t edc;
-    void Begin(const uint8_t *h)
-    {
-        uint8_t chunk[16];
-        memcpy(chunk, h, 16);
-        memset(chunk, 0, 4);
-        edc = EdcStep16(0, chunk);
-    }
+    void Begin(const uint8_t *block) { edc = EdcStep16(0, block); }
     void Step(const uint8_t *p) { edc = EdcStep16(edc, p); }
     uint32_t End(const uint8_t *p, int chunks)
     {
@@ -122,22 +115,16 @@ EDC_PCLMUL inline __m128i EdcMerge(__m128i a0, __m128i a1, __m128i a2, __m128i a
     return EdcFold(EdcFold(EdcFold(a0, by128, a1), by128, a2), by128, a3);
 }
 
-// The first chunk of h with h[0..3] as zero.
-EDC_PCLMUL inline __m128i EdcLoadHeaderless(const uint8_t *h)
-{
-    return _mm_and_si128(EdcLoad128(h), _mm_set_epi32(-1, -1, -1, 0));
-}
-
 // Four chunks side by side, 64 bytes a step.
 struct EdcPclmul {
     static constexpr int kBlock = 64;
     __m128i a0, a1, a2, a3;
-    EDC_PCLMUL void Begin(const uint8_t *h)
+    EDC_PCLMUL void Begin(const uint8_t *block)
     {
-        a0 = EdcLoadHeaderless(h);
-        a1 = EdcLoad128(h + 16);
-        a2 = EdcLoad128(h + 32);
-        a3 = EdcLoad128(h + 48);
+        a0 = EdcLoad128(block);
+        a1 = EdcLoad128(block + 16);
+        a2 = EdcLoad128(block + 32);
+        a3 = EdcLoad128(block + 48);
     }
     EDC_PCLMUL void Step(const uint8_t *p)
     {
@@ -174,12 +161,12 @@ EDC_VPCLMUL inline __m128i EdcMerge(__m256i a0, __m256i a1, __m256i a2, __m256i 
 struct EdcVpclmul {
     static constexpr int kBlock = 128;
     __m256i a0, a1, a2, a3;
-    EDC_VPCLMUL void Begin(const uint8_t *h)
+    EDC_VPCLMUL void Begin(const uint8_t *block)
     {
-        a0 = _mm256_and_si256(EdcLoad256(h), _mm256_set_epi32(-1, -1, -1, -1, -1, -1, -1, 0));
-        a1 = EdcLoad256(h + 32);
-        a2 = EdcLoad256(h + 64);
-        a3 = EdcLoad256(h + 96);
+        a0 = EdcLoad256(block);
+        a1 = EdcLoad256(block + 32);
+        a2 = EdcLoad256(block + 64);
+        a3 = EdcLoad256(block + 96);
     }
     EDC_VPCLMUL void Step(const uint8_t *p)
     {

@@ -158,11 +158,11 @@ TEST(KernelTiers, SelectedIsTheWidestAvailable)
     EXPECT_EQ(edc[0], &EdcRoutineSliced);
     EXPECT_EQ(edc[edcCount - 1], &SelectedEdcRoutine());
 
-    const Form1Verifier *form1[8];
-    const int form1Count = AvailableForm1Verifiers(form1, 8);
+    const SectorVerifier *form1[8];
+    const int form1Count = AvailableSectorVerifiers(form1, 8);
     ASSERT_GT(form1Count, 0);
-    EXPECT_EQ(form1[0], &Form1VerifierPortable);
-    EXPECT_EQ(form1[form1Count - 1], &SelectedForm1Verifier());
+    EXPECT_EQ(form1[0], &SectorVerifierPortable);
+    EXPECT_EQ(form1[form1Count - 1], &SelectedSectorVerifier());
 }
 
 // The tiers a build for x86 has, whichever compiler built it.
@@ -173,7 +173,7 @@ TEST(KernelTiers, X86BuildsHaveTheSimdTiers)
     const char *widest = (have & CPU_AVX2) ? "avx2" : (have & CPU_SSE2) ? "sse2" : "portable";
     EXPECT_EQ(SelectedEccKernels().name, std::string(widest));
     if ((have & (CPU_AVX2 | CPU_PCLMUL)) == (CPU_AVX2 | CPU_PCLMUL)) {
-        EXPECT_EQ(&SelectedForm1Verifier(), have & CPU_VPCLMUL ? &Form1VerifierAvx2Vpclmul : &Form1VerifierAvx2);
+        EXPECT_EQ(&SelectedSectorVerifier(), have & CPU_VPCLMUL ? &SectorVerifierAvx2Vpclmul : &SectorVerifierAvx2);
     }
     if (have & CPU_VPCLMUL) {
         EXPECT_EQ(&SelectedEdcRoutine(), &EdcRoutineVpclmul);
@@ -203,28 +203,28 @@ TEST(BuildSectorFast, EqualsReferenceOnRandomSectors)
     }
 }
 
-// Every tier of VerifyForm1Sector (and the public routine, "selected")
-// answers exactly what a rebuild and a 2352-byte compare answers, for correct
-// sectors and for damage of every sort.
-std::vector<const Form1Verifier *> VerifiersOfThisCpu()
+// Every tier of VerifyForm1Sector and VerifyMode1Sector (and the public
+// routines, "selected") answers exactly what a rebuild and a 2352-byte
+// compare answers, for correct sectors and for damage of every sort.
+std::vector<const SectorVerifier *> VerifiersOfThisCpu()
 {
-    const Form1Verifier *list[8];
-    const int count = AvailableForm1Verifiers(list, 8);
-    std::vector<const Form1Verifier *> verifiers(list, list + count);
-    static const Form1Verifier selected = {"selected", 0, VerifyForm1Sector};
+    const SectorVerifier *list[8];
+    const int count = AvailableSectorVerifiers(list, 8);
+    std::vector<const SectorVerifier *> verifiers(list, list + count);
+    static const SectorVerifier selected = {"selected", 0, VerifyForm1Sector, VerifyMode1Sector};
     verifiers.push_back(&selected);
     return verifiers;
 }
 
-class VerifyForm1Test : public ::testing::TestWithParam<const Form1Verifier *> {
+class SectorVerifierTest : public ::testing::TestWithParam<const SectorVerifier *> {
 protected:
-    int Verify(const Sector &s, int address) const { return GetParam()->verify(s.data(), address); }
+    int Verify(const Sector &s, int address) const { return GetParam()->form1(s.data(), address); }
 };
 
-INSTANTIATE_TEST_SUITE_P(ThisCpu, VerifyForm1Test, ::testing::ValuesIn(VerifiersOfThisCpu()),
-                         [](const ::testing::TestParamInfo<const Form1Verifier *> &info) { return info.param->name; });
+INSTANTIATE_TEST_SUITE_P(ThisCpu, SectorVerifierTest, ::testing::ValuesIn(VerifiersOfThisCpu()),
+                         [](const ::testing::TestParamInfo<const SectorVerifier *> &info) { return info.param->name; });
 
-TEST_P(VerifyForm1Test, CorrectSectorsPass)
+TEST_P(SectorVerifierTest, CorrectSectorsPass)
 {
     std::mt19937 rng(23);
     for (int trial = 0; trial < 200; ++trial) {
@@ -243,7 +243,7 @@ TEST_P(VerifyForm1Test, CorrectSectorsPass)
     }
 }
 
-TEST_P(VerifyForm1Test, EveryFlippedByteIsJudgedLikeARebuild)
+TEST_P(SectorVerifierTest, EveryFlippedByteIsJudgedLikeARebuild)
 {
     std::mt19937 rng(24);
     const int address = 333149;
@@ -261,7 +261,7 @@ TEST_P(VerifyForm1Test, EveryFlippedByteIsJudgedLikeARebuild)
 // Damage confined to one field, with the codes before it made consistent
 // again, so that each check in turn is the one that fails: a changed data
 // byte with its EDC restamped fails only P; with P recomputed too, only Q.
-TEST_P(VerifyForm1Test, EachFieldFailsOnItsOwn)
+TEST_P(SectorVerifierTest, EachFieldFailsOnItsOwn)
 {
     struct Field {
         const char *name;
@@ -309,7 +309,7 @@ TEST_P(VerifyForm1Test, EachFieldFailsOnItsOwn)
     }
 }
 
-TEST_P(VerifyForm1Test, RandomDamageIsJudgedLikeARebuild)
+TEST_P(SectorVerifierTest, RandomDamageIsJudgedLikeARebuild)
 {
     std::mt19937 rng(25);
     int passed = 0;
@@ -333,4 +333,56 @@ TEST_P(VerifyForm1Test, RandomDamageIsJudgedLikeARebuild)
         passed += expected;
     }
     EXPECT_GT(passed, 400); // the undamaged sixth, at least
+}
+
+Sector BuiltMode1(Sector s, int address)
+{
+    BuildSectorReference(s.data(), SECTOR_MODE1, address);
+    return s;
+}
+
+// Mode 1 as Form 1 above: correct sectors, every flipped byte, damage with
+// the codes before it made consistent again (EDC restamped: P fails; P
+// recomputed too: Q fails), and random damage, sectors of other kinds and
+// wrong addresses.
+TEST_P(SectorVerifierTest, Mode1IsJudgedLikeABuild)
+{
+    const auto verify = GetParam()->mode1;
+    std::mt19937 rng(28);
+    const int address = 333149;
+    const Sector good = BuiltMode1(RandomSector(rng), address);
+    ASSERT_EQ(verify(good.data(), address), 1);
+    ASSERT_EQ(verify(BuiltMode1(Sector{}, 150).data(), 150), 1);
+    for (int at = 0; at < CD_SECTOR_SIZE; ++at) {
+        Sector s = good;
+        s[at] ^= static_cast<uint8_t>(1u << (at % 8));
+        ASSERT_EQ(VerifyMode1SectorReference(s.data(), address), 0) << "byte " << at;
+        ASSERT_EQ(verify(s.data(), address), 0) << "byte " << at;
+    }
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int built = RandomAddress(rng);
+        Sector s = BuiltMode1(RandomSector(rng), built);
+        int checkAddress = built;
+        switch (trial % 7) {
+        case 0: s[rng() % CD_SECTOR_SIZE] ^= static_cast<uint8_t>(1 + rng() % 255); break;
+        case 1: // data changed, EDC restamped; with P recomputed on odd trials
+            s[16 + rng() % 2048] ^= static_cast<uint8_t>(1 + rng() % 255);
+            {
+                const uint32_t edc = ComputeEdcReference(s.data(), 0, 2063);
+                for (int i = 0; i < 4; ++i)
+                    s[2064 + i] = static_cast<uint8_t>(edc >> (8 * i));
+            }
+            if (trial % 2)
+                ComputeEccPReference(s.data() + 12);
+            break;
+        case 2: checkAddress = built + (rng() % 2 ? 1 : -1) * static_cast<int>(1 + rng() % 4500); break;
+        case 3: s[2068 + rng() % 8] ^= static_cast<uint8_t>(1 + rng() % 255); break;
+        case 4: s = Rebuilt(RandomForm1Content(rng), built); break;
+        case 5: s = RandomSector(rng); break;
+        default: break; // undamaged
+        }
+        const int expected = VerifyMode1SectorReference(s.data(), checkAddress);
+        ASSERT_EQ(verify(s.data(), checkAddress), expected) << "trial " << trial;
+        ASSERT_EQ(expected, trial % 7 == 6 ? 1 : 0) << "trial " << trial;
+    }
 }
