@@ -1,8 +1,8 @@
 // Internals of the codec's fast paths, shared by its sources, its tests and
 // its benchmarks. Each family of kernels (EDC routines, P/Q parity kernels,
-// Form 1 checks) has one table of tiers, the portable one first and the
-// widest last; the public routines run the widest tier this CPU has, chosen
-// once on first use. Every tier gives byte-identical results.
+// Form 1 and Mode 1 checks) has one table of tiers, the portable one first
+// and the widest last; the public routines run the widest tier this CPU
+// has, chosen once on first use. Every tier gives byte-identical results.
 #ifndef DRAVONIS_CODEC_FAST_H
 #define DRAVONIS_CODEC_FAST_H
 

@@ -1,5 +1,5 @@
 // EDC steps shared by ComputeEdc's tiers (edc.cpp, edc_x86_pclmul.cpp) and
-// the Form 1 checks (sector_check_kernels.h). Internal linkage throughout, so
+// the sector checks (sector_check_kernels.h). Internal linkage throughout, so
 // each file that includes this keeps copies built for its own instruction
 // sets.
 //

@@ -1,7 +1,7 @@
-// VerifyForm1Sector's and VerifyMode1Sector's kernels, written once over a vector policy V (as in
-// ecc_kernels.h) and an EDC fold policy (edc_kernels.h), compiled once per
-// instruction set beside the parity kernels of the same set. Internal
-// linkage throughout.
+// The kernels of VerifyForm1Sector and VerifyMode1Sector, written once over
+// a vector policy V (ecc_vectors.h) and an EDC fold policy (edc_kernels.h),
+// compiled once per instruction set (sector_check_*.cpp). Internal linkage
+// throughout.
 //
 // A rebuild leaves a sector's EDC and parity unchanged exactly when they
 // already satisfy their checks, so nothing is re-encoded:

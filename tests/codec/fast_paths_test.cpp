@@ -1,7 +1,7 @@
 // The fast paths against the reference routines: extra tables against their
 // rule, every tier of every kernel family this CPU runs (EDC, P/Q parity,
-// Form 1 check), and the builder and the verifier over many random sectors,
-// kinds and addresses. Byte-identical, always.
+// Form 1 and Mode 1 checks), and the builder and the checks over many random
+// sectors, kinds and addresses. Byte-identical, always.
 #include "codec_fast.h"
 #include "codec_test_util.h"
 
