@@ -87,6 +87,11 @@ int RebuildForm1Sector(uint8_t *sector, int address);
  * rebuild and a compare, so a scan rebuilds only the sectors that fail. */
 int VerifyForm1Sector(const uint8_t *sector, int address);
 
+/* The same for a Mode 1 sector: 1 when BuildSector(copy of sector,
+ * SECTOR_MODE1, address) would leave all 2352 bytes unchanged (sync, header
+ * address and mode 1, EDC, 8 zero bytes, P and Q parity), else 0. */
+int VerifyMode1Sector(const uint8_t *sector, int address);
+
 /* ---- Correction: decoding the P/Q product code ------------------------
  *
  * Mode 1 and Mode 2 Form 1 sectors carry a Reed-Solomon product code over

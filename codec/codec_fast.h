@@ -1,10 +1,18 @@
 // Internals of the codec's fast paths, shared by its sources, its tests and
-// its benchmarks. The public routines (codec.h) pick the widest kernels this
-// CPU runs; every kernel set gives byte-identical parity.
+// its benchmarks. Each family of kernels (EDC routines, P/Q parity kernels,
+// Form 1 and Mode 1 checks) has one table of tiers, the portable one first
+// and the widest last; the public routines run the widest tier this CPU
+// has, chosen once on first use. Every tier gives byte-identical results.
 #ifndef DRAVONIS_CODEC_FAST_H
 #define DRAVONIS_CODEC_FAST_H
 
 #include "codec.h"
+
+// x86 kernels exist for GCC and clang; codec/CMakeLists.txt compiles their
+// files with the instruction sets they need.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define DRAVONIS_ECC_X86 1
+#endif
 
 // EdcSliceTable[k - 1][b]: the EDC register after byte b followed by k zero
 // bytes (k = 1..15), starting from 0; EdcTable is the row for k = 0. The
@@ -16,16 +24,51 @@ extern const uint32_t EdcSliceTable[15][256];
 // each in the upper half of its 64-bit lane.
 extern const uint64_t EdcFoldConstants[4][2];
 
-// ComputeEdc's variants, same contract; ComputeEdc picks the fastest.
-uint32_t ComputeEdcSliced(const uint8_t *buffer, int first, int last);
+// Instruction sets a tier needs, as bits.
+enum CpuFeature : unsigned {
+    CPU_SSE2 = 1u << 0,
+    CPU_PCLMUL = 1u << 1,
+    CPU_AVX2 = 1u << 2,
+    CPU_VPCLMUL = 1u << 3
+};
 
+// The CpuFeature bits of this CPU, probed once.
+unsigned CpuFeatures();
+
+// The tiers of a table that this CPU runs, in table order; returns how many
+// were stored (at most capacity).
+template <class Tier, int n>
+int AvailableTiers(const Tier *const (&table)[n], const Tier *list[], int capacity)
+{
+    const unsigned have = CpuFeatures();
+    int count = 0;
+    for (const Tier *tier : table)
+        if ((tier->needs & ~have) == 0 && count < capacity)
+            list[count++] = tier;
+    return count;
+}
+
+// The last tier of the table that this CPU runs (the first needs nothing).
+template <class Tier, int n>
+const Tier &WidestTier(const Tier *const (&table)[n])
+{
+    const Tier *list[n];
+    return *list[AvailableTiers(table, list, n) - 1];
+}
+
+// ComputeEdc's tiers, same contract as ComputeEdc.
 struct EdcRoutine {
     const char *name;
+    unsigned needs; // CpuFeature bits
     uint32_t (*edc)(const uint8_t *buffer, int first, int last);
 };
 
+uint32_t ComputeEdcSliced(const uint8_t *buffer, int first, int last);
+
 // EDC routines this CPU can run, the portable one first; returns the count.
 int AvailableEdcRoutines(const EdcRoutine *list[], int capacity);
+// The one ComputeEdc runs: the widest available.
+const EdcRoutine &SelectedEdcRoutine();
 
 // The ECC area as the kernels see it: h points at sector byte 12; P row r
 // is h[86r .. 86r+85] (43 words of both planes), rows 24 and 25 are the P
@@ -41,6 +84,7 @@ enum {
 
 struct EccKernels {
     const char *name;
+    unsigned needs; // CpuFeature bits
     // P parity of rows 0..23 into parity[0..171]. Reads row0[0..127] (row0
     // = buffer + ECC_ROW0_PAD) and h[86..2073]; parity may be h + 2064.
     void (*parityP)(const uint8_t *row0, const uint8_t *h, uint8_t *parity);
@@ -61,17 +105,34 @@ int AvailableEccKernels(const EccKernels *list[], int capacity);
 // The widest kernel set this CPU runs.
 const EccKernels &SelectedEccKernels();
 
-// Kernel sets, defined where the target supports them. The x86 kernel files
-// pick their instruction sets with GCC's target pragma, which clang ignores:
-// clang builds (the fuzz build) run the portable kernels.
+// The sector checks' tiers: form1 with the contract of VerifyForm1Sector,
+// mode1 with that of VerifyMode1Sector.
+struct SectorVerifier {
+    const char *name;
+    unsigned needs; // CpuFeature bits
+    int (*form1)(const uint8_t *sector, int address);
+    int (*mode1)(const uint8_t *sector, int address);
+};
+
+// The part of the checks that every tier shares: 1 when the sync and the
+// header (address, the kind's mode byte) are what BuildSector writes.
+int SyncAndHeaderMatch(const uint8_t *sector, int kind, int address);
+
+int AvailableSectorVerifiers(const SectorVerifier *list[], int capacity);
+const SectorVerifier &SelectedSectorVerifier();
+
+// The tiers, defined where the target supports them.
+extern const EdcRoutine EdcRoutineSliced;
 extern const EccKernels EccKernelsPortable;
-#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
-#define DRAVONIS_ECC_X86 1
-extern const EccKernels EccKernelsSse2;
-extern const EccKernels EccKernelsAvx2;
+extern const SectorVerifier SectorVerifierPortable;
+#ifdef DRAVONIS_ECC_X86
 extern const EdcRoutine EdcRoutinePclmul;
 extern const EdcRoutine EdcRoutineVpclmul;
+extern const EccKernels EccKernelsSse2;
+extern const EccKernels EccKernelsAvx2;
+extern const SectorVerifier SectorVerifierSse2;
+extern const SectorVerifier SectorVerifierAvx2;
+extern const SectorVerifier SectorVerifierAvx2Vpclmul;
 #endif
-extern const EdcRoutine EdcRoutineSliced;
 
 #endif

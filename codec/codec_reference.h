@@ -21,6 +21,8 @@ int RebuildForm1SectorReference(uint8_t *sector, int address);
 /* Copies the sector, rebuilds the copy and compares all 2352 bytes: what
  * VerifyForm1Sector answers without the copy and the rebuild. */
 int VerifyForm1SectorReference(const uint8_t *sector, int address);
+/* The same with BuildSectorReference(copy, SECTOR_MODE1, address). */
+int VerifyMode1SectorReference(const uint8_t *sector, int address);
 
 #ifdef __cplusplus
 }

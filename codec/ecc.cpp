@@ -1,9 +1,21 @@
 // ComputeEccP and ComputeEccQ on the widest parity kernels this CPU runs
-// (ecc_kernels.h); ecc_reference.cpp keeps the per-byte table method they
-// are tested against.
+// (ecc_kernels.h), chosen once; ecc_reference.cpp keeps the per-byte table
+// method they are tested against.
 #include "codec_fast.h"
 
 #include <string.h>
+
+namespace {
+
+const EccKernels *const kEccTiers[] = {
+    &EccKernelsPortable,
+#ifdef DRAVONIS_ECC_X86
+    &EccKernelsSse2,
+    &EccKernelsAvx2,
+#endif
+};
+
+} // namespace
 
 void LoadEccRow0(uint8_t *buffer, const uint8_t *h, bool zeroHeader)
 {
@@ -15,32 +27,13 @@ void LoadEccRow0(uint8_t *buffer, const uint8_t *h, bool zeroHeader)
 
 int AvailableEccKernels(const EccKernels *list[], int capacity)
 {
-    int count = 0;
-    auto add = [&](const EccKernels &kernels) {
-        if (count < capacity)
-            list[count++] = &kernels;
-    };
-    add(EccKernelsPortable);
-#ifdef DRAVONIS_ECC_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("sse2"))
-        add(EccKernelsSse2);
-    if (__builtin_cpu_supports("avx2"))
-        add(EccKernelsAvx2);
-#endif
-    return count;
+    return AvailableTiers(kEccTiers, list, capacity);
 }
 
 const EccKernels &SelectedEccKernels()
 {
-#ifdef DRAVONIS_ECC_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return EccKernelsAvx2;
-    if (__builtin_cpu_supports("sse2"))
-        return EccKernelsSse2;
-#endif
-    return EccKernelsPortable;
+    static const EccKernels &selected = WidestTier(kEccTiers);
+    return selected;
 }
 
 int ComputeEccP(uint8_t *h)

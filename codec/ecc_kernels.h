@@ -79,22 +79,31 @@ inline void FinishParity(const typename V::T (&s)[n], const typename V::T (&t)[n
     }
 }
 
+// One Horner step of n registers of lanes over one P row: S += d, T = alpha T + d.
+template <class V, int n>
+inline void HornerRow(typename V::T (&s)[n], typename V::T (&t)[n], const uint8_t *row)
+{
+    for (int i = 0; i < n; ++i) {
+        const typename V::T d = V::Load(row + i * V::kBytes);
+        s[i] = V::Xor(s[i], d);
+        t[i] = V::Xor(V::MulAlpha(t[i]), d);
+    }
+}
+
+// Registers of lanes that cover one P row.
+template <class V>
+constexpr int kPVectors = (kRowBytes + V::kBytes - 1) / V::kBytes;
+
 template <class V>
 void ParityP(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
 {
     using T = typename V::T;
-    constexpr int n = (kRowBytes + V::kBytes - 1) / V::kBytes;
+    constexpr int n = kPVectors<V>;
     T s[n], t[n];
     for (int i = 0; i < n; ++i)
         s[i] = t[i] = V::Load(row0 + i * V::kBytes);
-    for (int r = 1; r < kPDataRows; ++r) {
-        const uint8_t *row = h + r * kRowBytes;
-        for (int i = 0; i < n; ++i) {
-            const T d = V::Load(row + i * V::kBytes);
-            s[i] = V::Xor(s[i], d);
-            t[i] = V::Xor(V::MulAlpha(t[i]), d);
-        }
-    }
+    for (int r = 1; r < kPDataRows; ++r)
+        HornerRow<V, n>(s, t, h + r * kRowBytes);
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
     FinishParity<V, n>(s, t, first, second);
     memcpy(parity, first, kRowBytes);
@@ -149,24 +158,50 @@ struct QStepRows {
 };
 constexpr QStepRows kQStepRows;
 
+// S and T of the 26 Q diagonals over their 43 data positions, lanes in
+// reverse diagonal order (lane pair 2M, 2M + 1 is diagonal 25 - M).
 template <class V>
-void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
-{
+struct QSums {
     using T = typename V::T;
     using Plan = QSchedule<V::kBytes / 2>;
-    constexpr int n = Plan::kVectors;
+    static constexpr int n = Plan::kVectors;
+    static constexpr int kLength = Plan::Length();
     static_assert(Plan::FullFrom() <= Plan::FullTo() + 1, "lanes of one register span at most 43 steps");
+
     // Every step t (with Plan::Begin(i) + k <= 67 always) reads
     // rows[t mod 26] + 2 (t - 25) + i * kBytes: row0[-50..] or h[38..2297].
     const uint8_t *rows[26];
-    rows[0] = row0;
-    for (int r = 1; r < 26; ++r)
-        rows[r] = h + r * kRowBytes;
-
     T s[n], t[n];
-    for (int i = 0; i < n; ++i)
-        s[i] = t[i] = V::Zero();
-    auto masked = [&](int k) {
+
+    QSums(const uint8_t *row0, const uint8_t *h)
+    {
+        rows[0] = row0;
+        for (int r = 1; r < 26; ++r)
+            rows[r] = h + r * kRowBytes;
+        for (int i = 0; i < n; ++i)
+            s[i] = t[i] = V::Zero();
+    }
+
+    // Every step of every register, in order.
+    void Run()
+    {
+        int k = 0;
+        for (; k < Plan::FullFrom(); ++k)
+            MaskedStep(k);
+        for (; k <= Plan::FullTo(); ++k)
+            for (int i = 0; i < n; ++i) {
+                const int step = Plan::Begin(i) + k;
+                const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
+                s[i] = V::Xor(s[i], d);
+                t[i] = V::Xor(V::MulAlpha(t[i]), d);
+            }
+        for (; k < kLength; ++k)
+            MaskedStep(k);
+    }
+
+    // Step k where some lanes have not started or have ended.
+    void MaskedStep(int k)
+    {
         for (int i = 0; i < n; ++i) {
             const int step = Plan::Begin(i) + k;
             const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
@@ -174,22 +209,17 @@ void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
             s[i] = V::Xor(s[i], V::And(m, d));
             t[i] = V::Select(m, V::Xor(V::MulAlpha(t[i]), d), t[i]);
         }
-    };
-    int k = 0;
-    for (; k < Plan::FullFrom(); ++k)
-        masked(k);
-    for (; k <= Plan::FullTo(); ++k) {
-        for (int i = 0; i < n; ++i) {
-            const int step = Plan::Begin(i) + k;
-            const T d = V::Load(rows[kQStepRows.row[step]] + 2 * (step - kQLead) + i * V::kBytes);
-            s[i] = V::Xor(s[i], d);
-            t[i] = V::Xor(V::MulAlpha(t[i]), d);
-        }
     }
-    for (; k < Plan::Length(); ++k)
-        masked(k);
+};
+
+template <class V>
+void ParityQ(const uint8_t *row0, const uint8_t *h, uint8_t *parity)
+{
+    QSums<V> q(row0, h);
+    q.Run();
+    constexpr int n = QSums<V>::n;
     alignas(32) uint8_t first[n * V::kBytes], second[n * V::kBytes];
-    FinishParity<V, n>(s, t, first, second);
+    FinishParity<V, n>(q.s, q.t, first, second);
     // Lanes run in reverse diagonal order.
     for (int d = 0; d < 26; ++d) {
         const int lane = 2 * (25 - d);

@@ -1,45 +1,79 @@
 // VerifyForm1Sector: does RebuildForm1Sector leave this sector unchanged?
+// (VerifyMode1Sector asks the same of BuildSector for a Mode 1 sector.)
 // A rebuild writes the sync, the header address and mode 2, the EDC and the
 // P and Q parity; the parity over a zero header. The sector passes exactly
-// when each of those already holds what the rebuild would write, so the
-// check computes the EDC and the parity into small buffers and compares,
-// cheapest fields first, without copying or rebuilding the sector.
+// when each of those already holds what the rebuild would write. The sync
+// and the header are compared here, cheapest first; the codes are checked
+// by the widest check this CPU runs (sector_check_kernels.h), chosen
+// once, without copying or rebuilding the sector.
 #include "codec_fast.h"
 #include "codec_reference.h"
 
 #include <string.h>
 
-int VerifyForm1Sector(const uint8_t *sector, int address)
+namespace {
+
+const SectorVerifier *const kForm1Tiers[] = {
+    &SectorVerifierPortable,
+#ifdef DRAVONIS_ECC_X86
+    &SectorVerifierSse2,
+    &SectorVerifierAvx2,
+    &SectorVerifierAvx2Vpclmul,
+#endif
+};
+
+} // namespace
+
+int SyncAndHeaderMatch(const uint8_t *sector, int kind, int address)
 {
     if (memcmp(sector, SyncPattern, sizeof SyncPattern) != 0)
         return 0;
     uint8_t header[16];
-    WriteSectorHeader(header, SECTOR_MODE2_FORM1, static_cast<uint32_t>(address));
-    if (memcmp(sector + 12, header + 12, 4) != 0)
-        return 0;
-    const uint32_t edc = ComputeEdc(sector, 16, 2071);
-    const uint8_t *stored = sector + 2072;
-    if (stored[0] != (edc & 0xFF) || stored[1] != ((edc >> 8) & 0xFF) || stored[2] != ((edc >> 16) & 0xFF) ||
-        stored[3] != (edc >> 24))
-        return 0;
-
-    // Q covers the stored P parity; it equals the rebuilt one once P passed.
-    const uint8_t *h = sector + 12;
-    const EccKernels &kernels = SelectedEccKernels();
-    alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
-    LoadEccRow0(row0, h, true);
-    uint8_t parity[ECC_P_PARITY_BYTES];
-    kernels.parityP(row0 + ECC_ROW0_PAD, h, parity);
-    if (memcmp(parity, h + 2064, ECC_P_PARITY_BYTES) != 0)
-        return 0;
-    kernels.parityQ(row0 + ECC_ROW0_PAD, h, parity);
-    return memcmp(parity, h + 2236, ECC_Q_PARITY_BYTES) == 0;
+    WriteSectorHeader(header, kind, static_cast<uint32_t>(address));
+    return memcmp(sector + 12, header + 12, 4) == 0;
 }
 
-int VerifyForm1SectorReference(const uint8_t *sector, int address)
+int AvailableSectorVerifiers(const SectorVerifier *list[], int capacity)
+{
+    return AvailableTiers(kForm1Tiers, list, capacity);
+}
+
+const SectorVerifier &SelectedSectorVerifier()
+{
+    static const SectorVerifier &selected = WidestTier(kForm1Tiers);
+    return selected;
+}
+
+int VerifyForm1Sector(const uint8_t *sector, int address)
+{
+    static const auto verify = SelectedSectorVerifier().form1;
+    return verify(sector, address);
+}
+
+int VerifyMode1Sector(const uint8_t *sector, int address)
+{
+    static const auto verify = SelectedSectorVerifier().mode1;
+    return verify(sector, address);
+}
+
+namespace {
+
+int RebuildLeavesUnchanged(const uint8_t *sector, int kind, int address)
 {
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, sector, CD_SECTOR_SIZE);
-    RebuildForm1SectorReference(rebuilt, address);
+    BuildSectorReference(rebuilt, kind, address);
     return memcmp(rebuilt, sector, CD_SECTOR_SIZE) == 0;
+}
+
+} // namespace
+
+int VerifyForm1SectorReference(const uint8_t *sector, int address)
+{
+    return RebuildLeavesUnchanged(sector, SECTOR_MODE2_FORM1, address);
+}
+
+int VerifyMode1SectorReference(const uint8_t *sector, int address)
+{
+    return RebuildLeavesUnchanged(sector, SECTOR_MODE1, address);
 }

@@ -1,12 +1,14 @@
 // The fast paths against the reference routines: extra tables against their
-// rule, every ECC kernel set this CPU runs, and the builder and the verifier
-// over many random sectors, kinds and addresses. Byte-identical, always.
+// rule, every tier of every kernel family this CPU runs (EDC, P/Q parity,
+// Form 1 and Mode 1 checks), and the builder and the checks over many random
+// sectors, kinds and addresses. Byte-identical, always.
 #include "codec_fast.h"
 #include "codec_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,7 +48,7 @@ std::vector<const EdcRoutine *> EdcRoutinesOfThisCpu()
     const EdcRoutine *list[8];
     const int count = AvailableEdcRoutines(list, 8);
     std::vector<const EdcRoutine *> routines(list, list + count);
-    static const EdcRoutine selected = {"selected", ComputeEdc};
+    static const EdcRoutine selected = {"selected", 0, ComputeEdc};
     routines.push_back(&selected);
     return routines;
 }
@@ -141,12 +143,44 @@ TEST_P(EccKernelsTest, EqualReferenceOnExtremes)
     }
 }
 
-TEST(EccKernels, SelectedIsTheWidestAvailable)
+// In each family the public routine runs the last tier the tests above
+// enumerate, and the first, which needs nothing, is always there.
+TEST(KernelTiers, SelectedIsTheWidestAvailable)
 {
-    const std::vector<const EccKernels *> available = KernelsOfThisCpu();
-    ASSERT_FALSE(available.empty());
-    EXPECT_EQ(available.front(), &EccKernelsPortable);
-    EXPECT_EQ(available.back(), &SelectedEccKernels());
+    const std::vector<const EccKernels *> ecc = KernelsOfThisCpu();
+    ASSERT_FALSE(ecc.empty());
+    EXPECT_EQ(ecc.front(), &EccKernelsPortable);
+    EXPECT_EQ(ecc.back(), &SelectedEccKernels());
+
+    const EdcRoutine *edc[8];
+    const int edcCount = AvailableEdcRoutines(edc, 8);
+    ASSERT_GT(edcCount, 0);
+    EXPECT_EQ(edc[0], &EdcRoutineSliced);
+    EXPECT_EQ(edc[edcCount - 1], &SelectedEdcRoutine());
+
+    const SectorVerifier *form1[8];
+    const int form1Count = AvailableSectorVerifiers(form1, 8);
+    ASSERT_GT(form1Count, 0);
+    EXPECT_EQ(form1[0], &SectorVerifierPortable);
+    EXPECT_EQ(form1[form1Count - 1], &SelectedSectorVerifier());
+}
+
+// The tiers a build for x86 has, whichever compiler built it.
+TEST(KernelTiers, X86BuildsHaveTheSimdTiers)
+{
+#ifdef DRAVONIS_ECC_X86
+    const unsigned have = CpuFeatures();
+    const char *widest = (have & CPU_AVX2) ? "avx2" : (have & CPU_SSE2) ? "sse2" : "portable";
+    EXPECT_EQ(SelectedEccKernels().name, std::string(widest));
+    if ((have & (CPU_AVX2 | CPU_PCLMUL)) == (CPU_AVX2 | CPU_PCLMUL)) {
+        EXPECT_EQ(&SelectedSectorVerifier(), have & CPU_VPCLMUL ? &SectorVerifierAvx2Vpclmul : &SectorVerifierAvx2);
+    }
+    if (have & CPU_VPCLMUL) {
+        EXPECT_EQ(&SelectedEdcRoutine(), &EdcRoutineVpclmul);
+    }
+#else
+    GTEST_SKIP() << "no x86 kernels in this build";
+#endif
 }
 
 // All kinds (rejected ones too) over random content and addresses: the same
@@ -169,22 +203,47 @@ TEST(BuildSectorFast, EqualsReferenceOnRandomSectors)
     }
 }
 
-// VerifyForm1Sector answers exactly what a rebuild and a 2352-byte compare
-// answers, for correct sectors and for damage of every sort.
-TEST(VerifyForm1Sector, CorrectSectorsPass)
+// Every tier of VerifyForm1Sector and VerifyMode1Sector (and the public
+// routines, "selected") answers exactly what a rebuild and a 2352-byte
+// compare answers, for correct sectors and for damage of every sort.
+std::vector<const SectorVerifier *> VerifiersOfThisCpu()
+{
+    const SectorVerifier *list[8];
+    const int count = AvailableSectorVerifiers(list, 8);
+    std::vector<const SectorVerifier *> verifiers(list, list + count);
+    static const SectorVerifier selected = {"selected", 0, VerifyForm1Sector, VerifyMode1Sector};
+    verifiers.push_back(&selected);
+    return verifiers;
+}
+
+class SectorVerifierTest : public ::testing::TestWithParam<const SectorVerifier *> {
+protected:
+    int Verify(const Sector &s, int address) const { return GetParam()->form1(s.data(), address); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ThisCpu, SectorVerifierTest, ::testing::ValuesIn(VerifiersOfThisCpu()),
+                         [](const ::testing::TestParamInfo<const SectorVerifier *> &info) { return info.param->name; });
+
+TEST_P(SectorVerifierTest, CorrectSectorsPass)
 {
     std::mt19937 rng(23);
     for (int trial = 0; trial < 200; ++trial) {
         const int address = RandomAddress(rng);
         const Sector s = Rebuilt(RandomForm1Content(rng), address);
-        ASSERT_EQ(VerifyForm1Sector(s.data(), address), 1) << address;
+        ASSERT_EQ(Verify(s, address), 1) << address;
         ASSERT_EQ(VerifyForm1SectorReference(s.data(), address), 1) << address;
     }
-    const Sector zero = Rebuilt(Sector{}, 150);
-    EXPECT_EQ(VerifyForm1Sector(zero.data(), 150), 1);
+    for (uint8_t fill : {0x00, 0x80, 0xFF}) {
+        Sector s;
+        s.fill(fill);
+        s[18] = 0;
+        s[22] = 0;
+        s = Rebuilt(s, 150);
+        EXPECT_EQ(Verify(s, 150), 1) << int{fill};
+    }
 }
 
-TEST(VerifyForm1Sector, EveryFlippedByteIsJudgedLikeARebuild)
+TEST_P(SectorVerifierTest, EveryFlippedByteIsJudgedLikeARebuild)
 {
     std::mt19937 rng(24);
     const int address = 333149;
@@ -192,15 +251,65 @@ TEST(VerifyForm1Sector, EveryFlippedByteIsJudgedLikeARebuild)
     for (int at = 0; at < CD_SECTOR_SIZE; ++at) {
         Sector s = good;
         s[at] ^= static_cast<uint8_t>(1u << (at % 8));
-        ASSERT_EQ(VerifyForm1Sector(s.data(), address), VerifyForm1SectorReference(s.data(), address))
-            << "byte " << at;
+        ASSERT_EQ(Verify(s, address), VerifyForm1SectorReference(s.data(), address)) << "byte " << at;
         // A flip in the subheader or the data fails through the EDC; any
         // other byte is rewritten by the rebuild.
-        ASSERT_EQ(VerifyForm1Sector(s.data(), address), 0) << "byte " << at;
+        ASSERT_EQ(Verify(s, address), 0) << "byte " << at;
     }
 }
 
-TEST(VerifyForm1Sector, RandomDamageIsJudgedLikeARebuild)
+// Damage confined to one field, with the codes before it made consistent
+// again, so that each check in turn is the one that fails: a changed data
+// byte with its EDC restamped fails only P; with P recomputed too, only Q.
+TEST_P(SectorVerifierTest, EachFieldFailsOnItsOwn)
+{
+    struct Field {
+        const char *name;
+        int first, last;
+        bool restampEdc, recomputeP;
+    };
+    const Field fields[] = {
+        {"sync", 0, 11, false, false},         {"address", 12, 14, false, false},
+        {"mode", 15, 15, false, false},        {"subheader", 16, 19, false, false},
+        {"data, EDC stale", 24, 2071, false, false},
+        {"EDC", 2072, 2075, false, false},     {"data, EDC right, P stale", 24, 2071, true, false},
+        {"data, EDC and P right, Q stale", 16, 2071, true, true},
+        {"first P parity", 2076, 2161, false, false},
+        {"second P parity", 2162, 2247, false, false},
+        {"first Q parity", 2248, 2299, false, false},
+        {"second Q parity", 2300, 2351, false, false},
+    };
+    std::mt19937 rng(27);
+    for (const Field &field : fields) {
+        SCOPED_TRACE(field.name);
+        for (int trial = 0; trial < 60; ++trial) {
+            const int address = RandomAddress(rng);
+            const Sector good = Rebuilt(RandomForm1Content(rng), address);
+            Sector s = good;
+            for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n)
+                s[field.first + rng() % (field.last - field.first + 1)] ^= static_cast<uint8_t>(1 + rng() % 255);
+            s[18] &= static_cast<uint8_t>(~0x20); // still Form 1, copies equal
+            memcpy(s.data() + 20, s.data() + 16, 4);
+            if (s == good)
+                continue;
+            if (field.restampEdc) {
+                const uint32_t edc = ComputeEdcReference(s.data(), 16, 2071);
+                for (int i = 0; i < 4; ++i)
+                    s[2072 + i] = static_cast<uint8_t>(edc >> (8 * i));
+            }
+            if (field.recomputeP) {
+                Sector zeroHeader = s;
+                memset(zeroHeader.data() + 12, 0, 4);
+                ComputeEccPReference(zeroHeader.data() + 12);
+                memcpy(s.data() + 2076, zeroHeader.data() + 2076, ECC_P_PARITY_BYTES);
+            }
+            ASSERT_EQ(VerifyForm1SectorReference(s.data(), address), 0) << "trial " << trial;
+            ASSERT_EQ(Verify(s, address), 0) << "trial " << trial;
+        }
+    }
+}
+
+TEST_P(SectorVerifierTest, RandomDamageIsJudgedLikeARebuild)
 {
     std::mt19937 rng(25);
     int passed = 0;
@@ -220,8 +329,60 @@ TEST(VerifyForm1Sector, RandomDamageIsJudgedLikeARebuild)
         default: break; // undamaged
         }
         const int expected = VerifyForm1SectorReference(s.data(), checkAddress);
-        ASSERT_EQ(VerifyForm1Sector(s.data(), checkAddress), expected) << "trial " << trial;
+        ASSERT_EQ(Verify(s, checkAddress), expected) << "trial " << trial;
         passed += expected;
     }
     EXPECT_GT(passed, 400); // the undamaged sixth, at least
+}
+
+Sector BuiltMode1(Sector s, int address)
+{
+    BuildSectorReference(s.data(), SECTOR_MODE1, address);
+    return s;
+}
+
+// Mode 1 as Form 1 above: correct sectors, every flipped byte, damage with
+// the codes before it made consistent again (EDC restamped: P fails; P
+// recomputed too: Q fails), and random damage, sectors of other kinds and
+// wrong addresses.
+TEST_P(SectorVerifierTest, Mode1IsJudgedLikeABuild)
+{
+    const auto verify = GetParam()->mode1;
+    std::mt19937 rng(28);
+    const int address = 333149;
+    const Sector good = BuiltMode1(RandomSector(rng), address);
+    ASSERT_EQ(verify(good.data(), address), 1);
+    ASSERT_EQ(verify(BuiltMode1(Sector{}, 150).data(), 150), 1);
+    for (int at = 0; at < CD_SECTOR_SIZE; ++at) {
+        Sector s = good;
+        s[at] ^= static_cast<uint8_t>(1u << (at % 8));
+        ASSERT_EQ(VerifyMode1SectorReference(s.data(), address), 0) << "byte " << at;
+        ASSERT_EQ(verify(s.data(), address), 0) << "byte " << at;
+    }
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int built = RandomAddress(rng);
+        Sector s = BuiltMode1(RandomSector(rng), built);
+        int checkAddress = built;
+        switch (trial % 7) {
+        case 0: s[rng() % CD_SECTOR_SIZE] ^= static_cast<uint8_t>(1 + rng() % 255); break;
+        case 1: // data changed, EDC restamped; with P recomputed on odd trials
+            s[16 + rng() % 2048] ^= static_cast<uint8_t>(1 + rng() % 255);
+            {
+                const uint32_t edc = ComputeEdcReference(s.data(), 0, 2063);
+                for (int i = 0; i < 4; ++i)
+                    s[2064 + i] = static_cast<uint8_t>(edc >> (8 * i));
+            }
+            if (trial % 2)
+                ComputeEccPReference(s.data() + 12);
+            break;
+        case 2: checkAddress = built + (rng() % 2 ? 1 : -1) * static_cast<int>(1 + rng() % 4500); break;
+        case 3: s[2068 + rng() % 8] ^= static_cast<uint8_t>(1 + rng() % 255); break;
+        case 4: s = Rebuilt(RandomForm1Content(rng), built); break;
+        case 5: s = RandomSector(rng); break;
+        default: break; // undamaged
+        }
+        const int expected = VerifyMode1SectorReference(s.data(), checkAddress);
+        ASSERT_EQ(verify(s.data(), checkAddress), expected) << "trial " << trial;
+        ASSERT_EQ(expected, trial % 7 == 6 ? 1 : 0) << "trial " << trial;
+    }
 }

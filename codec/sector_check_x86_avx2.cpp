@@ -1,0 +1,31 @@
+// The Form 1 and Mode 1 checks on AVX2 lanes and the PCLMULQDQ EDC.
+// Selected at run time (sector_verify.cpp); codec/CMakeLists.txt compiles
+// this file alone for AVX2 and PCLMULQDQ.
+#include "codec_fast.h"
+
+#ifdef DRAVONIS_ECC_X86
+#if !defined(__AVX2__) || !defined(__PCLMUL__)
+#error "sector_check_x86_avx2.cpp is compiled with -mavx2 -mpclmul (codec/CMakeLists.txt)"
+#endif
+
+#include "ecc_vectors.h"
+#include "sector_check_kernels.h"
+
+namespace {
+
+// 32-bit Windows promises only 4-byte stack alignment on entry.
+__attribute__((force_align_arg_pointer)) int Form1(const uint8_t *sector, int address)
+{
+    return VerifyForm1<Avx2, EdcPclmul>(sector, address);
+}
+
+__attribute__((force_align_arg_pointer)) int Mode1(const uint8_t *sector, int address)
+{
+    return VerifyMode1<Avx2, EdcPclmul>(sector, address);
+}
+
+} // namespace
+
+const SectorVerifier SectorVerifierAvx2 = {"avx2_pclmul", CPU_SSE2 | CPU_PCLMUL | CPU_AVX2, Form1, Mode1};
+
+#endif

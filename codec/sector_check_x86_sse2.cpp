@@ -1,0 +1,31 @@
+// The Form 1 and Mode 1 checks on SSE2 lanes and the PCLMULQDQ EDC.
+// Selected at run time (sector_verify.cpp); codec/CMakeLists.txt compiles
+// this file alone for SSE2 and PCLMULQDQ.
+#include "codec_fast.h"
+
+#ifdef DRAVONIS_ECC_X86
+#if !defined(__SSE2__) || !defined(__PCLMUL__)
+#error "sector_check_x86_sse2.cpp is compiled with -msse2 -mpclmul (codec/CMakeLists.txt)"
+#endif
+
+#include "ecc_vectors.h"
+#include "sector_check_kernels.h"
+
+namespace {
+
+// 32-bit Windows promises only 4-byte stack alignment on entry.
+__attribute__((force_align_arg_pointer)) int Form1(const uint8_t *sector, int address)
+{
+    return VerifyForm1<Sse2, EdcPclmul>(sector, address);
+}
+
+__attribute__((force_align_arg_pointer)) int Mode1(const uint8_t *sector, int address)
+{
+    return VerifyMode1<Sse2, EdcPclmul>(sector, address);
+}
+
+} // namespace
+
+const SectorVerifier SectorVerifierSse2 = {"sse2_pclmul", CPU_SSE2 | CPU_PCLMUL, Form1, Mode1};
+
+#endif
