@@ -2,6 +2,7 @@
 // line and for scripts, over the same engine as the dialog.
 #include "commands.h"
 #include "diagnostics.h"
+#include "platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,9 @@ const Command Commands[] = {
     {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json]",
      "regenerate every listed sector, or only sectors N", {{"--sector", true}, {"--backup", true}, {"--json", false}},
      1, RepairCommand},
-    {"restore", "restore IMAGE FILE", "put back the sectors a repair's --backup FILE saved", {}, 2, RestoreCommand},
+    {"restore", "restore IMAGE FILE [--force]",
+     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
+     2, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N]", "write a sample image with known damage",
      {{"--seed", true}, {"--sectors", true}}, 1, SampleCommand},
 };
@@ -66,6 +69,7 @@ int UsageError(const std::string &text)
 
 int main(int argc, char **argv)
 {
+    SetUpStandardOutput();
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (AsksFor(words, "--help") || AsksFor(words, "-h")) {
         PrintUsage(stdout);

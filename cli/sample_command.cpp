@@ -13,8 +13,9 @@ int SampleCommand(const Arguments &args)
         return UsageError("--sectors needs a number from " + std::to_string(SAMPLE_MIN_SECTORS) + " to 1000000");
     const std::string &path = args.positional[0];
     SampleSummary summary;
-    if (!WriteSampleImage(path, seed, static_cast<uint32_t>(sectors), summary)) {
-        PrintNote(path, "Error creating file (an existing file is never overwritten).");
+    std::string error;
+    if (!WriteSampleImage(path, seed, static_cast<uint32_t>(sectors), summary, error)) {
+        PrintNote(path, error);
         return EXIT_ERROR;
     }
     PrintNote(path, std::to_string(sectors) + " sectors, " + std::to_string(summary.listed) +

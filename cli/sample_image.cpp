@@ -1,7 +1,8 @@
 #include "sample_image.h"
 
 #include "codec.h"
-#include "platform.h"
+#include "engine.h"
+#include "file_errors.h"
 
 #include <cstdio>
 #include <vector>
@@ -80,7 +81,8 @@ uint32_t Pick(const std::vector<Kind> &kinds, std::vector<bool> &used, Kind kind
 
 } // namespace
 
-bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary)
+bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                      std::string &error)
 {
     Random random{seed};
     // The layout: the first 22 sectors Form 1 (a disc's system area), then
@@ -112,9 +114,12 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
     summary.listed = DAMAGE_KINDS * 2;
     summary.ignored = sizeof ignoredAt / sizeof ignoredAt[0];
 
-    NewFile *out = CreateNewFile(path.c_str());
-    if (!out)
+    OpenFailure why = OPEN_OK;
+    const ImageHandle out = CreateNewFile(path.c_str(), INVALID_IMAGE_HANDLE, &why);
+    if (out == INVALID_IMAGE_HANDLE) {
+        error = CreateFailureText(why);
         return false;
+    }
     bool written = true;
     for (uint32_t i = 0; i < sectors && written; ++i) {
         uint8_t sector[CD_SECTOR_SIZE];
@@ -122,13 +127,16 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
         MakeSector(sector, kinds[i], address, random);
         if (damage[i] >= 0)
             PlantDamage(sector, damage[i], address, random);
-        written = WriteNewFile(out, sector, CD_SECTOR_SIZE);
+        written = WriteImageFile(out, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
     }
-    if (!written || !SyncAndCloseNewFile(out)) {
-        if (written)
-            std::remove(path.c_str());
-        else
-            DiscardNewFile(out, path.c_str());
+    if (!written || SyncImageFile(out) != 0) {
+        DiscardNewFile(out, path.c_str());
+        error = "Error writing file (is the disk full?); nothing was left behind.";
+        return false;
+    }
+    if (CloseImageFile(out) != 0) {
+        std::remove(path.c_str());
+        error = "Error writing file (is the disk full?); nothing was left behind.";
         return false;
     }
     return true;

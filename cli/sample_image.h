@@ -20,7 +20,10 @@ struct SampleSummary {
 // 171 with each kind of damage (sync, address, EDC, P parity, Q parity, a
 // data byte), and damage that a scan ignores (a Form 1 sector before address
 // 172, a Form 2, a Mode 1 and a mismatched-subheader sector).
-// False on a write failure, after removing the partial file.
-bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary);
+// False, with the text to show in error, when the file cannot be created
+// (an existing file is never overwritten) or written (the partial file is
+// removed).
+bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                      std::string &error);
 
 #endif

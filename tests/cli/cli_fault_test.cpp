@@ -84,7 +84,8 @@ TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
             Inject(f);
             const Outcome run = RunInProcess(command);
             EXPECT_EQ(run.status, EXIT_ERROR);
-            EXPECT_NE(run.err.find("dravonis-cli: fake.bin: Error reading file."), std::string::npos) << run.err;
+            const std::string text = "Error reading file at sector " + std::to_string(f.sector) + ".";
+            EXPECT_NE(run.err.find("dravonis-cli: fake.bin: " + text), std::string::npos) << run.err;
             EXPECT_TRUE(TheFakeImage.writeLog.empty());
             EXPECT_EQ(TheFakeImage.bytes, image.Bytes());
             EXPECT_FALSE(TheFakeImage.isOpen);

@@ -58,10 +58,11 @@ bool WaitForLock(int pid, const std::string &path)
     return false;
 }
 
-bool IsOpenError(const CliRun &run, const std::string &path)
+// Refused because another Dravonis holds the image, and said so.
+bool IsInUseError(const CliRun &run, const std::string &path)
 {
     return run.status == 2 && run.out.empty() &&
-           run.err == "dravonis-cli: " + path + ": " + TEXT_ERROR_OPENING + "\n";
+           run.err == "dravonis-cli: " + path + ": Error opening file: it is in use by another Dravonis.\n";
 }
 
 TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
@@ -79,7 +80,7 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
     for (const auto &args : commands) {
         SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
         const CliRun run = RunCli(args);
-        EXPECT_TRUE(IsOpenError(run, path)) << run.status << "\n" << run.out << run.err;
+        EXPECT_TRUE(IsInUseError(run, path)) << run.status << "\n" << run.out << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(backup));
     EXPECT_EQ(ReadFileBytes(path), image.Bytes());
@@ -109,8 +110,8 @@ TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
     const CliRun run = FinishCli(first);
 
     ASSERT_TRUE(held) << "the first process never held the image: " << run.err;
-    EXPECT_TRUE(IsOpenError(second, path)) << second.status << "\n" << second.out << second.err;
-    EXPECT_TRUE(IsOpenError(third, path)) << third.status << "\n" << third.out << third.err;
+    EXPECT_TRUE(IsInUseError(second, path)) << second.status << "\n" << second.out << second.err;
+    EXPECT_TRUE(IsInUseError(third, path)) << third.status << "\n" << third.out << third.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "913450 202:59:25 edc regenerated\n"
                        "1826650 405:55:25 sync regenerated\n"

@@ -87,7 +87,7 @@ struct BadCueCase {
 
 const BadCueCase BadCueCases[] = {
     {"missingDataFile", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "gone.bin",
-     "Error opening file."},
+     "Error opening file: no such file."},
     {"noDataTrack", "FILE \"a.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:04:00\n",
      "cue", "This cue sheet has no MODE2/2352 track."},
     {"dataTrackInsideItsFile",

@@ -30,9 +30,27 @@ struct FakeImageFile {
     // The disk is full from this offset on (a sparse file's holes): a write
     // stores the bytes before it, then fails as the file layer does (-1).
     int64_t diskFullFrom = -1;
+    // The image refuses opens for writing as a read-only file does.
+    bool readOnly = false;
+    // Flushing, or closing after a write, fails (a write that never reached
+    // the disk).
+    bool failSync = false;
+    bool failClose = false;
+    int syncs = 0;
     int writes = 0;
     // Offset and byte count of every write asked for, in order.
     std::vector<std::pair<int64_t, int>> writeLog;
+
+    // Files made with CreateNewFile (a backup): their names and bytes.
+    struct NewFile {
+        std::string path;
+        std::vector<uint8_t> bytes;
+        bool open = false;
+        bool discarded = false;
+    };
+    std::vector<NewFile> created;
+    // CreateNewFile fails with OPEN_EXISTS for this path, as for an old file.
+    std::string existingPath;
 
     // True when every write was of one whole sector at one of these offsets.
     bool WroteOnlySectorsAt(const std::vector<int64_t> &offsets) const

@@ -59,6 +59,7 @@ std::vector<uint8_t> RandomImage(std::mt19937 &rng, int count, int tail)
 class ScanBlocksTest : public ::testing::Test {
 protected:
     FakeHost host;
+    ScanResult result{};
 
     void Scan(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1)
     {
@@ -66,7 +67,7 @@ protected:
         TheFakeImage.bytes = bytes;
         TheFakeImage.failReadAt = unreadableAt;
         host = FakeHost(TheFakeImage.path);
-        ScanImage(host);
+        result = ScanImage(host);
     }
 };
 
@@ -84,7 +85,8 @@ TEST_F(ScanBlocksTest, ListsWhatRebuildingEverySectorLists)
             EXPECT_EQ(host.Addresses(), ReferenceRows(bytes));
             EXPECT_EQ(host.messages, std::vector<Message>{CompletedMessage});
             const uint64_t examined = count > 22 ? static_cast<uint64_t>(count - 22) : 0;
-            EXPECT_EQ(host.progress.back(), (std::pair<uint64_t, uint64_t>{examined, examined}));
+            EXPECT_EQ(result.examined, examined);
+            EXPECT_EQ(result.total, examined);
         }
     }
 }
