@@ -38,6 +38,8 @@ std::string CreateFailureText(OpenFailure failure)
 {
     if (failure == OPEN_EXISTS)
         return "The file already exists; it is never overwritten.";
+    if (failure == OPEN_MISSING)
+        return "Error creating file: its folder does not exist.";
     return WithReason("Error creating file", failure, ".");
 }
 

@@ -16,7 +16,8 @@ bool StdoutFlushEachLine();
 
 // From now on SIGINT and SIGTERM (Ctrl+C and Ctrl+Break on Windows) only
 // ask the program to stop: StopRequested() turns true, and the command
-// finishes the sector at hand, stops and gives its account.
+// finishes the sector at hand, stops and gives its account. Each call
+// starts with no stop requested.
 void CatchStopRequests();
 bool StopRequested();
 

@@ -31,6 +31,7 @@ bool StdoutFlushEachLine()
 
 void CatchStopRequests()
 {
+    stopRequested = 0;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);

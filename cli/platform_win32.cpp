@@ -49,6 +49,7 @@ bool StdoutFlushEachLine()
 
 void CatchStopRequests()
 {
+    InterlockedExchange(&stopRequested, 0);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 

@@ -1,6 +1,7 @@
 // `scan` and `repair` run in-process over the engine's in-memory file layer
 // that fails on demand: what the user sees of each fault, and that the image
 // keeps its length and every sector is its old or its new self.
+#include "backup.h"
 #include "commands.h"
 #include "engine.h"
 #include "fake_image_file.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,11 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunInProcess(int (*command)(const Arguments &))
+Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::string> &more = {})
 {
     Arguments args;
     args.positional = {TheFakeImage.path};
+    args.positional.insert(args.positional.end(), more.begin(), more.end());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = command(args);
@@ -112,6 +115,82 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
         EXPECT_FALSE(TheFakeImage.isOpen);
     }
+}
+
+TEST_F(CliFaultTest, AFailedFlushOrCloseOfTheImageIsAnError)
+{
+    for (bool FakeImageFile::*fault : {&FakeImageFile::failSync, &FakeImageFile::failClose}) {
+        SetUp();
+        TheFakeImage.*fault = true;
+        const Outcome run = RunInProcess(RepairCommand);
+        EXPECT_EQ(run.status, EXIT_ERROR);
+        EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n200 00:02:50 edc regenerated\n");
+        EXPECT_NE(run.err.find("fake.bin: Error writing file: flushing or closing the image failed"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(TheFakeImage.isOpen);
+    }
+    // A clean repair flushes the image before it reports success.
+    SetUp();
+    const Outcome run = RunInProcess(RepairCommand);
+    EXPECT_EQ(run.status, EXIT_CLEAN) << run.err;
+    EXPECT_EQ(TheFakeImage.syncs, 1);
+}
+
+// A stop request (Ctrl+C) while a sector is written: that sector is
+// finished, the rest are left, the image is flushed, and the account says
+// what was and was not written.
+TEST_F(CliFaultTest, AStopRequestFinishesTheSectorAndAccountsForTheRest)
+{
+    TheFakeImage.afterWrite = [] { raise(SIGINT); };
+    const Outcome run = RunInProcess(RepairCommand);
+    signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(run.status, EXIT_ERROR);
+    EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n");
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors rewritten, 1 not written"), std::string::npos) << run.err;
+    EXPECT_EQ(TheFakeImage.syncs, 1);
+    TestImage expected = image;
+    RebuildForm1Sector(expected.At(180).data(), 180);
+    EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
+}
+
+TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
+{
+    const Outcome run = [&] {
+        Arguments a;
+        a.positional = {TheFakeImage.path};
+        a.options["--backup"] = {"fake.dvb"};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RepairCommand(a);
+        std::string out = testing::internal::GetCapturedStdout();
+        return Outcome{status, out, testing::internal::GetCapturedStderr()};
+    }();
+    EXPECT_EQ(run.status, EXIT_CLEAN) << run.err;
+    ASSERT_EQ(TheFakeImage.created.size(), 1u);
+    const std::vector<uint8_t> &backup = TheFakeImage.created[0].bytes;
+    ASSERT_EQ(backup.size(), 24u + 2 * 2364u);
+    EXPECT_EQ(Crc32(backup.data(), 20), backup[20] | backup[21] << 8 | backup[22] << 16 | uint32_t{backup[23]} << 24);
+    EXPECT_TRUE(std::equal(backup.begin() + 24 + 8, backup.begin() + 24 + 8 + CD_SECTOR_SIZE,
+                           image.Bytes().begin() + Offset(180)));
+
+    // Read again while the backup exists: refused, nothing written.
+    SetUp();
+    TheFakeImage.existingPath = "fake.dvb";
+    Arguments again;
+    again.positional = {TheFakeImage.path};
+    again.options["--backup"] = {"fake.dvb"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RepairCommand(again), EXIT_ERROR);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("fake.dvb: The backup file already exists"),
+              std::string::npos);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+TEST(Crc32, MatchesTheCheckValue)
+{
+    const char text[] = "123456789";
+    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t *>(text), 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32(nullptr, 0), 0u);
 }
 
 } // namespace

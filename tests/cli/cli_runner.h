@@ -15,10 +15,12 @@ struct CliRun {
 // Standard output and error go to files (never a terminal), standard input
 // is /dev/null.
 CliRun RunCli(const std::vector<std::string> &args);
+// The same with standard output sent to stdoutPath (such as /dev/full).
+CliRun RunCliWithOutputTo(const std::vector<std::string> &args, const std::string &stdoutPath);
 
 // The same in two steps, for a run that goes on while the test does more.
 struct CliProcess;
-CliProcess *StartCli(const std::vector<std::string> &args);
+CliProcess *StartCli(const std::vector<std::string> &args, const std::string &stdoutPath = "");
 int CliPid(const CliProcess *process);
 CliRun FinishCli(CliProcess *process);  // waits for it and frees it
 

@@ -120,6 +120,7 @@ TEST_F(CliRepair, AnUnlistedAddressIsRefusedAndNothingIsWritten)
 
 TEST_F(CliRepair, BackupThenRestoreGivesBackTheOriginalFile)
 {
+    chmod(image.c_str(), 0600);
     const CliRun repair = RunCli({"repair", image, "--backup", backup, "--sector", "180,230"});
     ASSERT_EQ(repair.status, 0) << repair.err;
 
@@ -280,6 +281,27 @@ TEST_F(CliRepair, RestoresABackupOfTheFirstFormat)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "200 00:02:50 restored\n");
     EXPECT_NE(run.err.find("without checksums"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(image), original);
+}
+
+// Where the account of the writes cannot be printed, the command fails.
+TEST_F(CliRepair, AFullStandardOutputIsAnError)
+{
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"scan", image}, {"repair", image}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = RunCliWithOutputTo(args, "/dev/full");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("dravonis-cli: Error writing standard output."), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(CliRepair, ABackupPathThatIsAFolderIsCalledSo)
+{
+    const CliRun run = RunCli({"repair", image, "--backup", dir.path()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "dravonis-cli: " + dir.path() +
+                           ": The backup path is a folder; name a new file. Nothing was written to the image.\n");
     EXPECT_EQ(ReadFileBytes(image), original);
 }
 

@@ -165,7 +165,11 @@ TEST(CliSample, NeverOverwritesAFile)
     const std::vector<uint8_t> before = ReadFileBytes(path);
     const CliRun run = RunCli({"sample", path});
     EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "dravonis-cli: " + path + ": The file already exists; it is never overwritten.\n");
     EXPECT_EQ(ReadFileBytes(path), before);
+    const CliRun folder = RunCli({"sample", dir.File("none/new.bin")});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "dravonis-cli: " + dir.File("none/new.bin") + ": Error creating file: its folder does not exist.\n");
 }
 
 } // namespace

@@ -108,6 +108,10 @@ int ReadImageFile(ImageHandle file, void *buffer, int count)
     if (n > 0)
         memcpy(buffer, f.bytes.data() + f.position, static_cast<size_t>(n));
     f.position += n;
+    if (f.truncateAfterReadTo >= 0) {
+        f.bytes.resize(static_cast<size_t>(f.truncateAfterReadTo));
+        f.truncateAfterReadTo = -1;
+    }
     return n;
 }
 
@@ -134,6 +138,8 @@ int WriteImageFile(ImageHandle file, const void *buffer, int count)
     memcpy(f.bytes.data() + f.position, buffer, static_cast<size_t>(n));
     f.position += n;
     ++f.writes;
+    if (f.afterWrite)
+        f.afterWrite();
     return full ? -1 : n;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ struct FakeImageFile {
     // The disk is full from this offset on (a sparse file's holes): a write
     // stores the bytes before it, then fails as the file layer does (-1).
     int64_t diskFullFrom = -1;
+    // After the next read, the file is cut to this length (another program
+    // truncating it under the pass).
+    int64_t truncateAfterReadTo = -1;
+    // Runs after each write to the image (a signal arriving meanwhile).
+    std::function<void()> afterWrite;
     // The image refuses opens for writing as a read-only file does.
     bool readOnly = false;
     // Flushing, or closing after a write, fails (a write that never reached

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 int64_t Offset(uint32_t address)
@@ -106,6 +108,83 @@ TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
         RebuildForm1Sector(expected.At(180).data(), 180);
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
     }
+}
+
+// The functions beneath the dialog's commands, as the command line calls
+// them: each failure comes back as a value.
+TEST_F(PassFaultTest, ProbeTellsAReadErrorFromAnotherFormat)
+{
+    const struct {
+        const char *name;
+        std::function<void()> set;
+        ProbeResult result;
+    } cases[] = {
+        {"raw Mode 2 image", [] {}, PROBE_RAW_MODE2},
+        {"read error in the first bytes", [] { TheFakeImage.failReadAt = 13; }, PROBE_READ_ERROR},
+        {"short read of a longer file", [] { TheFakeImage.shortReadAt = 10; }, PROBE_READ_ERROR},
+        {"a file of 15 bytes", [] { TheFakeImage.bytes.resize(15); }, PROBE_NOT_RAW_MODE2},
+        {"Mode 1 image", [] { TheFakeImage.bytes[15] = 1; }, PROBE_NOT_RAW_MODE2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.set();
+        const ImageHandle file = OpenFile(TheFakeImage.path.c_str(), FILE_READ_SHARED, nullptr);
+        EXPECT_EQ(ProbeImageFile(file), c.result);
+        EXPECT_EQ(TheFakeImage.position, 0);
+        CloseImageFile(file);
+    }
+}
+
+TEST_F(PassFaultTest, ScanOfAnOpenImageGivesRowsAndWhereItStopped)
+{
+    Reset();
+    TheFakeImage.failReadAt = Offset(190) + 5;
+    RecordingObserver observer;
+    ScanResult result = ScanFile(TheFakeImage.path, observer);
+    EXPECT_EQ(result.status, PASS_READ_ERROR);
+    EXPECT_EQ(result.errorAddress, 190u);
+    EXPECT_EQ(result.examined, 190u - SCAN_FIRST_ADDRESS);
+    EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{180, DAMAGE_EDC}}));
+
+    // Cut short under the walk: a read error at the first missing sector.
+    Reset();
+    TheFakeImage.shortReadAt = Offset(195);
+    observer = RecordingObserver();
+    result = ScanFile(TheFakeImage.path, observer);
+    EXPECT_EQ(result.status, PASS_READ_ERROR);
+    EXPECT_EQ(result.errorAddress, 195u);
+
+    // A stop request ends the walk between blocks, with the rows so far.
+    Reset();
+    TestImage longer = TestImage::Clean(300);
+    longer.At(180)[2073] ^= 1;
+    longer.At(290)[2073] ^= 1;
+    TheFakeImage.bytes = longer.Bytes();
+    observer = RecordingObserver();
+    int asked = 0;
+    observer.stop = [&] { return ++asked > 1; };
+    result = ScanFile(TheFakeImage.path, observer);
+    EXPECT_EQ(result.status, PASS_STOPPED);
+    EXPECT_EQ(result.examined, static_cast<uint64_t>(SCAN_BLOCK_SECTORS));
+    EXPECT_EQ(result.listed, 1u);
+    EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{180, DAMAGE_EDC}}));
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+TEST_F(PassFaultTest, RegenerateSectorNeverWritesPastTheEndAsItIsAtTheWrite)
+{
+    Reset();
+    const std::vector<uint8_t> before = TheFakeImage.bytes;
+    // Another program cuts the file short between the read and the write.
+    TheFakeImage.truncateAfterReadTo = Offset(200);
+    const ImageHandle file = OpenFile(TheFakeImage.path.c_str(), FILE_READ_WRITE, nullptr);
+    EXPECT_EQ(RegenerateSector(file, 200), WRITE_FAILED);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+    EXPECT_EQ(TheFakeImage.bytes.size(), static_cast<size_t>(Offset(200)));
+    EXPECT_EQ(RegenerateSector(file, 180), WRITE_REGENERATED);
+    CloseImageFile(file);
+    EXPECT_TRUE(std::equal(TheFakeImage.bytes.begin(), TheFakeImage.bytes.begin() + Offset(180), before.begin()));
 }
 
 } // namespace

@@ -109,3 +109,29 @@ TEST_F(ScanBlocksTest, ReadErrorAnywhereEndsTheWalkAtItsSector)
         EXPECT_EQ(host.messages, (std::vector<Message>{ReadErrorMessage, CompletedMessage}));
     }
 }
+
+// The core a pool of threads would run: blocks of any size checked apart,
+// their rows joined in order, are the whole scan's rows.
+TEST(CheckSectorBlock, BlocksCheckedApartListWhatTheWholeScanLists)
+{
+    std::mt19937 rng(9);
+    const std::vector<uint8_t> bytes = RandomImage(rng, 700, 0);
+    const std::vector<uint32_t> expected = ReferenceRows(bytes);
+    const ImageLayout layout = DefaultImageLayout();
+    for (int blockSize : {1, 7, SCAN_BLOCK_SECTORS, 500}) {
+        SCOPED_TRACE(blockSize);
+        std::vector<uint32_t> rows;
+        std::vector<SectorRow> found(static_cast<size_t>(blockSize));
+        for (uint32_t first = SCAN_FIRST_ADDRESS; first < 150 + 700; first += static_cast<uint32_t>(blockSize)) {
+            const int count = std::min<int>(blockSize, static_cast<int>(150 + 700 - first));
+            const int listed = CheckSectorBlock(bytes.data() + SectorOffset(first), count, first, layout, found.data());
+            for (int i = 0; i < listed; ++i) {
+                rows.push_back(found[static_cast<size_t>(i)].address);
+                EXPECT_NE(found[static_cast<size_t>(i)].damage, 0);
+                EXPECT_EQ(found[static_cast<size_t>(i)].outcome, WRITE_NONE);
+            }
+        }
+        EXPECT_EQ(rows, expected);
+    }
+    EXPECT_EQ(sizeof(SectorRow), 8u);
+}
