@@ -39,17 +39,18 @@ bool RequestedSectors(const Arguments &args, std::set<uint32_t> &wanted)
     return true;
 }
 
-// The rows to rewrite: every row when none is named, else the named ones;
-// false, after saying which, when a wanted address is not among the rows.
-bool TickRows(const std::vector<SectorRow> &rows, const std::set<uint32_t> &wanted, const std::string &imageArgument,
-              std::vector<SectorRow> &ticked)
+// Keeps the rows to rewrite: every row when none is named, else the named
+// ones; false, after saying which, when a wanted address is not among them.
+bool TickRows(std::vector<SectorRow> &rows, const std::set<uint32_t> &wanted, const std::string &imageArgument)
 {
     std::set<uint32_t> unlisted = wanted;
+    size_t kept = 0;
     for (const SectorRow &row : rows) {
         if (wanted.empty() || wanted.count(row.address) != 0)
-            ticked.push_back(row);
+            rows[kept++] = row;
         unlisted.erase(row.address);
     }
+    rows.resize(kept);
     for (uint32_t address : unlisted)
         PrintNote(imageArgument, "sector " + std::to_string(address) +
                                      " is not listed by the scan; nothing was written");
@@ -82,10 +83,9 @@ int RepairCommand(const Arguments &args)
         PrintNote(shown, "interrupted during the scan; nothing was written");
     if (scan.status != PASS_COMPLETED)
         return EXIT_ERROR;  // an incomplete scan is no ground for writing
-    std::vector<SectorRow> ticked;
-    if (!TickRows(rows, wanted, shown, ticked))
+    if (!TickRows(rows, wanted, shown))
         return EXIT_ERROR;
-    rows = std::vector<SectorRow>();  // only the ticked ones are needed from here
+    std::vector<SectorRow> &ticked = rows;
 
     if (args.Has("--backup")) {
         std::vector<uint32_t> addresses;
