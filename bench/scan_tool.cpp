@@ -39,13 +39,18 @@ int Make(const char *path, uint32_t sectors, uint32_t perMille, uint64_t seed)
             std::memcpy(sector + at, &v, 8);
         }
         const uint8_t subheader[4] = {1, 0, 0x08, 0};
-        std::memcpy(sector + 16, subheader, 4);
-        std::memcpy(sector + 20, subheader, 4);
+        std::memcpy(sector + CD_SUBHEADER_OFFSET, subheader, 4);
+        std::memcpy(sector + CD_SUBHEADER_OFFSET + 4, subheader, 4);
         RebuildForm1Sector(sector, static_cast<int>(address));
         if (address >= SCAN_FIRST_ADDRESS && random() % 1000 < perMille) {
-            const int fields[][2] = {{0, 11}, {12, 14}, {24, 2071}, {2072, 2075}, {2076, 2247}, {2248, 2351}};
+            const int fields[][2] = {{CD_SYNC_OFFSET, CD_SYNC_SIZE},
+                                     {CD_HEADER_OFFSET, CD_ADDRESS_SIZE},
+                                     {CD_FORM1_DATA_OFFSET, CD_FORM1_DATA_SIZE},
+                                     {CD_FORM1_EDC_OFFSET, CD_EDC_SIZE},
+                                     {CD_ECC_P_OFFSET, CD_ECC_P_SIZE},
+                                     {CD_ECC_Q_OFFSET, CD_ECC_Q_SIZE}};  // offset, size
             const auto &f = fields[random() % 6];
-            sector[f[0] + static_cast<int>(random() % static_cast<uint64_t>(f[1] - f[0] + 1))] ^=
+            sector[f[0] + static_cast<int>(random() % static_cast<uint64_t>(f[1]))] ^=
                 static_cast<uint8_t>(1 + random() % 255);
         }
         if (std::fwrite(sector, 1, CD_SECTOR_SIZE, out) != CD_SECTOR_SIZE) {

@@ -31,7 +31,7 @@ const uint8_t FORM2_SUBMODE = 0x64;
 
 void MakeSector(uint8_t *s, Kind kind, uint32_t address, Random &random)
 {
-    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+    for (int i = CD_SUBHEADER_OFFSET; i < CD_SECTOR_SIZE; ++i)
         s[i] = static_cast<uint8_t>(random.Next());
     if (kind == MODE1) {
         BuildSector(s, SECTOR_MODE1, static_cast<int>(address));
@@ -39,9 +39,9 @@ void MakeSector(uint8_t *s, Kind kind, uint32_t address, Random &random)
     }
     const uint8_t subheader[4] = {1, 0, kind == FORM2 ? FORM2_SUBMODE : FORM1_SUBMODE, kind == FORM2 ? uint8_t(1) : uint8_t(0)};
     for (int i = 0; i < 4; ++i)
-        s[16 + i] = s[20 + i] = subheader[i];
+        s[CD_SUBHEADER_OFFSET + i] = s[CD_SUBHEADER_OFFSET + 4 + i] = subheader[i];
     if (kind == MISMATCHED)
-        s[20 + random.Below(4)] ^= random.NonZeroByte();
+        s[CD_SUBHEADER_OFFSET + 4 + random.Below(4)] ^= random.NonZeroByte();
     BuildSector(s, kind == FORM2 ? SECTOR_MODE2_FORM2 : SECTOR_MODE2_FORM1, static_cast<int>(address));
 }
 
@@ -57,12 +57,12 @@ enum DamageKind { SYNC, ADDRESS, EDC, ECC_P, ECC_Q, DATA, DAMAGE_KINDS };
 void PlantDamage(uint8_t *s, int damage, uint32_t address, Random &random)
 {
     switch (damage) {
-    case SYNC: FlipByte(s, 0, 11, random); break;
+    case SYNC: FlipByte(s, CD_SYNC_OFFSET, CD_SYNC_OFFSET + CD_SYNC_SIZE - 1, random); break;
     case ADDRESS: WriteSectorHeader(s, SECTOR_MODE2_FORM1, address + 1 + random.Below(1000)); break;
-    case EDC: FlipByte(s, 2072, 2075, random); break;
-    case ECC_P: FlipByte(s, 2076, 2247, random); break;
-    case ECC_Q: FlipByte(s, 2248, 2351, random); break;
-    case DATA: FlipByte(s, 24, 2071, random); break;
+    case EDC: FlipByte(s, CD_FORM1_EDC_OFFSET, CD_FORM1_EDC_OFFSET + CD_EDC_SIZE - 1, random); break;
+    case ECC_P: FlipByte(s, CD_ECC_P_OFFSET, CD_ECC_P_OFFSET + CD_ECC_P_SIZE - 1, random); break;
+    case ECC_Q: FlipByte(s, CD_ECC_Q_OFFSET, CD_ECC_Q_OFFSET + CD_ECC_Q_SIZE - 1, random); break;
+    case DATA: FlipByte(s, CD_FORM1_DATA_OFFSET, CD_FORM1_DATA_OFFSET + CD_FORM1_DATA_SIZE - 1, random); break;
     }
 }
 

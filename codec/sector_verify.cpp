@@ -15,25 +15,25 @@ int VerifyForm1Sector(const uint8_t *sector, int address)
         return 0;
     uint8_t header[16];
     WriteSectorHeader(header, SECTOR_MODE2_FORM1, static_cast<uint32_t>(address));
-    if (memcmp(sector + 12, header + 12, 4) != 0)
+    if (memcmp(sector + CD_HEADER_OFFSET, header + CD_HEADER_OFFSET, CD_HEADER_SIZE) != 0)
         return 0;
-    const uint32_t edc = ComputeEdc(sector, 16, 2071);
-    const uint8_t *stored = sector + 2072;
+    const uint32_t edc = ComputeEdc(sector, CD_SUBHEADER_OFFSET, CD_FORM1_EDC_OFFSET - 1);
+    const uint8_t *stored = sector + CD_FORM1_EDC_OFFSET;
     if (stored[0] != (edc & 0xFF) || stored[1] != ((edc >> 8) & 0xFF) || stored[2] != ((edc >> 16) & 0xFF) ||
         stored[3] != (edc >> 24))
         return 0;
 
     // Q covers the stored P parity; it equals the rebuilt one once P passed.
-    const uint8_t *h = sector + 12;
+    const uint8_t *h = sector + CD_HEADER_OFFSET;
     const EccKernels &kernels = SelectedEccKernels();
     alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
     LoadEccRow0(row0, h, true);
     uint8_t parity[ECC_P_PARITY_BYTES];
     kernels.parityP(row0 + ECC_ROW0_PAD, h, parity);
-    if (memcmp(parity, h + 2064, ECC_P_PARITY_BYTES) != 0)
+    if (memcmp(parity, sector + CD_ECC_P_OFFSET, ECC_P_PARITY_BYTES) != 0)
         return 0;
     kernels.parityQ(row0 + ECC_ROW0_PAD, h, parity);
-    return memcmp(parity, h + 2236, ECC_Q_PARITY_BYTES) == 0;
+    return memcmp(parity, sector + CD_ECC_Q_OFFSET, ECC_Q_PARITY_BYTES) == 0;
 }
 
 int VerifyForm1SectorReference(const uint8_t *sector, int address)

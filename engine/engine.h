@@ -95,15 +95,6 @@ int IsRawMode2Image(ImageHandle file);
 
 enum { SCAN_FIRST_ADDRESS = 172 };
 
-// Bits of what differs between a stored sector and its rebuilt copy.
-enum SectorDamage {
-    DAMAGE_SYNC = 1,      // bytes 0..11
-    DAMAGE_ADDRESS = 2,   // bytes 12..14
-    DAMAGE_EDC = 4,       // bytes 2072..2075
-    DAMAGE_ECC_P = 8,     // bytes 2076..2247
-    DAMAGE_ECC_Q = 16     // bytes 2248..2351
-};
-
 // What became of a row's sector when it was to be rewritten.
 enum WriteOutcome {
     WRITE_NONE = 0,       // not (yet) written
@@ -115,7 +106,7 @@ enum WriteOutcome {
 // image costs little. The spare bytes leave room for more facts per row.
 struct SectorRow {
     uint32_t address;
-    uint8_t damage;   // SectorDamage bits
+    uint8_t damage;   // SectorDamage bits (codec.h)
     uint8_t outcome;  // WriteOutcome
     uint8_t spare[2];
 };
@@ -249,8 +240,5 @@ struct RegenerateResult {
 
 // The Regenerate command: rewrites each ticked row's sector in place.
 RegenerateResult RegenerateSectors(EngineHost &host);
-
-// SectorDamage bits of a stored sector against its rebuilt copy (0 = equal).
-unsigned CompareRebuiltSector(const uint8_t *stored, const uint8_t *rebuilt);
 
 #endif

@@ -18,13 +18,13 @@ ProbeResult ProbeImageFile(ImageHandle file)
     // address, subheader and the file's length are not. A file too short
     // for them is no raw Mode 2 image; a failed or short read of a longer
     // file says nothing about it.
-    uint8_t head[16];
+    uint8_t head[CD_SUBHEADER_OFFSET];
     ProbeResult result = PROBE_NOT_RAW_MODE2;
     // The file is at its start: it was just opened, or is left so.
-    const int n = ReadImageFile(file, head, 16);
-    if (n < 0 || (n < 16 && ImageFileSize(file) >= 16))
+    const int n = ReadImageFile(file, head, sizeof head);
+    if (n < 0 || (n < static_cast<int>(sizeof head) && ImageFileSize(file) >= static_cast<int64_t>(sizeof head)))
         result = PROBE_READ_ERROR;
-    else if (n == 16 && memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[15] == 2)
+    else if (n == sizeof head && memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 2)
         result = PROBE_RAW_MODE2;
     SeekImageFile(file, 0);
     return result;

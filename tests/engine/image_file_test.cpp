@@ -175,8 +175,9 @@ TEST(OpenFile, SaysWhyItRefuses)
         const ImageHandle file = OpenFile(c.path.c_str(), c.access, &failure);
         EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(file != INVALID_IMAGE_HANDLE, c.failure == OPEN_OK);
-        if (file != INVALID_IMAGE_HANDLE)
+        if (file != INVALID_IMAGE_HANDLE) {
             EXPECT_EQ(CloseImageFile(file), 0);
+        }
     }
 }
 

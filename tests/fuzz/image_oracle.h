@@ -12,7 +12,8 @@
 inline std::vector<uint32_t> ExpectedRows(const std::vector<uint8_t> &bytes)
 {
     std::vector<uint32_t> rows;
-    if (bytes.size() < 16 || memcmp(bytes.data(), SyncPattern, 12) != 0 || bytes[15] != 2)
+    if (bytes.size() < CD_SUBHEADER_OFFSET || memcmp(bytes.data(), SyncPattern, CD_SYNC_SIZE) != 0 ||
+        bytes[CD_MODE_OFFSET] != 2)
         return rows;
     const uint64_t whole = bytes.size() / CD_SECTOR_SIZE;
     for (uint64_t address = SCAN_FIRST_ADDRESS; address < 150 + whole; ++address) {
