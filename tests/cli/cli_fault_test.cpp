@@ -40,26 +40,19 @@ Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::s
     return {status, out, testing::internal::GetCapturedStderr()};
 }
 
-struct Fault {
-    const char *name;
-    int64_t FakeImageFile::*where;
-    uint32_t sector;
-    int64_t intoSector;
-};
-
 // Faults while the scan walks the image (sector 190, or the first seek).
-const Fault ScanFaults[] = {
-    {"read error", &FakeImageFile::failReadAt, 190, 1000},
-    {"short read", &FakeImageFile::shortReadAt, 190, 1000},
-    {"seek error", &FakeImageFile::failSeekTo, SCAN_FIRST_ADDRESS, 0},
+const FileFault ScanFaults[] = {
+    {"read error", &FakeImageFile::failReadAt, 1000, 190},
+    {"short read", &FakeImageFile::shortReadAt, 1000, 190},
+    {"seek error", &FakeImageFile::failSeekTo, 0, SCAN_FIRST_ADDRESS},
 };
 
 // Faults while the repair rewrites sector 200.
-const Fault WriteFaults[] = {
-    {"write error", &FakeImageFile::failWriteAt, 200, 0},
-    {"short write", &FakeImageFile::shortWriteAt, 200, 0},
-    {"disk full inside the sector", &FakeImageFile::diskFullFrom, 200, 1000},
-    {"disk full from the sector on", &FakeImageFile::diskFullFrom, 200, 0},
+const FileFault WriteFaults[] = {
+    {"write error", &FakeImageFile::failWriteAt, 0, 200},
+    {"short write", &FakeImageFile::shortWriteAt, 0, 200},
+    {"disk full inside the sector", &FakeImageFile::diskFullFrom, 1000, 200},
+    {"disk full from the sector on", &FakeImageFile::diskFullFrom, 0, 200},
 };
 
 class CliFaultTest : public testing::Test {
@@ -75,16 +68,15 @@ protected:
         TheFakeImage = FakeImageFile();
         TheFakeImage.bytes = image.Bytes();
     }
-    void Inject(const Fault &f) { TheFakeImage.*f.where = Offset(f.sector) + f.intoSector; }
 };
 
 TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
 {
-    for (const Fault &f : ScanFaults) {
+    for (const FileFault &f : ScanFaults) {
         SCOPED_TRACE(f.name);
         for (auto command : {ScanCommand, RepairCommand}) {
             SetUp();
-            Inject(f);
+            f.Inject();
             const Outcome run = RunInProcess(command);
             EXPECT_EQ(run.status, EXIT_ERROR);
             const std::string text = "Error reading file at sector " + std::to_string(f.sector) + ".";
@@ -98,10 +90,10 @@ TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
 
 TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
 {
-    for (const Fault &f : WriteFaults) {
+    for (const FileFault &f : WriteFaults) {
         SCOPED_TRACE(f.name);
         SetUp();
-        Inject(f);
+        f.Inject();
 
         const Outcome run = RunInProcess(RepairCommand);
 

@@ -16,14 +16,6 @@ int64_t Offset(uint32_t address)
     return static_cast<int64_t>(SectorOffset(address));
 }
 
-// Where a fault strikes: an operation starting at (seek, write) or reaching
-// (read) this many bytes into a sector.
-struct Fault {
-    const char *name;
-    int64_t FakeImageFile::*where;
-    int64_t intoSector;
-};
-
 class PassFaultTest : public ::testing::Test {
 protected:
     FakeHost host;
@@ -46,19 +38,18 @@ TEST_F(PassFaultTest, ScanReportsAReadErrorAndKeepsTheRowsFound)
     // The walk may read several sectors at once, so a seek can only be
     // failed where one surely happens: at the first sector examined.
     const struct {
-        Fault fault;
-        uint32_t sector;
+        FileFault fault;
         std::vector<uint32_t> rows;
     } cases[] = {
-        {{"read error", &FakeImageFile::failReadAt, 1000}, 190, {180}},
-        {{"short read in the middle", &FakeImageFile::shortReadAt, 1000}, 190, {180}},
-        {{"short read at a sector's start", &FakeImageFile::shortReadAt, 0}, 190, {180}},
-        {{"seek error", &FakeImageFile::failSeekTo, 0}, SCAN_FIRST_ADDRESS, {}},
+        {{"read error", &FakeImageFile::failReadAt, 1000, 190}, {180}},
+        {{"short read in the middle", &FakeImageFile::shortReadAt, 1000, 190}, {180}},
+        {{"short read at a sector's start", &FakeImageFile::shortReadAt, 0, 190}, {180}},
+        {{"seek error", &FakeImageFile::failSeekTo, 0, SCAN_FIRST_ADDRESS}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault.name);
         Reset();
-        TheFakeImage.*c.fault.where = Offset(c.sector) + c.fault.intoSector;
+        c.fault.Inject();
 
         ScanImage(host);
 
@@ -74,7 +65,7 @@ TEST_F(PassFaultTest, ScanReportsAReadErrorAndKeepsTheRowsFound)
 
 TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
 {
-    const Fault cases[] = {
+    const FileFault cases[] = {
         {"seek error", &FakeImageFile::failSeekTo, 0},
         {"read error", &FakeImageFile::failReadAt, 1000},
         {"short read", &FakeImageFile::shortReadAt, 1000},
@@ -83,10 +74,10 @@ TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
         {"disk full inside the sector", &FakeImageFile::diskFullFrom, 1000},
         {"disk full from the sector on", &FakeImageFile::diskFullFrom, 0},
     };
-    for (const Fault &c : cases) {
+    for (const FileFault &c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        TheFakeImage.*c.where = Offset(200) + c.intoSector;
+        c.Inject(200);
         host.AddRow(180);
         host.AddRow(190, false);
         host.AddRow(200);

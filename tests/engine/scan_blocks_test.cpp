@@ -2,11 +2,11 @@
 // them; what it lists must be exactly what rebuilding every sector read one
 // by one and comparing its 2352 bytes lists, over images that end anywhere
 // in a block, with damage of every kind and read errors anywhere.
-#include "codec_reference.h"
 #include "engine.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "image_builder.h"
+#include "reference_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +14,6 @@
 #include <random>
 
 namespace {
-
-// The scan as a plain loop: every whole sector from 172 up to the first
-// unreadable byte, rebuilt by the reference builder and compared.
-std::vector<uint32_t> ReferenceRows(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1)
-{
-    std::vector<uint32_t> rows;
-    for (uint32_t address = SCAN_FIRST_ADDRESS;; ++address) {
-        const uint64_t offset = SectorOffset(address);
-        if (offset + CD_SECTOR_SIZE > bytes.size())
-            break;
-        if (unreadableAt >= 0 && static_cast<uint64_t>(unreadableAt) < offset + CD_SECTOR_SIZE)
-            break;
-        Sector rebuilt;
-        std::memcpy(rebuilt.data(), bytes.data() + offset, CD_SECTOR_SIZE);
-        RebuildForm1SectorReference(rebuilt.data(), static_cast<int>(address));
-        if (IsForm1Sector(bytes.data() + offset) && std::memcmp(rebuilt.data(), bytes.data() + offset, CD_SECTOR_SIZE))
-            rows.push_back(address);
-    }
-    return rows;
-}
 
 // count sectors of mixed kinds, about one in five of them damaged somewhere,
 // and a trailing partial sector of tail bytes.

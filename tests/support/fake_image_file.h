@@ -70,3 +70,31 @@ struct FakeImageFile {
 
 // The file every operation of the fake works on; tests set it up freely.
 extern FakeImageFile TheFakeImage;
+
+// One fault of the fake: the field of FakeImageFile it sets, and where it
+// strikes, intoSector bytes into a sector (of address sector, unless the
+// test says which).
+struct FileFault {
+    const char *name;
+    int64_t FakeImageFile::*where;
+    int64_t intoSector;
+    uint32_t sector = 0;
+
+    // Reads and a full disk strike anywhere; seeks and writes only where an
+    // operation starts.
+    bool StrikesInsideSector() const
+    {
+        return where == &FakeImageFile::failReadAt || where == &FakeImageFile::shortReadAt ||
+               where == &FakeImageFile::diskFullFrom;
+    }
+    void InjectAt(int64_t offset) const { TheFakeImage.*where = offset; }
+    void Inject(uint32_t at) const { InjectAt(static_cast<int64_t>(at - 150) * CD_SECTOR_SIZE + intoSector); }
+    void Inject() const { Inject(sector); }
+};
+
+// Every kind of fault, once each.
+inline const FileFault FileFaultKinds[] = {
+    {"seek error", &FakeImageFile::failSeekTo, 0},    {"read error", &FakeImageFile::failReadAt, 1000},
+    {"short read", &FakeImageFile::shortReadAt, 1000}, {"write error", &FakeImageFile::failWriteAt, 0},
+    {"short write", &FakeImageFile::shortWriteAt, 0},  {"disk full", &FakeImageFile::diskFullFrom, 1000},
+};
