@@ -193,7 +193,7 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::s
         return false;
     }
     OpenFailure why = OPEN_OK;
-    const ImageHandle in = OpenFile(backupPath.c_str(), FILE_READ_SHARED, &why);
+    const ImageHandle in = OpenExistingFile(backupPath.c_str(), FILE_READ_SHARED, &why);
     if (in == INVALID_IMAGE_HANDLE) {
         failure = {backupPath, OpenFailureText(why, FILE_READ_SHARED)};
         return false;

@@ -42,7 +42,7 @@ CommandImage::~CommandImage()
 bool CommandImage::Open(FileAccess access)
 {
     OpenFailure why = OPEN_OK;
-    handle_ = OpenFile(target_.path.c_str(), access, &why);
+    handle_ = OpenExistingFile(target_.path.c_str(), access, &why);
     if (handle_ == INVALID_IMAGE_HANDLE) {
         PrintNote(target_.path, OpenFailureText(why, access));
         return false;

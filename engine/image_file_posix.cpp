@@ -63,7 +63,7 @@ OpenFailure CheckOpened(int fd, FileAccess access)
 
 } // namespace
 
-ImageHandle OpenFile(const char *path, FileAccess access, OpenFailure *failure)
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
 {
     // O_NONBLOCK keeps a FIFO or device from blocking the open before it is
     // refused; it changes nothing for regular files.
@@ -98,7 +98,7 @@ ImageHandle OpenFile(const char *path, FileAccess access, OpenFailure *failure)
 
 ImageHandle OpenImageFile(const char *path)
 {
-    return OpenFile(path, FILE_READ_WRITE, nullptr);
+    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
 }
 
 ImageHandle CreateNewFile(const char *path, ImageHandle model, OpenFailure *failure)

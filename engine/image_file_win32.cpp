@@ -54,7 +54,7 @@ OpenFailure FailureOfLastError(const char *path, bool forWriting)
 
 } // namespace
 
-ImageHandle OpenFile(const char *path, FileAccess access, OpenFailure *failure)
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
 {
     const bool writing = access == FILE_READ_WRITE;
     HANDLE file = CreateFileA(path, writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, writing ? 0 : FILE_SHARE_READ,
@@ -87,7 +87,7 @@ ImageHandle OpenFile(const char *path, FileAccess access, OpenFailure *failure)
 
 ImageHandle OpenImageFile(const char *path)
 {
-    return OpenFile(path, FILE_READ_WRITE, nullptr);
+    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
 }
 
 ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)

@@ -8,7 +8,7 @@ ImageHandle OpenImageOfHost(EngineHost &host, OpenFailure &failure)
     const int length = host.GetPathText(ImagePath, IMAGE_PATH_SIZE);
     ImageHandle file = INVALID_IMAGE_HANDLE;
     if (length >= 0 && length < IMAGE_PATH_SIZE) {
-        file = OpenFile(ImagePath, FILE_READ_WRITE, &failure);
+        file = OpenExistingFile(ImagePath, FILE_READ_WRITE, &failure);
     } else {
         // The buffer holds only the first 255 characters: they may well name
         // another existing file, so none of it is used.

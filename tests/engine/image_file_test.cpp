@@ -145,7 +145,7 @@ TEST(OpenImageFile, IsExclusiveWhileOpen)
     CloseImageFile(again);
 }
 
-TEST(OpenFile, SaysWhyItRefuses)
+TEST(OpenExistingFile, SaysWhyItRefuses)
 {
     TempDir dir;
     const std::string image = dir.File("image.bin"), readOnly = dir.File("readonly.bin"), fifo = dir.File("fifo");
@@ -172,7 +172,7 @@ TEST(OpenFile, SaysWhyItRefuses)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path + (c.access == FILE_READ_WRITE ? " for writing" : " for reading"));
         OpenFailure failure = OPEN_OTHER_ERROR;
-        const ImageHandle file = OpenFile(c.path.c_str(), c.access, &failure);
+        const ImageHandle file = OpenExistingFile(c.path.c_str(), c.access, &failure);
         EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(file != INVALID_IMAGE_HANDLE, c.failure == OPEN_OK);
         if (file != INVALID_IMAGE_HANDLE) {
@@ -182,25 +182,25 @@ TEST(OpenFile, SaysWhyItRefuses)
 }
 
 // Readers share an image; a writer has it alone.
-TEST(OpenFile, SharedReadersAndTheExclusiveWriterExcludeEachOther)
+TEST(OpenExistingFile, SharedReadersAndTheExclusiveWriterExcludeEachOther)
 {
     TempDir dir;
     const std::string path = dir.File("image.bin");
     TestImage::Clean(30).WriteTo(path);
     OpenFailure failure = OPEN_OK;
 
-    const ImageHandle reader = OpenFile(path.c_str(), FILE_READ_SHARED, &failure);
+    const ImageHandle reader = OpenExistingFile(path.c_str(), FILE_READ_SHARED, &failure);
     ASSERT_NE(reader, INVALID_IMAGE_HANDLE);
-    const ImageHandle second = OpenFile(path.c_str(), FILE_READ_SHARED, &failure);
+    const ImageHandle second = OpenExistingFile(path.c_str(), FILE_READ_SHARED, &failure);
     EXPECT_NE(second, INVALID_IMAGE_HANDLE) << "a second reader is let in";
-    EXPECT_EQ(OpenFile(path.c_str(), FILE_READ_WRITE, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(OpenExistingFile(path.c_str(), FILE_READ_WRITE, &failure), INVALID_IMAGE_HANDLE);
     EXPECT_EQ(failure, OPEN_IN_USE);
     CloseImageFile(second);
     CloseImageFile(reader);
 
-    const ImageHandle writer = OpenFile(path.c_str(), FILE_READ_WRITE, &failure);
+    const ImageHandle writer = OpenExistingFile(path.c_str(), FILE_READ_WRITE, &failure);
     ASSERT_NE(writer, INVALID_IMAGE_HANDLE);
-    EXPECT_EQ(OpenFile(path.c_str(), FILE_READ_SHARED, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(OpenExistingFile(path.c_str(), FILE_READ_SHARED, &failure), INVALID_IMAGE_HANDLE);
     EXPECT_EQ(failure, OPEN_IN_USE);
     CloseImageFile(writer);
 }
@@ -211,7 +211,7 @@ TEST(CreateNewFile, NeverOverwritesAndIsNoWiderThanItsModel)
     const std::string image = dir.File("image.bin"), made = dir.File("new.dvb");
     TestImage::Clean(3).WriteTo(image);
     chmod(image.c_str(), 0600);
-    const ImageHandle model = OpenFile(image.c_str(), FILE_READ_SHARED, nullptr);
+    const ImageHandle model = OpenExistingFile(image.c_str(), FILE_READ_SHARED, nullptr);
     ASSERT_NE(model, INVALID_IMAGE_HANDLE);
 
     OpenFailure failure = OPEN_OTHER_ERROR;

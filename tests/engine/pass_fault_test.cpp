@@ -120,7 +120,7 @@ TEST_F(PassFaultTest, ProbeTellsAReadErrorFromAnotherFormat)
         SCOPED_TRACE(c.name);
         Reset();
         c.set();
-        const ImageHandle file = OpenFile(TheFakeImage.path.c_str(), FILE_READ_SHARED, nullptr);
+        const ImageHandle file = OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_SHARED, nullptr);
         EXPECT_EQ(ProbeImageFile(file), c.result);
         EXPECT_EQ(TheFakeImage.position, 0);
         CloseImageFile(file);
@@ -169,7 +169,7 @@ TEST_F(PassFaultTest, RegenerateSectorNeverWritesPastTheEndAsItIsAtTheWrite)
     const std::vector<uint8_t> before = TheFakeImage.bytes;
     // Another program cuts the file short between the read and the write.
     TheFakeImage.truncateAfterReadTo = Offset(200);
-    const ImageHandle file = OpenFile(TheFakeImage.path.c_str(), FILE_READ_WRITE, nullptr);
+    const ImageHandle file = OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_WRITE, nullptr);
     EXPECT_EQ(RegenerateSector(file, 200), WRITE_FAILED);
     EXPECT_TRUE(TheFakeImage.writeLog.empty());
     EXPECT_EQ(TheFakeImage.bytes.size(), static_cast<size_t>(Offset(200)));

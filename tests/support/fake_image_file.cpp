@@ -31,7 +31,7 @@ void Report(OpenFailure *failure, OpenFailure what)
 
 } // namespace
 
-ImageHandle OpenFile(const char *path, FileAccess access, OpenFailure *failure)
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
 {
     FakeImageFile &f = TheFakeImage;
     if (f.path != path) {
@@ -54,7 +54,7 @@ ImageHandle OpenFile(const char *path, FileAccess access, OpenFailure *failure)
 
 ImageHandle OpenImageFile(const char *path)
 {
-    return OpenFile(path, FILE_READ_WRITE, nullptr);
+    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
 }
 
 ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
