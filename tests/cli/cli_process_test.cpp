@@ -5,6 +5,7 @@
 #include "image_builder.h"
 #include "large_image.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,38 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
 
     // Released, it serves again.
     EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+
+    // Another reader lets scans in, but no repair.
+    const ImageHandle reader = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
+    ASSERT_NE(reader, INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+    const CliRun repair = RunCli({"repair", path});
+    EXPECT_TRUE(IsInUseError(repair, path)) << repair.status << "\n" << repair.out << repair.err;
+    CloseImageFile(reader);
+    EXPECT_EQ(ReadFileBytes(path), image.Bytes());
+}
+
+// SIGTERM (or Ctrl+C) while the repair is still scanning: it stops, writes
+// nothing, and says so.
+TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
+{
+    TempDir dir;
+    const std::string path = dir.File("large.bin");
+    LargeImage::Write(path);
+    const uint64_t allocated = LargeImage::AllocatedBytes(path);
+
+    CliProcess *repair = StartCli({"repair", path});
+    const bool held = WaitForLock(CliPid(repair), path);
+    if (held)
+        kill(CliPid(repair), SIGTERM);
+    const CliRun run = FinishCli(repair);
+    ASSERT_TRUE(held) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("interrupted during the scan; nothing was written"), std::string::npos) << run.err;
+    for (uint32_t a : LargeImage::Damaged())
+        EXPECT_EQ(ReadSectorAt(path, a), LargeImage::DamagedSector(a)) << a;
+    EXPECT_LE(LargeImage::AllocatedBytes(path), allocated);
 }
 
 // The first process repairs a large image (its scan takes a moment); a
