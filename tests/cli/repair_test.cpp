@@ -178,7 +178,7 @@ TEST_F(CliRepair, RestoreRefusesAnUnsoundBackupAndWritesNothing)
         const char *text;
     };
     const Case cases[] = {
-        {"truncated", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }, "truncated or damaged"},
+        {"truncated", [](std::vector<uint8_t> &b) { b.pop_back(); }, "truncated or damaged"},
         {"trailing byte", [](std::vector<uint8_t> &b) { b.push_back(0); }, "truncated or damaged"},
         {"a flipped byte in a sector", [](std::vector<uint8_t> &b) { b[HEADER + 8 + 1000] ^= 1; },
          "a checksum does not match"},
