@@ -100,27 +100,32 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadFileBytes(path), image.Bytes());
 }
 
+// A repair of the large image (its scan takes a moment), started, once it
+// holds the image (held says whether it came to that).
+struct LargeImageRepair {
+    TempDir dir;
+    const std::string path = dir.File("large.bin");
+    const uint64_t allocated = (LargeImage::Write(path), LargeImage::AllocatedBytes(path));
+    CliProcess *const process = StartCli({"repair", path});
+    const bool held = WaitForLock(CliPid(process), path);
+};
+
 // SIGTERM (or Ctrl+C) while the repair is still scanning: it stops, writes
 // nothing, and says so.
 TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
 {
-    TempDir dir;
-    const std::string path = dir.File("large.bin");
-    LargeImage::Write(path);
-    const uint64_t allocated = LargeImage::AllocatedBytes(path);
-
-    CliProcess *repair = StartCli({"repair", path});
-    const bool held = WaitForLock(CliPid(repair), path);
-    if (held)
-        kill(CliPid(repair), SIGTERM);
-    const CliRun run = FinishCli(repair);
-    ASSERT_TRUE(held) << run.err;
+    LargeImageRepair repair;
+    const std::string &path = repair.path;
+    if (repair.held)
+        kill(CliPid(repair.process), SIGTERM);
+    const CliRun run = FinishCli(repair.process);
+    ASSERT_TRUE(repair.held) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("interrupted during the scan; nothing was written"), std::string::npos) << run.err;
     for (uint32_t a : LargeImage::Damaged())
         EXPECT_EQ(ReadSectorAt(path, a), LargeImage::DamagedSector(a)) << a;
-    EXPECT_LE(LargeImage::AllocatedBytes(path), allocated);
+    EXPECT_LE(LargeImage::AllocatedBytes(path), repair.allocated);
 }
 
 // The first process repairs a large image (its scan takes a moment); a
@@ -128,19 +133,15 @@ TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
 // first one's repair comes out as if it had been alone.
 TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
 {
-    TempDir dir;
-    const std::string path = dir.File("large.bin");
-    LargeImage::Write(path);
-    const uint64_t allocated = LargeImage::AllocatedBytes(path);
-
-    CliProcess *first = StartCli({"repair", path});
-    const bool held = WaitForLock(CliPid(first), path);
+    LargeImageRepair first;
+    const std::string &path = first.path;
+    const bool held = first.held;
     CliRun second{}, third{};
     if (held) {
         second = RunCli({"scan", path});
         third = RunCli({"repair", path});
     }
-    const CliRun run = FinishCli(first);
+    const CliRun run = FinishCli(first.process);
 
     ASSERT_TRUE(held) << "the first process never held the image: " << run.err;
     EXPECT_TRUE(IsInUseError(second, path)) << second.status << "\n" << second.out << second.err;
@@ -149,7 +150,7 @@ TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
     EXPECT_EQ(run.out, "913450 202:59:25 edc regenerated\n"
                        "1826650 405:55:25 sync regenerated\n"
                        "1826749 405:56:49 address regenerated\n");
-    LargeImage::ExpectRepaired(path, allocated);
+    LargeImage::ExpectRepaired(path, first.allocated);
 }
 
 TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
