@@ -39,6 +39,13 @@ CommandImage::~CommandImage()
         CloseImageFile(handle_);
 }
 
+ImageLayout CommandImage::Layout() const
+{
+    ImageLayout layout = DefaultImageLayout();
+    layout.endAddress = target_.endAddress;
+    return layout;
+}
+
 bool CommandImage::Open(FileAccess access)
 {
     OpenFailure why = OPEN_OK;
@@ -58,11 +65,9 @@ ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRo
         PrintNote(target_.path, probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
         return result;
     }
-    ImageLayout layout = DefaultImageLayout();
-    layout.endAddress = target_.endAddress;
     {
         CommandObserver observer(onRow);
-        result = ScanImageFile(handle_, layout, observer);
+        result = ScanImageFile(handle_, Layout(), observer);
     }
     if (result.status == PASS_READ_ERROR)
         PrintNote(target_.path, ReadErrorText(result.errorAddress));

@@ -20,6 +20,9 @@ public:
     bool Open(FileAccess access);
     ImageHandle Handle() const { return handle_; }
     const std::string &Path() const { return target_.path; }
+    // Where the command's sectors lie: the data track of a cue sheet, or
+    // the whole file.
+    ImageLayout Layout() const;
 
     // Probes the image and walks it, handing each row to onRow (which
     // returns false to stop the walk, as a stop request does). Prints the

@@ -100,6 +100,7 @@ int RepairCommand(const Arguments &args)
 
     // Each row is printed as its sector is written, so that whatever stops
     // the pass, the account goes as far as the writes.
+    const ImageLayout layout = image.Layout();
     size_t done = 0, regenerated = 0, failed = 0;
     bool printed = true, stopped = false;
     for (; done < ticked.size(); ++done) {
@@ -108,7 +109,7 @@ int RepairCommand(const Arguments &args)
             break;
         }
         SectorRow &row = ticked[done];
-        row.outcome = static_cast<uint8_t>(RegenerateSector(image.Handle(), row.address));
+        row.outcome = static_cast<uint8_t>(RegenerateSector(image.Handle(), layout, row.address));
         ++(row.outcome == WRITE_REGENERATED ? regenerated : failed);
         printed = PrintLine(
             SectorLine(row.address, row.damage, row.outcome == WRITE_REGENERATED ? "regenerated" : "failed", json));

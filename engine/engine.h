@@ -173,11 +173,13 @@ ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserv
 
 // ---- Regenerating one sector -----------------------------------------------
 
-// Rebuilds the Form 1 sector of address in place. Nothing is written unless
-// the whole sector was read from that place, is still a Form 1 sector and
-// lies wholly inside the file as it is at the time of the write; a write
-// that stops part-way is undone. WRITE_REGENERATED or WRITE_FAILED.
-int RegenerateSector(ImageHandle file, uint32_t address);
+// Rebuilds the Form 1 sector of address, where layout puts it in the file,
+// in place. Nothing is written unless the address lies in the layout's
+// file and range, the whole sector was read from that place, is still a
+// Form 1 sector and lies wholly inside the file as it is at the time of the
+// write; a write that stops part-way is undone. WRITE_REGENERATED or
+// WRITE_FAILED.
+int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // ---- The dialog's commands -------------------------------------------------
 

@@ -13,12 +13,15 @@
 // or Mode 1 sector would destroy it. The file's length is asked again just
 // before the write: another program may have cut the file short since the
 // read, and a write past its end would grow it.
-int RegenerateSector(ImageHandle file, uint32_t address)
+int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
-    // Below 150 there is no sector: offset 0 belongs to address 150.
-    if (address < 150)
+    // Before the file's first sector there is none: offset 0 belongs to it.
+    // The dialog's range starts at 172, but its rows may name any sector:
+    // only the file's start bounds them.
+    if (address < layout.fileFirstAddress || address >= layout.endAddress ||
+        layout.sectorKind != SECTOR_MODE2_FORM1)
         return WRITE_FAILED;
-    const int64_t offset = SectorFileOffset(address);
+    const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
     uint8_t original[CD_SECTOR_SIZE];
     if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
         return WRITE_FAILED;
@@ -50,11 +53,12 @@ RegenerateResult RegenerateSectors(EngineHost &host)
         return result;
     }
 
+    const ImageLayout layout = DefaultImageLayout();
     host.BeginWaitCursor();
     for (int row = 0; row < host.GetSectorListCount(); ++row) {
         if (!host.IsSectorListItemChecked(row))
             continue;
-        if (RegenerateSector(file, host.GetSectorListItemAddress(row)) == WRITE_REGENERATED) {
+        if (RegenerateSector(file, layout, host.GetSectorListItemAddress(row)) == WRITE_REGENERATED) {
             host.SetSectorListItemInfo(row, TEXT_REGENERATED);
             ++result.regenerated;
         } else {

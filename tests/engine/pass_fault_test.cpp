@@ -170,10 +170,10 @@ TEST_F(PassFaultTest, RegenerateSectorNeverWritesPastTheEndAsItIsAtTheWrite)
     // Another program cuts the file short between the read and the write.
     TheFakeImage.truncateAfterReadTo = Offset(200);
     const ImageHandle file = OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_WRITE, nullptr);
-    EXPECT_EQ(RegenerateSector(file, 200), WRITE_FAILED);
+    EXPECT_EQ(RegenerateSector(file, DefaultImageLayout(), 200), WRITE_FAILED);
     EXPECT_TRUE(TheFakeImage.writeLog.empty());
     EXPECT_EQ(TheFakeImage.bytes.size(), static_cast<size_t>(Offset(200)));
-    EXPECT_EQ(RegenerateSector(file, 180), WRITE_REGENERATED);
+    EXPECT_EQ(RegenerateSector(file, DefaultImageLayout(), 180), WRITE_REGENERATED);
     CloseImageFile(file);
     EXPECT_TRUE(std::equal(TheFakeImage.bytes.begin(), TheFakeImage.bytes.begin() + Offset(180), before.begin()));
 }
