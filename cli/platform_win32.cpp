@@ -12,7 +12,7 @@ bool stdoutIsConsole = false;
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         InterlockedExchange(&stopRequested, 1);
         return TRUE;
     }
