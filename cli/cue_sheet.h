@@ -1,37 +1,110 @@
-// Cue sheets: which file holds the first MODE2/2352 track, and where that
-// track ends when later tracks (audio) share its file.
+// Cue sheets: their text read into files, tracks, indexes and gaps
+// (ParseCueText, no file system), and the refusals a sheet can earn. The
+// disc layout built from a parsed sheet is track_layout.h's.
 #ifndef DRAVONIS_CLI_CUE_SHEET_H
 #define DRAVONIS_CLI_CUE_SHEET_H
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
+#include <string_view>
+#include <vector>
 
 bool IsCueSheetPath(const std::string &path);
 
-struct CueDataTrack {
-    std::string file;                  // resolved against the cue sheet's folder
-    uint64_t endAddress = UINT64_MAX;  // first sector address past the track
-};
-
+// What is wrong with a cue sheet (or with a file it names).
 enum class CueError {
     NONE,
-    UNREADABLE,        // the cue sheet itself cannot be read
-    NO_DATA_TRACK,     // no MODE2/2352 track
-    NOT_AT_FILE_START  // the track begins somewhere inside its file
+    UNREADABLE,             // the cue sheet cannot be opened or read
+    NOT_A_FILE,             // the cue sheet or a file it names is a folder, FIFO, device...
+    TOO_LARGE,              // the cue sheet is larger than CUE_SHEET_MAX_SIZE
+    NOT_TEXT,               // UTF-16 text
+    BAD_LINE,               // a line its keyword cannot use (TRACK before FILE, ...)
+    BAD_TIME,               // an INDEX, PREGAP or POSTGAP time that is not mm:ss:ff, or out of order
+    BAD_SESSION,            // REM SESSION numbers that do not count up by one
+    UNEXAMINED_TRACK_TYPE,  // a track type other than AUDIO, MODE1/2352, MODE2/2352, CDI/2352
+    MOTOROLA_FILE,          // FILE ... MOTOROLA: byte-swapped data
+    UNSUPPORTED_FILE_TYPE,  // FILE ... WAVE, MP3, ...: not raw sectors
+    MISSING_FILE,           // a named file is not there (or several match its name)
+    NO_INDEX_01,            // a track without INDEX 01
+    EMPTY_TRACK,            // a track whose INDEX 01 leaves it no sector
+    TOO_LONG,               // addresses past what a header can hold
+    NO_DATA_TRACK,          // no MODE2/2352 or CDI/2352 track
+    // Refusals of ReadCueSheet, the one-track entry point only.
+    NOT_AT_FILE_START,      // its data track begins somewhere inside its file
+    NOT_AT_ADDRESS_150      // its data track's file does not begin at sector address 150
 };
 
-// Reads the cue sheet at cuePath. The data track must start at the beginning
-// of its file (offset 0 holds sector address 150), as redump-style and
-// single-file images have it; the next track in the same file, if any, ends it
-// at its first index.
-CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track);
+// A refusal: the error, the line it is on (1-based; 0 for the sheet as a
+// whole) and the text users see, which names the line and what is wrong
+// ("line 4: bad INDEX time \"00:61:00\" ...").
+struct CueRefusal {
+    CueError error = CueError::NONE;
+    int line = 0;
+    std::string text;
+    explicit operator bool() const { return error != CueError::NONE; }
+};
 
-// The same over the text of a cue sheet already read; cuePath only resolves
-// the data file's name. Any text is safe to hand in (the parser is fuzzed).
-CueError ParseCueSheet(std::istream &text, const std::string &cuePath, CueDataTrack &track);
-
-// The text users see for a cue sheet error (UNREADABLE uses the engine's).
+// A short sentence for each error, without line or detail.
 const char *CueErrorText(CueError error);
+
+// Cue sheets longer than this are not cue sheets (99 tracks with every
+// optional line fit in a few tens of kilobytes).
+enum { CUE_SHEET_MAX_SIZE = 1 << 20 };
+
+enum class TrackType { AUDIO, MODE1_2352, MODE2_2352, CDI_2352 };
+const char *TrackTypeName(TrackType type);  // as a cue sheet spells it
+std::string TrackName(int number);          // "track 02", as messages name a track
+// The types whose sectors this tool examines: MODE2/2352 and CDI/2352.
+bool IsExaminedTrackType(TrackType type);
+
+struct CueFile {
+    std::string name;  // as written, quotes removed
+    int line = 0;
+};
+
+struct CueTrack {
+    int number = 0;
+    TrackType type = TrackType::AUDIO;
+    int session = 1;
+    size_t file = 0;                 // index into CueSheet::files
+    int line = 0;                    // its TRACK line
+    bool hasIndex00 = false;
+    uint64_t index00 = 0;            // positions in the file, in sectors
+    uint64_t index01 = 0;
+    uint64_t lastIndex = 0;          // position of its highest index
+    int index00Line = 0, index01Line = 0;
+    std::string index01Text;         // the INDEX 01 time as written
+    uint64_t pregap = 0;             // PREGAP and POSTGAP: sectors not in the file
+    uint64_t postgap = 0;
+    // Where its stored sectors begin in the file: INDEX 00 if it has one,
+    // else INDEX 01; 0 for the first track of a file (whatever precedes its
+    // first index belongs to it).
+    uint64_t StoredStart(bool firstInFile) const { return firstInFile ? 0 : hasIndex00 ? index00 : index01; }
+};
+
+struct CueSheet {
+    std::vector<CueFile> files;
+    std::vector<CueTrack> tracks;  // in order; each names its file
+};
+
+// Reads the text of a cue sheet: a UTF-8 byte order mark is skipped; lines
+// end in CRLF, LF or CR alone; keywords in any case; names quoted or not
+// (an unquoted name may hold spaces when its type word ends the line); `\`
+// in names is kept as written here (the file lookup treats it as a folder
+// separator). Refuses what it cannot lay out; any text is safe to hand in.
+// Does not look at any file, so file lengths are track_layout.h's business.
+CueRefusal ParseCueText(std::string_view text, CueSheet &sheet);
+
+// ---- The one-track entry point of the commands of today --------------------
+// The first MODE2/2352 or CDI/2352 track of a cue sheet, for a caller that
+// takes the track's file to begin at sector address 150: a sheet whose first
+// data track lies elsewhere is refused rather than examined at the wrong
+// addresses.
+struct CueDataTrack {
+    std::string file;                  // the image file, found as ReadCueLayout finds it
+    uint64_t endAddress = UINT64_MAX;  // first sector address past the track
+    CueRefusal refusal;                // the full refusal, when there is one
+};
+CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track);
 
 #endif

@@ -19,7 +19,7 @@ class CliSingleFileCue : public testing::Test {
 protected:
     void SetUp() override
     {
-        TestImage image = TestImage::Clean(130);
+        TestImage image = TestImage::Clean(260);
         image.At(200)[2100] ^= 1;
         image.At(260)[2100] ^= 1;
         image.WriteTo(bin);
@@ -63,7 +63,7 @@ TEST(CliCue, OneFilePerTrackScansTheWholeDataFile)
     TestImage data = TestImage::Clean(40);
     data.At(189)[5] = 0;
     data.WriteTo(dir.File("track 1.bin"));
-    TestImage::Clean(30).WriteTo(dir.File("track 2.bin"));
+    TestImage::Clean(160).WriteTo(dir.File("track 2.bin"));
     WriteText(dir.File("disc.cue"), "\xEF\xBB\xBFREM generated\n"
                                     "FILE \"track 1.bin\" BINARY\n"
                                     "  TRACK 01 MODE2/2352\n"
@@ -86,14 +86,14 @@ struct BadCueCase {
 };
 
 const BadCueCase BadCueCases[] = {
-    {"missingDataFile", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "gone.bin",
-     "Error opening file: no such file."},
+    {"missingDataFile", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "cue",
+     "A file this cue sheet names is missing."},
     {"noDataTrack", "FILE \"a.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:04:00\n",
-     "cue", "This cue sheet has no MODE2/2352 track."},
+     "cue", "This cue sheet has no MODE2/2352 or CDI/2352 track."},
     {"dataTrackInsideItsFile",
-     "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE2/2352\n  INDEX 01 00:10:00\n", "cue",
+     "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:10\n", "cue",
      "The MODE2/2352 track of this cue sheet does not start at the beginning of its file."},
-    {"emptySheet", "", "cue", "This cue sheet has no MODE2/2352 track."},
+    {"emptySheet", "", "cue", "This cue sheet has no MODE2/2352 or CDI/2352 track."},
     {"noCueFile", nullptr, "cue", "Error opening file."},
 };
 

@@ -1,5 +1,5 @@
 # The Windows build of dravonis-cli, run under Wine: sample, scan, repair with
-# a backup, rescan, restore, and the open error; the native suites cover the
+# a backup, rescan, restore, a cue sheet, and the open error; the native suites cover the
 # rest with the same engine.
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_smoke.cmake
 file(REMOVE_RECURSE "${WORK}")
@@ -33,6 +33,20 @@ cli(0 restore sample.bin sample.dvb)
 file(SHA256 "${WORK}/sample.bin" restored)
 if(NOT restored STREQUAL original)
   message(FATAL_ERROR "restore did not give back the original image")
+endif()
+# A cue sheet as Windows users write them: backslash, other case, CRLF; and
+# a folder given as a cue sheet.
+file(MAKE_DIRECTORY "${WORK}/Sub")
+file(COPY_FILE "${WORK}/sample.bin" "${WORK}/Sub/sample.bin")
+file(WRITE "${WORK}/disc.cue" "FILE \"sub\\SAMPLE.BIN\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
+cli(1 scan disc.cue)
+if(NOT err MATCHES "2978 sectors examined, 12 listed")
+  message(FATAL_ERROR "scan through the cue sheet:\n${out}${err}")
+endif()
+file(MAKE_DIRECTORY "${WORK}/folder.cue")
+cli(2 scan folder.cue)
+if(NOT err MATCHES "folder.cue: This is not a regular file.")
+  message(FATAL_ERROR "a folder as cue sheet: ${err}")
 endif()
 cli(2 scan missing.bin)
 if(NOT err MATCHES "dravonis-cli: missing.bin: Error opening file.")

@@ -1,0 +1,28 @@
+// What reading a cue sheet needs from the file system, one implementation
+// per platform (cue_files_posix.cpp, cue_files_win32.cpp): nothing here
+// ever blocks on a FIFO or a device.
+#ifndef DRAVONIS_CLI_CUE_FILES_H
+#define DRAVONIS_CLI_CUE_FILES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PathKind { MISSING, REGULAR, FOLDER, OTHER };  // OTHER: FIFO, device, socket...
+
+// What is at path (links followed), and a regular file's size in bytes.
+// Looks without opening for reading.
+PathKind InspectPath(const std::string &path, uint64_t &size);
+
+// The names in a folder, "." and ".." left out; false if it cannot be listed.
+bool ListFolder(const std::string &folder, std::vector<std::string> &names);
+
+enum class SmallFileRead { OK, CANNOT_OPEN, FOLDER, NOT_REGULAR, TOO_LARGE, READ_ERROR };
+
+// The whole content of a regular file of at most maxSize bytes. What is
+// opened is checked to be a regular file before a byte is read, so a FIFO
+// or device (even one put in the file's place meanwhile) is refused and
+// never waited on.
+SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &text);
+
+#endif

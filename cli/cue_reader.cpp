@@ -1,0 +1,184 @@
+// A cue sheet on disk: read safely, its files found as users name them, its
+// tracks laid out.
+#include "codec.h"
+#include "cue_files.h"
+#include "engine.h"
+#include "track_layout.h"
+
+namespace {
+
+std::string Folder(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsAbsoluteName(const std::string &name)
+{
+    return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// One file a cue sheet names, as found.
+struct Found {
+    PathKind kind = PathKind::MISSING;
+    std::string path;
+    uint64_t size = 0;
+    std::vector<std::string> sameNames;  // when a part matched several names ignoring case
+};
+
+Found Exactly(const std::string &path)
+{
+    Found f;
+    f.path = path;
+    f.kind = InspectPath(path, f.size);
+    return f;
+}
+
+// name ('/'-separated) under folder ("" or ending in '/'), each part matched
+// exactly if it is there, else ignoring ASCII case if one name matches.
+Found IgnoringCase(const std::string &folder, const std::string &name)
+{
+    Found f;
+    std::string at = folder;
+    size_t begin = 0;
+    while (begin <= name.size()) {
+        size_t end = name.find('/', begin);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(begin, end - begin);
+        const bool last = end == name.size();
+        begin = end + 1;
+        if (part.empty())
+            continue;
+        uint64_t ignored;
+        std::string next = at + part;
+        if (part != "." && part != ".." && InspectPath(next, ignored) == PathKind::MISSING) {
+            std::vector<std::string> names, matches;
+            if (!ListFolder(at, names))
+                return f;
+            for (const std::string &n : names)
+                if (EqualIgnoringCase(n, part))
+                    matches.push_back(n);
+            if (matches.size() != 1) {
+                f.sameNames = matches;
+                return f;
+            }
+            next = at + matches[0];
+        }
+        at = last ? next : next + "/";
+    }
+    return Exactly(at);
+}
+
+Found FindCueFile(const std::string &cueFolder, const std::string &name)
+{
+    const bool absolute = IsAbsoluteName(name);
+    Found f = Exactly(absolute ? name : cueFolder + name);
+    if (f.kind != PathKind::MISSING)
+        return f;
+    std::string normal = name;
+    for (char &c : normal)
+        if (c == '\\')
+            c = '/';
+    if (!absolute)
+        return IgnoringCase(cueFolder, normal);
+    // An absolute name: from its root, then by its last part beside the cue sheet.
+    const size_t root = normal[0] == '/' ? 1 : normal.size() > 2 && normal[2] == '/' ? 3 : 2;
+    f = IgnoringCase(normal.substr(0, root), normal.substr(root));
+    if (f.kind != PathKind::MISSING || !f.sameNames.empty())
+        return f;
+    return IgnoringCase(cueFolder, normal.substr(normal.find_last_of('/') + 1));
+}
+
+CueRefusal FileRefusal(const CueFile &file, const Found &found, const std::string &cueFolder)
+{
+    const std::string line = "line " + std::to_string(file.line) + ": FILE \"" + file.name + "\" ";
+    if (found.kind == PathKind::FOLDER)
+        return {CueError::NOT_A_FILE, file.line, line + "names a folder, not an image file."};
+    if (found.kind == PathKind::OTHER)
+        return {CueError::NOT_A_FILE, file.line, line + "is not a regular file (a FIFO, device or socket)."};
+    if (!found.sameNames.empty()) {
+        std::string names;
+        for (const std::string &n : found.sameNames)
+            names += (names.empty() ? "" : ", ") + n;
+        return {CueError::MISSING_FILE, file.line,
+                line + "matches several files when case is ignored (" + names + "); name one exactly."};
+    }
+    return {CueError::MISSING_FILE, file.line,
+            line + "is not there (looked for in " + (cueFolder.empty() ? std::string("the current folder") : cueFolder) +
+                ")."};
+}
+
+CueRefusal ReadRefusal(SmallFileRead read)
+{
+    switch (read) {
+    case SmallFileRead::CANNOT_OPEN: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING};
+    case SmallFileRead::READ_ERROR: return {CueError::UNREADABLE, 0, TEXT_ERROR_READING};
+    case SmallFileRead::FOLDER: return {CueError::NOT_A_FILE, 0, "This is a folder, not a cue sheet."};
+    case SmallFileRead::NOT_REGULAR:
+        return {CueError::NOT_A_FILE, 0, "This is not a regular file (a FIFO, device or socket), so not a cue sheet."};
+    case SmallFileRead::TOO_LARGE:
+        return {CueError::TOO_LARGE, 0,
+                "This is larger than " + std::to_string(CUE_SHEET_MAX_SIZE >> 20) + " MiB: too large to be a cue sheet."};
+    case SmallFileRead::OK: break;
+    }
+    return {};
+}
+
+} // namespace
+
+CueRefusal ReadCueLayout(const std::string &cuePath, std::vector<TrackLayout> &tracks)
+{
+    tracks.clear();
+    std::string text;
+    if (CueRefusal r = ReadRefusal(ReadSmallFile(cuePath, CUE_SHEET_MAX_SIZE, text)))
+        return r;
+    CueSheet sheet;
+    if (CueRefusal r = ParseCueText(text, sheet))
+        return r;
+    const std::string folder = Folder(cuePath);
+    std::vector<FoundFile> files;
+    for (const CueFile &file : sheet.files) {
+        const Found found = FindCueFile(folder, file.name);
+        if (found.kind != PathKind::REGULAR)
+            return FileRefusal(file, found, folder);
+        files.push_back({found.path, found.size / CD_SECTOR_SIZE});
+    }
+    return LayOutTracks(sheet, files, tracks);
+}
+
+CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track)
+{
+    std::vector<TrackLayout> tracks;
+    track.refusal = ReadCueLayout(cuePath, tracks);
+    if (!track.refusal) {
+        for (const TrackLayout &t : tracks) {
+            if (!IsExaminedTrackType(t.type))
+                continue;
+            // The commands of today read a file from address 150 on.
+            const CueError error = t.firstAddress != t.fileFirstAddress ? CueError::NOT_AT_FILE_START
+                                   : t.fileFirstAddress != 150          ? CueError::NOT_AT_ADDRESS_150
+                                                                        : CueError::NONE;
+            track.refusal = {error, 0, CueErrorText(error)};
+            track.file = t.path;
+            track.endAddress = t.endAddress;
+            break;
+        }
+    }
+    return track.refusal.error;
+}

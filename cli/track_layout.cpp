@@ -1,0 +1,120 @@
+// Disc addresses from a cue sheet. A cue sheet gives positions inside its
+// files; the disc is its files' sectors laid end to end, with the sectors a
+// sheet says are not stored (PREGAP, POSTGAP, the gaps between sessions)
+// between them:
+//
+// - A session's program area starts with its first track's pregap, which is
+//   at least SESSION_FIRST_PREGAP sectors (two seconds). Whatever of it the
+//   sheet does not account for (INDEX 00..01 in the file, or PREGAP) is
+//   there but not stored: a plain "INDEX 01 00:00:00" as track 1 puts the
+//   file's first sector at address 150, "INDEX 00 00:00:00, INDEX 01
+//   00:02:00" at address 0.
+// - The first session's program area begins at address 0. A later one
+//   begins after the previous session's lead-out and its own lead-in. On a
+//   recordable disc's multisession layout the first lead-out is 6750 sectors
+//   (1:30), each later one 2250 (0:30), and every lead-in after the first
+//   4500 (1:00); pressed multisession discs (CD Extra) follow the same
+//   figures. So the next program area begins 11250 sectors after the first
+//   session's last sector and 6750 after a later one's, and the new
+//   session's first INDEX 01 lies 150 further on (11400 and 6900: the
+//   figures recorders and dumping tools use for the next session's start).
+//   Dumping tools keep that pregap in the track's file (INDEX 00 00:00:00,
+//   INDEX 01 00:02:00) or leave it out; both give the same addresses here.
+//   Discs that differ are caught by the sectors' own headers (header_base.h).
+// - The sectors of a file before its first track's INDEX 00 (or INDEX 01)
+//   belong to that track's pregap: every file begins with its first track.
+#include "track_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+CueRefusal Refuse(CueError error, int line, const std::string &what)
+{
+    return {error, line, "line " + std::to_string(line) + ": " + what};
+}
+
+} // namespace
+
+CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &files, std::vector<TrackLayout> &tracks)
+{
+    tracks.clear();
+    uint64_t base = 0;  // the address of the current file's first sector
+    for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack &t = sheet.tracks[i];
+        const bool firstInFile = i == 0 || sheet.tracks[i - 1].file != t.file;
+        const uint64_t storedStart = t.StoredStart(firstInFile);
+        const uint64_t fileSectors = files[t.file].sectors;
+
+        uint64_t cursor = 0;  // where this track's sectors (stored or not) begin
+        if (i > 0) {
+            const CueTrack &prev = sheet.tracks[i - 1];
+            if (!firstInFile) {
+                const int line = t.hasIndex00 ? t.index00Line : t.index01Line;
+                if (storedStart <= prev.index01)
+                    return Refuse(CueError::EMPTY_TRACK, line,
+                                  TrackName(t.number) + " begins at or before the INDEX 01 of " + TrackName(prev.number) +
+                                      ", which would hold no sector.");
+                if (storedStart < prev.lastIndex)
+                    return Refuse(CueError::BAD_TIME, line,
+                                  TrackName(t.number) + " begins before the last index of " + TrackName(prev.number) + ".");
+            }
+            const uint64_t prevEnd = firstInFile ? tracks.back().endAddress : base + storedStart;
+            cursor = prevEnd + prev.postgap;
+            if (t.session != prev.session)
+                cursor += prev.session == 1 ? FIRST_SESSION_GAP : LATER_SESSION_GAP;
+        }
+        if (t.index01 >= fileSectors)
+            return Refuse(CueError::EMPTY_TRACK, t.index01Line,
+                          "INDEX 01 " + t.index01Text + " of " + TrackName(t.number) +
+                              " lies at or past the end of its file (" + std::to_string(fileSectors) +
+                              " sectors), leaving the track no sector.");
+
+        const bool sessionFirst = i == 0 || t.session != sheet.tracks[i - 1].session;
+        uint64_t unstored = t.pregap;
+        const uint64_t storedPregap = t.index01 - storedStart;
+        if (sessionFirst && unstored + storedPregap < SESSION_FIRST_PREGAP)
+            unstored = SESSION_FIRST_PREGAP - storedPregap;
+        // Every term is below the limit checked below, so nothing overflows.
+        base = cursor + unstored - storedStart;
+
+        TrackLayout layout;
+        layout.number = t.number;
+        layout.type = t.type;
+        layout.session = t.session;
+        layout.file = t.file;
+        layout.path = files[t.file].path;
+        layout.fileFirstAddress = base;
+        layout.firstAddress = base + t.index01;
+        const bool lastInFile = i + 1 == sheet.tracks.size() || sheet.tracks[i + 1].file != t.file;
+        layout.endAddress = base + (lastInFile ? fileSectors : std::min(fileSectors, sheet.tracks[i + 1].StoredStart(false)));
+        if (layout.endAddress + t.postgap > LAYOUT_ADDRESS_LIMIT)
+            return Refuse(CueError::TOO_LONG, t.line,
+                          TrackName(t.number) + " would end past the last address a sector header can hold.");
+        tracks.push_back(std::move(layout));
+    }
+    return {};
+}
+
+TrackLayout BareImageTrack(const std::string &path, uint64_t fileSectors)
+{
+    TrackLayout track;
+    track.number = 1;
+    track.path = path;
+    track.fileFirstAddress = 150;
+    track.firstAddress = 150;
+    track.endAddress = 150 + fileSectors;
+    return track;
+}
+
+bool RebaseTrack(TrackLayout &track, uint64_t firstAddress)
+{
+    const uint64_t lead = track.firstAddress - track.fileFirstAddress;
+    const uint64_t length = track.endAddress - track.firstAddress;
+    if (firstAddress < lead || firstAddress + length > LAYOUT_ADDRESS_LIMIT)
+        return false;
+    track.fileFirstAddress = firstAddress - lead;
+    track.firstAddress = firstAddress;
+    track.endAddress = firstAddress + length;
+    return true;
+}
