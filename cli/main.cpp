@@ -31,8 +31,9 @@ const Command Commands[] = {
     {"restore", "restore IMAGE FILE [--force]",
      "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
      2, RestoreCommand},
-    {"sample", "sample FILE [--seed N] [--sectors N]", "write a sample image with known damage",
-     {{"--seed", true}, {"--sectors", true}}, 1, SampleCommand},
+    {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
+     "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
+     {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, SampleCommand},
 };
 
 void PrintUsage(std::FILE *to)

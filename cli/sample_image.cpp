@@ -3,25 +3,15 @@
 #include "codec.h"
 #include "engine.h"
 #include "file_errors.h"
+#include "sample_iso.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// SplitMix64: tiny, and the same numbers from a seed on every platform.
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    uint8_t NonZeroByte() { return static_cast<uint8_t>(1 + Below(255)); }
-};
+using Random = SampleRandom;
 
 enum Kind { FORM1, FORM2, MODE1, MISMATCHED };
 
@@ -114,22 +104,27 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
     summary.listed = DAMAGE_KINDS * 2;
     summary.ignored = sizeof ignoredAt / sizeof ignoredAt[0];
 
+    return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
+        const uint32_t address = 150 + i;
+        MakeSector(sector, kinds[i], address, random);
+        if (damage[i] >= 0)
+            PlantDamage(sector, damage[i], address, random);
+    }, error);
+}
+
+namespace {
+
+// Creates path (never over an existing file), lets write fill it, flushes
+// and closes it; on any failure removes it and sets error to the cause.
+bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)> &write, std::string &error)
+{
     OpenFailure why = OPEN_OK;
     const ImageHandle out = CreateNewFile(path.c_str(), INVALID_IMAGE_HANDLE, &why);
     if (out == INVALID_IMAGE_HANDLE) {
         error = CreateFailureText(why);
         return false;
     }
-    bool written = true;
-    for (uint32_t i = 0; i < sectors && written; ++i) {
-        uint8_t sector[CD_SECTOR_SIZE];
-        const uint32_t address = 150 + i;
-        MakeSector(sector, kinds[i], address, random);
-        if (damage[i] >= 0)
-            PlantDamage(sector, damage[i], address, random);
-        written = WriteImageFile(out, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
-    }
-    if (!written || SyncImageFile(out) != 0) {
+    if (!write(out) || SyncImageFile(out) != 0) {
         DiscardNewFile(out, path.c_str());
         error = "Error writing file (is the disk full?); nothing was left behind.";
         return false;
@@ -140,4 +135,47 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
+                   std::string &error)
+{
+    return WriteNewFile(path, [&](ImageHandle out) {
+        for (uint32_t i = 0; i < sectors; ++i) {
+            uint8_t sector[CD_SECTOR_SIZE];
+            make(i, sector);
+            if (WriteImageFile(out, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
+                return false;
+        }
+        return true;
+    }, error);
+}
+
+bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                         std::string &error)
+{
+    const std::vector<uint8_t> image = MakeSampleIsoImage(seed, sectors, summary);
+    return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
+        std::memcpy(sector, image.data() + size_t(i) * CD_SECTOR_SIZE, CD_SECTOR_SIZE);
+    }, error);
+}
+
+std::string CueSheetPathFor(const std::string &imagePath)
+{
+    const size_t slash = imagePath.find_last_of("/\\");
+    const size_t dot = imagePath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? imagePath.substr(0, dot) : imagePath) + ".cue";
+}
+
+bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath, std::string &error)
+{
+    const size_t slash = imagePath.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+    const std::string text = "FILE \"" + name + "\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
+    return WriteNewFile(cuePath, [&](ImageHandle out) {
+        return WriteImageFile(out, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    }, error);
 }

@@ -128,6 +128,95 @@ int RebuildForm1Sector(uint8_t *sector, int address);
  * rebuild and a compare, so a scan rebuilds only the sectors that fail. */
 int VerifyForm1Sector(const uint8_t *sector, int address);
 
+/* ---- Correction: decoding the P/Q product code ------------------------
+ *
+ * Mode 1 and Mode 2 Form 1 sectors carry a Reed-Solomon product code over
+ * bytes 12..2351: 86 P codewords (26 bytes: a column of sector bytes
+ * 12..2075 and two P parity bytes) and 52 Q codewords (45 bytes: a diagonal
+ * of bytes 12..2247 and two Q parity bytes). Each codeword corrects one
+ * wrong byte alone; together, alternating, they correct many more. The EDC
+ * is the final judge: a sector counts as corrected only when its EDC, its
+ * P and Q parity and (Mode 1) its zero bytes 2068..2075 all agree.
+ *
+ * Sync and header are not trusted and not corrected: like the builder, the
+ * routines below write the sync and the header of the given address (mode 1
+ * or 2). Form 1 parity covers a zero header, Mode 1 parity and EDC the real
+ * one, which is then taken as the address gives it.
+ *
+ * Like the rest of the codec: no heap, no state (about 10 KB of stack),
+ * callable from any thread on separate buffers. A sector takes a few
+ * microseconds, one beyond the code's power about ten. */
+
+enum {
+    ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
+    ECC_Q_SYNDROME_BYTES = 104  /* S0 of the 52 Q codewords, then S1 */
+};
+
+/* Syndromes of a codeword v_0..v_(n-1) (data bytes in order, then its two
+ * parity bytes): S0 = XOR of all v_i, S1 = XOR of alpha^(n-1-i) * v_i; both
+ * 0 when the codeword is consistent. The P codeword of column c (0..42) and
+ * plane b (0, 1) has index 2c + b: S0 in syndromesP[2c + b], S1 in
+ * syndromesP[86 + 2c + b]. The Q codeword of diagonal d (0..25) and plane b
+ * has index 2d + b: syndromesQ[2d + b] and syndromesQ[52 + 2d + b].
+ * kind SECTOR_MODE2_FORM1 reads the header bytes 12..15 as zero, SECTOR_MODE1
+ * as stored. Reads the sector only. Returns how many of the 138 codewords
+ * have a nonzero syndrome (0 when the parity is consistent), or -1 for any
+ * other kind (arrays untouched). */
+int ComputeEccSyndromes(const uint8_t *sector, int kind, uint8_t syndromesP[ECC_P_SYNDROME_BYTES],
+                        uint8_t syndromesQ[ECC_Q_SYNDROME_BYTES]);
+
+/* Restores a Mode 2 Form 1 sector from its own codes, in place.
+ * - When the EDC stored at 2072..2075 matches bytes 16..2071 (subheader and
+ *   user data), the data is intact and kept: the sector is completed exactly
+ *   as RebuildForm1Sector does.
+ * - Otherwise bytes 16..2351 are corrected with the P and Q parity, and the
+ *   result is kept only when it passes VerifyForm1Sector (EDC and parity).
+ * Returns the number of bytes in 16..2351 that changed (0 when only sync or
+ * header were rewritten), or -1 when the sector cannot be restored; the
+ * buffer is then unchanged. No subheader check: the caller decides which
+ * sectors are Form 1 (IsForm1Sector). */
+int CorrectForm1Sector(uint8_t *sector, uint32_t address);
+
+/* The same for a Mode 1 sector: EDC over bytes 0..2063 (with the sync and
+ * the header of the address) stored at 2064..2067; bytes 2068..2075 zero;
+ * the result passes when BuildSector(copy, SECTOR_MODE1, address) leaves
+ * it unchanged. */
+int CorrectMode1Sector(uint8_t *sector, uint32_t address);
+
+/* What a failing sector is, for the scan to report and a repair to act on. */
+enum {
+    SECTOR_DIAGNOSIS_CODES = 0,       /* the user data is intact (its EDC
+                                         matches, or the parity proves it):
+                                         only EDC/parity/sync/header are
+                                         wrong, regenerating restores the
+                                         original exactly */
+    SECTOR_DIAGNOSIS_CORRECTABLE = 1, /* user data wrong, and the parity
+                                         restores it: CorrectForm1Sector /
+                                         CorrectMode1Sector succeed */
+    SECTOR_DIAGNOSIS_DATA = 2         /* neither: edited, or damaged beyond
+                                         the code; regenerating seals the
+                                         current data in, correcting fails */
+};
+
+/* Diagnoses a Form 1 sector without changing it; meant for sectors that
+ * fail VerifyForm1Sector (on a passing one it answers CODES, 0). Returns a
+ * SECTOR_DIAGNOSIS_* value. *correctedBytes (unless correctedBytes is null)
+ * receives, for CORRECTABLE, the count CorrectForm1Sector would return: the
+ * bytes of 16..2351 the correction changes, user data and codes together;
+ * 0 for CODES and DATA. CODES is answered when the stored EDC matches the
+ * stored data, or when the correction changes no byte of 16..2071 (only the
+ * EDC and parity were damaged). Consistent with CorrectForm1Sector: that
+ * returns -1 exactly for DATA and, for CODES, gives what RebuildForm1Sector
+ * gives. So a repair that corrects calls CorrectForm1Sector for CORRECTABLE
+ * sectors and regenerates (or leaves) the others. */
+int DiagnoseForm1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
+
+/* The same for a Mode 1 sector: user data 16..2063 (the 8 zero bytes count
+ * as codes); consistent with CorrectMode1Sector. */
+int DiagnoseMode1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
+
+/* ---- end of correction ------------------------------------------------ */
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,8 +3,8 @@
 # are missing. Source it or run it: `tools/deps.sh native` or `tools/deps.sh all`.
 set -euo pipefail
 
-native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time)
-win32=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick x11-utils)
+native=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev time libcdio-utils)
+win32=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
 
 want=("${native[@]}")
 if [ "${1:-native}" = all ]; then

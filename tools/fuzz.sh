@@ -22,14 +22,15 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scan_image image_faults cue_sheet build_sector circ_decode subcode_decode)
+[ ${#targets[@]} -gt 0 ] || targets=(scan_image image_faults cue_sheet build_sector circ_decode subcode_decode iso9660)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVONIS_FUZZ=ON \
   -DDRAVONIS_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-# The image targets' inputs are whole images: 30 sectors and a partial one.
-max_len() { case $1 in scan_image | image_faults) echo 72000 ;; *) echo 8192 ;; esac; }
+# The image targets' inputs are whole images: 30 sectors and a partial one;
+# the ISO 9660 target's are logical blocks from 16: ten of them.
+max_len() { case $1 in scan_image | image_faults) echo 72000 ;; iso9660) echo 20485 ;; *) echo 8192 ;; esac; }
 
 pids=()
 for t in "${targets[@]}"; do

@@ -3,7 +3,9 @@
 # their suites under Wine, in a virtual X display and a 32-bit Wine prefix of
 # their own; both are ended and removed when the script ends.
 #
-#   bash tools/test-win32.sh               build and run the dialog suites
+#   bash tools/test-win32.sh               build and run the suites: codec and
+#                                          channel (as 32-bit code), dialog and
+#                                          command line
 #   bash tools/test-win32.sh --screenshot  also save docs/screenshot.png: the
 #                                          dialog after a scan of a damaged image
 set -euo pipefail
@@ -23,12 +25,14 @@ cmake --build --preset win32 -j "$(nproc)"
 work=$(mktemp -d)
 xvfb_pid=
 scene_pid=
+keeper_pid=
 export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all
 # No Mono or Gecko installers on the prefix's first start.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 cleanup() {
   [ -n "$scene_pid" ] && kill "$scene_pid" 2>/dev/null || true
+  [ -n "$keeper_pid" ] && kill "$keeper_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true     # this prefix's server only
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -46,15 +50,32 @@ done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
+# One server for the prefix's set-up and all the runs below, instead of one
+# started for each test.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 wineboot -i >/dev/null 2>&1
 # Wine draws the windows' frames itself (there is no window manager), and
 # does not wait for one when a window is hidden.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# Wine's own fonts (MS Sans Serif, Marlett for the caption buttons), where
-# Debian's Wine does not look for them by itself.
-if [ -d /usr/share/wine/fonts ]; then
-  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-fi
+# Wine's own fonts (package fonts-wine), which Debian's Wine does not look
+# for by itself: Marlett for the caption buttons, and the dialog's 8-point
+# "MS Sans Serif", Wine's bitmap font sserife.fon. The prefix's registry
+# names that file for "MS Sans Serif"; without the file the name falls back
+# to a wider outline font and the dialog grows past its background bitmap.
+fonts=/usr/share/wine/fonts
+[ -f "$fonts/sserife.fon" ] || { echo "$fonts/sserife.fon is missing (package fonts-wine)" >&2; exit 1; }
+cp "$fonts"/*.ttf "$fonts/sserife.fon" "$WINEPREFIX/drive_c/windows/Fonts/"
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'MS Sans Serif' \
+  /d sserife.fon /f >/dev/null 2>&1
+
+# Wine's desktop process, kept alive from here on (see desktop_keeper.cpp).
+wine build-win32/tests/ui/desktop_keeper.exe >/dev/null 2>&1 &
+keeper_pid=$!
+
+# The pixel tests assume the dialog's designed size: say at once, in one
+# line, when the font makes it another.
+wine build-win32/tests/ui/dialog_font_check.exe | tr -d '\r'
 
 ctest --preset win32
 

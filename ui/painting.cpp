@@ -22,13 +22,49 @@ BOOL DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap)
     return DeleteDC(memory);
 }
 
+// Where the client area is larger than the bitmap (another dialog font,
+// another DPI) the picture goes on: its right-most column is drawn out to the
+// right edge, and its last two rows, one stripe light and one dark, repeat
+// down to the bottom edge. The stripes run across, so they continue without
+// a seam, and no strip is left black or unpainted. In device units: the
+// dialog's erase DC keeps the default mapping mode.
+static void ContinueBitmap(HDC dc, HBITMAP bitmap, int clientWidth, int clientHeight)
+{
+    BITMAP info = {};
+    GetObjectA(bitmap, sizeof info, &info);
+    const int width = info.bmWidth, height = info.bmHeight;
+    if ((clientWidth <= width && clientHeight <= height) || width < 1 || height < 2)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    if (memory == NULL)
+        return;
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    const int previousMode = SetStretchBltMode(dc, COLORONCOLOR);
+    const int extraWidth = clientWidth - width;
+    if (extraWidth > 0)
+        StretchBlt(dc, width, 0, extraWidth, height, memory, width - 1, 0, 1, height, SRCCOPY);
+    for (int y = height; y < clientHeight; y += 2) {
+        BitBlt(dc, 0, y, width, 2, memory, 0, height - 2, SRCCOPY);
+        if (extraWidth > 0)
+            StretchBlt(dc, width, y, extraWidth, 2, memory, width - 1, height - 2, 1, 2, SRCCOPY);
+    }
+    SetStretchBltMode(dc, previousMode);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+}
+
 // Loaded afresh for every erase; the class background brush is never used.
-void PaintBackground(HDC dc)
+// At the designed size (8-point MS Sans Serif at 96 dpi) the bitmap covers
+// the client area exactly.
+void PaintBackground(HWND window, HDC dc)
 {
     HBITMAP bitmap = LoadBitmapA(AppInstance, MAKEINTRESOURCEA(IDB_BACKGROUND));
     if (bitmap == NULL)
         return;
     DrawBitmap(dc, 0, 0, bitmap);
+    RECT client;
+    GetClientRect(window, &client);
+    ContinueBitmap(dc, bitmap, client.right, client.bottom);
     DeleteObject(bitmap);
 }
 

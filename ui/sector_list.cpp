@@ -26,10 +26,15 @@ void InitSectorList(HWND list)
     SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) | LVS_REPORT);
     const LPARAM extended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT;
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    // The Info column takes the rest of the width the list has once a scan
+    // has filled it past its height, that is less its vertical scroll bar:
+    // sized to the empty list, the columns would be wider than that and a
+    // horizontal scroll bar would appear although the text fits.
     RECT client;
     GetClientRect(list, &client);
+    const int rowsWidth = client.right - GetSystemMetrics(SM_CXVSCROLL);
     InsertColumn(list, 0, ADDRESS_COLUMN_WIDTH, "Sector");
-    InsertColumn(list, 1, client.right - ADDRESS_COLUMN_WIDTH, "Info");
+    InsertColumn(list, 1, rowsWidth - ADDRESS_COLUMN_WIDTH, "Info");
 }
 
 void ClearSectorList(HWND list)

@@ -35,6 +35,21 @@ HWND CreateMainDialog(HINSTANCE instance);
 // Window procedure of the class (and nominal dialog procedure).
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// ---- Keyboard focus (dialog_focus.cpp) -------------------------------------
+
+// Id of the button that Enter presses (DM_GETDEFID): Scan.
+int DefaultButtonId();
+// Keeps the control (or the focused one, when it is a control of the dialog)
+// as the one that gets the focus back when the dialog is active again.
+void RememberFocus(HWND dialog, HWND control);
+void RememberDialogFocus(HWND dialog);
+// The remembered control, or the first tab stop, gets the focus.
+void RestoreDialogFocus(HWND dialog);
+// The focus to the control, as Tab moves it: an edit field's text selected,
+// the default-button look on the focused push button or else on Scan.
+void MoveDialogFocus(HWND dialog, HWND control);
+void ShowDefaultButtonFor(HWND dialog, HWND focus);
+
 // ---- Sector list (sector_list.cpp) -----------------------------------------
 
 void InitSectorList(HWND list);
@@ -56,7 +71,9 @@ void AddTooltip(HWND owner, HWND tooltip, HWND control, const char *text);
 void BrowseForImage(HWND dialog);
 void ShowInfo(HWND dialog);
 BOOL DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap);
-void PaintBackground(HDC dc);
+// The background bitmap at (0, 0), and continued over any part of the
+// window's client area that lies beyond it.
+void PaintBackground(HWND window, HDC dc);
 HBRUSH ColourStaticText(HDC dc);
 void SetBrowseButtonIcon(HWND dialog);
 

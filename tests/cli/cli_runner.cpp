@@ -19,9 +19,21 @@ CliRun RunCli(const std::vector<std::string> &args)
     return FinishCli(StartCli(args));
 }
 
+namespace {
+
+// Standard output to stdoutPath, or (empty) to a file of the run's own.
+CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath = "");
+
+} // namespace
+
 CliRun RunCliWithOutputTo(const std::vector<std::string> &args, const std::string &stdoutPath)
 {
     return FinishCli(StartCli(args, stdoutPath));
+}
+
+CliRun RunProgram(const std::vector<std::string> &words)
+{
+    return FinishCli(StartProgram(words));
 }
 
 int CliPid(const CliProcess *process)
@@ -31,11 +43,19 @@ int CliPid(const CliProcess *process)
 
 CliProcess *StartCli(const std::vector<std::string> &args, const std::string &stdoutPath)
 {
+    std::vector<std::string> words{DRAVONIS_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return StartProgram(words, stdoutPath);
+}
+
+namespace {
+
+// words[0] is a path, or a name looked up in PATH.
+CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath)
+{
     CliProcess *process = new CliProcess;
     const TempDir &io = process->io;
     const std::string outPath = stdoutPath.empty() ? io.File("out") : stdoutPath, errPath = io.File("err");
-    std::vector<std::string> words{DRAVONIS_CLI};
-    words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
@@ -48,12 +68,14 @@ CliProcess *StartCli(const std::vector<std::string> &args, const std::string &st
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     process->pid = pid;
     return process;
 }
+
+} // namespace
 
 CliRun FinishCli(CliProcess *process)
 {

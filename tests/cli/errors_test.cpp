@@ -145,6 +145,9 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"restore", "a.bin"}, "dravonis-cli: restore: missing FILE"},
     {{"sample", "s.bin", "--sectors", "10"}, "dravonis-cli: --sectors needs a number from 200 to 1000000"},
     {{"sample", "s.bin", "--seed", "-1"}, "dravonis-cli: --seed needs a decimal number"},
+    {{"sample", "s.bin", "--iso", "--sectors", "10001"},
+     "dravonis-cli: --sectors needs a number from 200 to 10000 with --iso"},
+    {{"sample", "s.cue", "--cue"}, "dravonis-cli: --cue needs an image name other than the cue sheet's"},
 };
 
 class CliBadArguments : public testing::TestWithParam<BadArgumentsCase> {};

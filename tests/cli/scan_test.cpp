@@ -157,6 +157,38 @@ TEST(CliSample, SameSeedSameImageAndEveryReasonListed)
     }
 }
 
+// The ISO 9660 sample: damage in a directory, in each Form 1 file and in a
+// sector of no file, all repairable; a cue sheet beside it on request.
+TEST(CliSample, IsoDiscWithItsCueSheet)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), cue = dir.File("disc.cue");
+    const CliRun sample = RunCli({"sample", bin, "--iso", "--cue"});
+    ASSERT_EQ(sample.status, 0) << sample.err;
+    EXPECT_EQ(ReadFileBytes(bin).size(), 200u * CD_SECTOR_SIZE);
+    const std::vector<uint8_t> sheet = ReadFileBytes(cue);
+    EXPECT_EQ(std::string(sheet.begin(), sheet.end()),
+              "FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+    for (const std::string &image : {bin, cue}) {
+        SCOPED_TRACE(image);
+        const CliRun scan = RunCli({"scan", image});
+        EXPECT_EQ(scan.status, 1);
+        EXPECT_EQ(scan.out, "172 00:02:22 ecc-q\n"     // the root directory
+                            "174 00:02:24 edc\n"       // /README.TXT
+                            "193 00:02:43 ecc-p\n"     // /DATA/LEVEL1.BIN
+                            "220 00:02:70 address\n"   // /DATA/LEVEL2.BIN
+                            "278 00:03:53 sync\n");    // no file
+    }
+    ASSERT_EQ(RunCli({"repair", bin}).status, 0);
+    EXPECT_EQ(RunCli({"scan", bin}).status, 0);
+
+    // An existing cue sheet stays, and the image written for it goes again.
+    const std::string other = dir.File("disc.img");
+    EXPECT_EQ(RunCli({"sample", other, "--iso", "--cue"}).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(ReadFileBytes(cue), sheet);
+}
+
 TEST(CliSample, NeverOverwritesAFile)
 {
     TempDir dir;

@@ -1,5 +1,6 @@
 # The Windows build of dravonis-cli, run under Wine: sample, scan, repair with
-# a backup, rescan, restore, a cue sheet, and the open error; the native suites cover the
+# a backup, rescan, restore, a cue sheet, the open error, the ISO sample; the
+# native suites cover the
 # rest with the same engine.
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_smoke.cmake
 file(REMOVE_RECURSE "${WORK}")
@@ -51,5 +52,13 @@ endif()
 cli(2 scan missing.bin)
 if(NOT err MATCHES "dravonis-cli: missing.bin: Error opening file.")
   message(FATAL_ERROR "open error: ${err}")
+endif()
+# The ISO 9660 sample and its cue sheet: the five damaged sectors it plants.
+cli(0 sample disc.bin --iso --cue)
+cli(1 scan disc.cue)
+string(REGEX MATCHALL "\n" lines "${out}")
+list(LENGTH lines count)
+if(NOT count EQUAL 5 OR NOT out MATCHES "^172 00:02:22 ecc-q" OR NOT out MATCHES "278 00:03:53 sync")
+  message(FATAL_ERROR "scan of the ISO sample:\n${out}${err}")
 endif()
 file(REMOVE_RECURSE "${WORK}")

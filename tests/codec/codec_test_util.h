@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 using Sector = std::array<uint8_t, CD_SECTOR_SIZE>;
 
@@ -35,6 +36,44 @@ inline uint8_t GfPowBitwise(int n)
     for (int i = 0; i < n; ++i)
         v = GfMulBitwise(v, 2);
     return v;
+}
+
+// The bytes of P codeword (column c, plane b) and of Q codeword (diagonal d,
+// plane b) of the ECC area h (sector byte 12 on), data first, then parity.
+inline std::vector<uint8_t> PCodeword(const uint8_t *h, int c, int b)
+{
+    std::vector<uint8_t> v;
+    for (int r = 0; r < 24; ++r)
+        v.push_back(h[86 * r + 2 * c + b]);
+    v.push_back(h[2064 + 2 * c + b]);
+    v.push_back(h[2150 + 2 * c + b]);
+    return v;
+}
+
+inline std::vector<uint8_t> QCodeword(const uint8_t *h, int d, int b)
+{
+    std::vector<uint8_t> v;
+    for (int j = 0; j < 43; ++j)
+        v.push_back(h[(86 * d + 88 * j + b) % 2236]);
+    v.push_back(h[2236 + 2 * d + b]);
+    v.push_back(h[2288 + 2 * d + b]);
+    return v;
+}
+
+// Both check sums of one codeword: s0 = sum v_i, s1 = sum alpha^(n-1-i) v_i.
+struct CodewordSyndromes {
+    uint8_t s0, s1;
+};
+
+inline CodewordSyndromes SyndromesBitwise(const std::vector<uint8_t> &v)
+{
+    const int n = static_cast<int>(v.size());
+    CodewordSyndromes s = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        s.s0 ^= v[i];
+        s.s1 ^= GfMulBitwise(GfPowBitwise(n - 1 - i), v[i]);
+    }
+    return s;
 }
 
 inline Sector RandomSector(std::mt19937 &rng)

@@ -6,36 +6,10 @@
 
 namespace {
 
-// Both check equations of one codeword: sum v_i = 0, sum alpha^(n-1-i) v_i = 0.
 bool SatisfiesChecks(const std::vector<uint8_t> &v)
 {
-    const int n = static_cast<int>(v.size());
-    uint8_t plain = 0, weighted = 0;
-    for (int i = 0; i < n; ++i) {
-        plain ^= v[i];
-        weighted ^= GfMulBitwise(GfPowBitwise(n - 1 - i), v[i]);
-    }
-    return plain == 0 && weighted == 0;
-}
-
-std::vector<uint8_t> PCodeword(const uint8_t *h, int c, int b)
-{
-    std::vector<uint8_t> v;
-    for (int r = 0; r < 24; ++r)
-        v.push_back(h[86 * r + 2 * c + b]);
-    v.push_back(h[2064 + 2 * c + b]);
-    v.push_back(h[2150 + 2 * c + b]);
-    return v;
-}
-
-std::vector<uint8_t> QCodeword(const uint8_t *h, int d, int b)
-{
-    std::vector<uint8_t> v;
-    for (int j = 0; j < 43; ++j)
-        v.push_back(h[(86 * d + 88 * j + b) % 2236]);
-    v.push_back(h[2236 + 2 * d + b]);
-    v.push_back(h[2288 + 2 * d + b]);
-    return v;
+    const CodewordSyndromes syndromes = SyndromesBitwise(v);
+    return syndromes.s0 == 0 && syndromes.s1 == 0;
 }
 
 class EccTest : public CodecTest {

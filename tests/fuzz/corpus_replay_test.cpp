@@ -18,6 +18,7 @@ int FuzzCueSheet(const uint8_t *data, size_t size);
 int FuzzBuildSector(const uint8_t *data, size_t size);
 int FuzzCircDecode(const uint8_t *data, size_t size);
 int FuzzSubcodeDecode(const uint8_t *data, size_t size);
+int FuzzIso9660(const uint8_t *data, size_t size);
 
 namespace {
 
@@ -34,6 +35,7 @@ void PrintTo(const Target &target, std::ostream *os)
 const Target Targets[] = {
     {"scan_image", FuzzScanImage},     {"image_faults", FuzzImageFaults}, {"cue_sheet", FuzzCueSheet},
     {"build_sector", FuzzBuildSector}, {"circ_decode", FuzzCircDecode},   {"subcode_decode", FuzzSubcodeDecode},
+    {"iso9660", FuzzIso9660},
 };
 
 class CorpusReplay : public ::testing::TestWithParam<Target> {};

@@ -5,6 +5,7 @@
 #include "channel.h"
 #include "codec.h"
 #include "image_builder.h"
+#include "sample_iso.h"
 
 #include <cstdio>
 #include <string>
@@ -116,6 +117,34 @@ void ChannelSeeds()
     }
 }
 
+// The sample disc's volume structures (blocks 16..23: descriptors, path
+// tables, two directories) as the ISO 9660 target reads them.
+void IsoSeeds()
+{
+    SampleSummary summary;
+    const std::vector<uint8_t> image = MakeSampleIsoImage(1, SAMPLE_MIN_SECTORS, summary);
+    auto blocks = [&](uint8_t flags, uint32_t extra, uint32_t count) {
+        std::vector<uint8_t> bytes{flags};
+        Append(bytes, extra);
+        for (uint32_t b = 16; b < 16 + count; ++b) {
+            const uint8_t *data = image.data() + size_t(b) * CD_SECTOR_SIZE + 24;
+            bytes.insert(bytes.end(), data, data + 2048);
+        }
+        return bytes;
+    };
+    Write("iso9660", "sample-tree", blocks(0, SAMPLE_MIN_SECTORS - 24, 8));
+    Write("iso9660", "descriptors-only", blocks(1, 0, 2));
+    // /DATA/LEVEL1.BIN (the third record of /DATA, input block 7) in units
+    // of 2 blocks with gaps of 1, as a multi-extent file continued by LEVEL2.
+    std::vector<uint8_t> shaped = blocks(0, SAMPLE_MIN_SECTORS - 24, 8);
+    uint8_t *level1 = shaped.data() + 5 + 7 * 2048 + 96;
+    level1[25] = 0x80;
+    level1[26] = 2;
+    level1[27] = 1;
+    level1[60 + 33 + 5] = '1';
+    Write("iso9660", "interleaved-multi-extent", shaped);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,5 +157,6 @@ int main(int argc, char **argv)
     ScanSeeds();
     BuildSectorSeeds();
     ChannelSeeds();
+    IsoSeeds();
     return 0;
 }

@@ -54,6 +54,46 @@ TEST(Browse, ChosenFileFillsThePathFieldAndOpensTheNextChooser)
     EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str()) << "cancelled: unchanged";
 }
 
+// The file name that makes the folder's path plus a backslash plus it that long.
+std::string NameForPathLength(const TempFolder &folder, size_t length)
+{
+    const size_t prefix = folder.File("").size();
+    return std::string(length - prefix - 4, 'n') + ".bin";
+}
+
+// ImagePath holds 255 characters. A longer path that the chooser gives back
+// is refused with a message; neither ImagePath nor the path field change.
+TEST(Browse, PathTooLongForTheImagePathIsRefusedWithAMessage)
+{
+    TempFolder folder;
+    const std::vector<uint8_t> image = TestImage::Clean(2).Bytes();
+    for (size_t length : {size_t(255), size_t(256), size_t(259)}) {
+        SCOPED_TRACE(length);
+        const std::string path = WriteImage(folder, NameForPathLength(folder, length), image);
+        ASSERT_EQ(path.size(), length);
+        MainDialog dialog;
+        BoxCatcher catcher;
+        dialog.TypePath("typed.bin");
+        lstrcpyA(ImagePath, "C:\\before.bin");
+        catcher.ChooseFile(path);
+        dialog.Press(IDC_BROWSE);
+        if (length < IMAGE_PATH_SIZE) {
+            ASSERT_EQ(catcher.boxes().size(), 1u) << "the chooser alone";
+            EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str());
+            EXPECT_STRCASEEQ(ImagePath, path.c_str());
+            continue;
+        }
+        ASSERT_EQ(catcher.boxes().size(), 2u) << "the chooser, then a message";
+        const CaughtBox &box = catcher.boxes()[1];
+        EXPECT_EQ(box.text, "The path of the chosen file is too long: at most 255 characters.");
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, CaughtBox::STOP);
+        EXPECT_EQ(box.owner, dialog.window());
+        EXPECT_EQ(dialog.PathText(), "typed.bin");
+        EXPECT_STREQ(ImagePath, "C:\\before.bin");
+    }
+}
+
 TEST(Browse, OpensWithThePathLastScanned)
 {
     TempFolder folder;

@@ -190,6 +190,67 @@ void MainDialog::Pump()
     }
 }
 
+namespace {
+
+INPUT KeyInput(WORD key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, 0 /* MAPVK_VK_TO_VSC */));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+INPUT MouseInput(DWORD flags)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    return input;
+}
+
+}  // namespace
+
+// Input goes to the foreground window's thread; the messages it makes, and
+// those they make in turn, are run before the test reads the dialog again.
+void MainDialog::PressKey(WORD key, bool shift)
+{
+    SetForegroundWindow(window_);
+    std::vector<INPUT> inputs;
+    if (shift)
+        inputs.push_back(KeyInput(VK_SHIFT, false));
+    inputs.push_back(KeyInput(key, false));
+    inputs.push_back(KeyInput(key, true));
+    if (shift)
+        inputs.push_back(KeyInput(VK_SHIFT, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    for (int round = 0; round < 5; ++round) {
+        Sleep(10);
+        Pump();
+    }
+}
+
+void MainDialog::ClickAt(POINT screen)
+{
+    SetForegroundWindow(window_);
+    SetCursorPos(screen.x, screen.y);
+    INPUT inputs[] = {MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)};
+    SendInput(2, inputs, sizeof(INPUT));
+    for (int round = 0; round < 5; ++round) {
+        Sleep(10);
+        Pump();
+    }
+}
+
+int MainDialog::FocusId() const
+{
+    HWND focus = GetFocus();
+    if (focus == NULL || GetParent(focus) != window_)
+        return -1;
+    return GetDlgCtrlID(focus);
+}
+
 int MainDialog::RowCount() const
 {
     return static_cast<int>(SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0));

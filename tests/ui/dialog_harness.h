@@ -64,6 +64,14 @@ public:
     void Press(int id);
     // Messages waiting for the dialog, as the program's message loop runs them.
     void Pump();
+    // A key pressed and released through the system's input queue
+    // (SendInput), as the user types it, with Shift held when asked; then
+    // the message loop runs until the input has been handled.
+    void PressKey(WORD key, bool shift = false);
+    // A left mouse click at that point of the screen, through the input queue.
+    void ClickAt(POINT screen);
+    // The id of the control that has the keyboard focus (-1: none of the dialog's).
+    int FocusId() const;
 
     int RowCount() const;
     std::string CellText(int row, int column) const;

@@ -218,42 +218,136 @@ TEST(MainWindow, HoveringShowsTheTipOfButtonsOnly)
     }
 }
 
+// The background bitmap's own pixels, to compare the screen with.
+class BackgroundBitmap {
+public:
+    BackgroundBitmap()
+        : bitmap_(LoadBitmapA(AppInstance, MAKEINTRESOURCEA(IDB_BACKGROUND))), memory_(CreateCompatibleDC(NULL)),
+          previous_(SelectObject(memory_, bitmap_))
+    {
+        BITMAP info = {};
+        GetObjectA(bitmap_, sizeof info, &info);
+        width = info.bmWidth;
+        height = info.bmHeight;
+    }
+    ~BackgroundBitmap()
+    {
+        SelectObject(memory_, previous_);
+        DeleteDC(memory_);
+        DeleteObject(bitmap_);
+    }
+    BackgroundBitmap(const BackgroundBitmap &) = delete;
+    BackgroundBitmap &operator=(const BackgroundBitmap &) = delete;
+
+    COLORREF At(int x, int y) const { return GetPixel(memory_, x, y); }
+    int width = 0, height = 0;
+
+private:
+    HBITMAP bitmap_;
+    HDC memory_;
+    HGDIOBJ previous_;
+};
+
+// What the dialog shows in its client area, painted afresh.
+class ClientPixels {
+public:
+    explicit ClientPixels(HWND window) : window_(window)
+    {
+        RedrawWindow(window, NULL, NULL, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        dc_ = GetDC(window);
+    }
+    ~ClientPixels() { ReleaseDC(window_, dc_); }
+    ClientPixels(const ClientPixels &) = delete;
+    ClientPixels &operator=(const ClientPixels &) = delete;
+
+    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
 // The bitmap lies under the whole client area; no other painting shows where
 // no control covers it.
 TEST(MainWindow, PaintsTheBackgroundBitmap)
 {
     MainDialog dialog;
-    RedrawWindow(dialog.window(), NULL, NULL, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-
-    HBITMAP bitmap = LoadBitmapA(AppInstance, MAKEINTRESOURCEA(IDB_BACKGROUND));
-    ASSERT_NE(bitmap, nullptr);
-    HDC memory = CreateCompatibleDC(NULL);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HDC window = GetDC(dialog.window());
+    BackgroundBitmap bitmap;
+    ASSERT_EQ(bitmap.width, 320);
     RECT client;
     GetClientRect(dialog.window(), &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 262);
+    ClientPixels screen(dialog.window());
     // Corners and the strip between the path field and the list.
     const POINT points[] = {{2, 2}, {client.right - 3, 2}, {100, 20}, {60, 84}, {2, client.bottom - 3}};
     for (const POINT &p : points) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-        EXPECT_EQ(GetPixel(window, p.x, p.y), GetPixel(memory, p.x, p.y));
+        EXPECT_EQ(screen.At(p.x, p.y), bitmap.At(p.x, p.y));
     }
-    ReleaseDC(dialog.window(), window);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
 }
 
-TEST(MainWindow, StaticTextIsNavyOnNoBackground)
+// A client area larger than the bitmap (a wider dialog font, a higher DPI)
+// is painted all over: the right-most column goes on to the right edge, the
+// last stripe pair repeats down to the bottom.
+TEST(MainWindow, BackgroundGoesOnBeyondTheBitmap)
 {
     MainDialog dialog;
-    HDC dc = CreateCompatibleDC(NULL);
-    const LRESULT brush = SendMessageA(dialog.window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                       reinterpret_cast<LPARAM>(dialog.Item(0)));
-    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
-    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 128));
-    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
-    DeleteDC(dc);
+    BackgroundBitmap bitmap;
+    RECT frame;
+    GetWindowRect(dialog.window(), &frame);
+    SetWindowPos(dialog.window(), NULL, 0, 0, frame.right - frame.left + 90, frame.bottom - frame.top + 70,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT client;
+    GetClientRect(dialog.window(), &client);
+    ASSERT_GE(client.right, bitmap.width + 90);
+    ASSERT_GE(client.bottom, bitmap.height + 70);
+    ClientPixels screen(dialog.window());
+
+    const int w = bitmap.width, h = bitmap.height;
+    auto expected = [&](int x, int y) {
+        return bitmap.At(x < w ? x : w - 1, y < h ? y : h - 2 + (y - h) % 2);
+    };
+    int checked = 0;
+    for (int y = 1; y < client.bottom; y += 7) {
+        for (int x = 1; x < client.right; x += 7) {
+            if (x < w && y < h)
+                continue;   // the bitmap itself, with the controls on it
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            ASSERT_EQ(screen.At(x, y), expected(x, y));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    EXPECT_EQ(screen.At(client.right - 1, client.bottom - 1), expected(client.right - 1, client.bottom - 1));
+    EXPECT_EQ(screen.At(5, 5), bitmap.At(5, 5)) << "the bitmap itself stays unscaled at (0, 0)";
+}
+
+// The credit line's letters are navy, and it has no background box: every
+// other pixel of it is the bitmap's.
+TEST(MainWindow, CreditLineIsNavyTextOnTheBitmap)
+{
+    MainDialog dialog;
+    BackgroundBitmap bitmap;
+    RECT line;
+    GetWindowRect(dialog.Item(0), &line);
+    MapWindowPoints(NULL, dialog.window(), reinterpret_cast<POINT *>(&line), 2);
+    ClientPixels screen(dialog.window());
+    int navy = 0, other = 0;
+    for (int y = line.top; y < line.bottom; ++y) {
+        for (int x = line.left; x < line.right; ++x) {
+            const COLORREF got = screen.At(x, y);
+            if (got == RGB(0, 0, 128)) {
+                ++navy;
+            } else if (got != bitmap.At(x, y)) {
+                ++other;
+                ADD_FAILURE() << "neither text nor bitmap at " << x << "," << y;
+                if (other > 5)
+                    return;
+            }
+        }
+    }
+    EXPECT_GT(navy, 100) << "the letters";
 }
 
 TEST(MainWindow, BrowseButtonShowsItsIcon)

@@ -36,9 +36,10 @@ TEST_F(SectorList, StartsEmptyWithTwoColumnsFillingTheWidth)
     EXPECT_EQ(Column(1, &infoWidth), "Info");
     EXPECT_EQ(Column(2, &unused), "(none)");
     EXPECT_EQ(sectorWidth, 70);
+    // Together as wide as the list is once its rows need a vertical scroll bar.
     RECT client;
     GetClientRect(list, &client);
-    EXPECT_EQ(sectorWidth + infoWidth, client.right);
+    EXPECT_EQ(sectorWidth + infoWidth, client.right - GetSystemMetrics(SM_CXVSCROLL));
 
     const DWORD extended = static_cast<DWORD>(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     EXPECT_EQ(extended & (LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT), DWORD(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT));
@@ -61,14 +62,40 @@ TEST_F(SectorList, RowsKeepTheirOrderAndReadBack)
         EXPECT_FALSE(IsSectorListItemChecked(list, i)) << "new rows start unticked";
     }
 
-    // Clicking the Sector header does not sort.
-    NMLISTVIEW click = {};
-    click.hdr.hwndFrom = list;
-    click.hdr.idFrom = GetDlgCtrlID(list);
-    click.hdr.code = LVN_COLUMNCLICK;
-    click.iSubItem = 0;
-    SendMessageA(dialog.window(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
-    EXPECT_EQ(dialog.CellText(2, 0), "150");
+    // A mouse click on either column header, through the message loop, does
+    // not sort.
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    for (int column = 0; column < 2; ++column) {
+        SCOPED_TRACE(column);
+        RECT r;
+        ASSERT_TRUE(SendMessageA(header, HDM_GETITEMRECT, column, reinterpret_cast<LPARAM>(&r)));
+        POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(header, &middle);
+        ASSERT_EQ(WindowFromPoint(middle), header);
+        dialog.ClickAt(middle);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(dialog.CellText(i, 0), std::to_string(addresses[i]));
+    }
+}
+
+// Rows past the list's height bring a vertical scroll bar; the columns then
+// fill the width beside it, so no horizontal scroll bar appears.
+TEST_F(SectorList, ColumnsFitBesideTheVerticalScrollBar)
+{
+    for (int a = 172; a < 184; ++a)
+        AddSectorListItem(list, a, "EDC/ECC succesfully regenerated");
+    RefreshSectorList(list);
+    dialog.Pump();
+    const LONG style = GetWindowLongA(list, GWL_STYLE);
+    EXPECT_NE(style & WS_VSCROLL, 0) << "12 rows do not fit";
+    EXPECT_EQ(style & WS_HSCROLL, 0);
+    int sectorWidth = 0, infoWidth = 0;
+    Column(0, &sectorWidth);
+    Column(1, &infoWidth);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(sectorWidth + infoWidth, client.right);
 }
 
 TEST_F(SectorList, TicksAndInfoTexts)

@@ -1,0 +1,148 @@
+// The sector decoder on damaged sectors: what a scan pays for each failing
+// sector it diagnoses, and a repair for each one it corrects. Items are
+// sectors; every damage pattern runs over a pool of different sectors.
+//   build-perf/bench/decode_bench
+#include "codec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kPool = 64;
+constexpr uint32_t kAddress = 4711;
+
+using Damage = void (*)(uint8_t *sector, std::mt19937 &rng);
+
+uint8_t ErrorValue(std::mt19937 &rng)
+{
+    return static_cast<uint8_t>(1 + rng() % 255);
+}
+
+void OneDataByte(uint8_t *s, std::mt19937 &rng)
+{
+    s[1000] ^= ErrorValue(rng);
+}
+
+void Burst40(uint8_t *s, std::mt19937 &rng)
+{
+    for (int i = 500; i < 540; ++i)
+        s[i] ^= ErrorValue(rng);
+}
+
+// Needs both directions: three errors in one P codeword.
+void ThreeInOneColumn(uint8_t *s, std::mt19937 &rng)
+{
+    for (int row : {2, 11, 22})
+        s[12 + 86 * row + 60] ^= ErrorValue(rng);
+}
+
+// Four errors no codeword corrects alone: filled as erasures.
+void Rectangle(uint8_t *s, std::mt19937 &rng)
+{
+    for (int column : {5, 20})
+        for (int diagonal : {3, 10})
+            s[12 + 86 * ((diagonal + column) % 26) + 2 * column] ^= ErrorValue(rng);
+}
+
+// Data intact, EDC damaged: the parity proves the data right.
+void EdcOnly(uint8_t *s, std::mt19937 &rng)
+{
+    s[2073] ^= ErrorValue(rng);
+}
+
+// Beyond the code: every attempt runs to its end and is refused.
+void Scattered400(uint8_t *s, std::mt19937 &rng)
+{
+    for (int n = 0; n < 400; ++n)
+        s[16 + rng() % (CD_SECTOR_SIZE - 16)] ^= ErrorValue(rng);
+}
+
+// An edit: new data, stale codes.
+void Edit200(uint8_t *s, std::mt19937 &rng)
+{
+    for (int i = 600; i < 800; ++i)
+        s[i] = static_cast<uint8_t>(rng());
+}
+
+struct Pool {
+    std::vector<uint8_t> bytes;
+    Pool(int kind, Damage damage)
+        : bytes(static_cast<size_t>(kPool) * CD_SECTOR_SIZE)
+    {
+        std::mt19937 rng(1);
+        for (auto &b : bytes)
+            b = static_cast<uint8_t>(rng());
+        for (int i = 0; i < kPool; ++i) {
+            uint8_t *s = Sector(i);
+            s[18] &= static_cast<uint8_t>(~0x20);
+            memcpy(s + 20, s + 16, 4);
+            BuildSector(s, kind, static_cast<int>(kAddress));
+            damage(s, rng);
+        }
+    }
+    uint8_t *Sector(int i) { return bytes.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE; }
+};
+
+void BM_Diagnose(benchmark::State &state, int kind, Damage damage)
+{
+    Pool pool(kind, damage);
+    const auto diagnose = kind == SECTOR_MODE1 ? DiagnoseMode1Sector : DiagnoseForm1Sector;
+    int i = 0;
+    for (auto _ : state) {
+        int bytes;
+        benchmark::DoNotOptimize(diagnose(pool.Sector(i), kAddress, &bytes));
+        benchmark::DoNotOptimize(bytes);
+        if (++i == kPool)
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Includes copying the damaged sector into the buffer it corrects.
+void BM_Correct(benchmark::State &state, int kind, Damage damage)
+{
+    Pool pool(kind, damage);
+    const auto correct = kind == SECTOR_MODE1 ? CorrectMode1Sector : CorrectForm1Sector;
+    uint8_t work[CD_SECTOR_SIZE];
+    int i = 0;
+    for (auto _ : state) {
+        memcpy(work, pool.Sector(i), CD_SECTOR_SIZE);
+        benchmark::DoNotOptimize(correct(work, kAddress));
+        benchmark::ClobberMemory();
+        if (++i == kPool)
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+struct Pattern {
+    const char *name;
+    Damage damage;
+};
+
+const Pattern kPatterns[] = {
+    {"one_byte", OneDataByte},     {"burst40", Burst40},           {"three_in_column", ThreeInOneColumn},
+    {"rectangle", Rectangle},      {"edc_only", EdcOnly},          {"uncorrectable400", Scattered400},
+    {"edit200", Edit200},
+};
+
+const bool kRegistered = [] {
+    for (const Pattern &p : kPatterns) {
+        benchmark::RegisterBenchmark((std::string("BM_DiagnoseForm1/") + p.name).c_str(), BM_Diagnose,
+                                     int{SECTOR_MODE2_FORM1}, p.damage);
+    }
+    for (const Pattern &p : kPatterns) {
+        benchmark::RegisterBenchmark((std::string("BM_CorrectForm1/") + p.name).c_str(), BM_Correct,
+                                     int{SECTOR_MODE2_FORM1}, p.damage);
+    }
+    benchmark::RegisterBenchmark("BM_DiagnoseMode1/one_byte", BM_Diagnose, int{SECTOR_MODE1}, OneDataByte);
+    benchmark::RegisterBenchmark("BM_DiagnoseMode1/uncorrectable400", BM_Diagnose, int{SECTOR_MODE1},
+                                 Scattered400);
+    return true;
+}();
+
+} // namespace

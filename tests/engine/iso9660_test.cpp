@@ -1,0 +1,426 @@
+// The ISO 9660 walker on the command line's sample disc: where each sector
+// belongs, and the same disc with its descriptors and directories damaged,
+// looped and bent in every way the walker must survive.
+#include "iso9660.h"
+
+#include "codec.h"
+#include "sample_iso.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { SECTORS = 200, ROOT = 22, DATA_DIR = 23, STREAM = 78 };
+
+struct Disc {
+    std::vector<uint8_t> image;
+    uint32_t blocks = SECTORS;
+    std::map<uint32_t, int> reads;  // block -> times read
+    uint32_t failAt = UINT32_MAX;   // a block whose read fails
+
+    Disc()
+    {
+        SampleSummary summary;
+        image = MakeSampleIsoImage(7, SECTORS, summary);
+    }
+    uint8_t *Data(uint32_t block) { return image.data() + size_t(block) * CD_SECTOR_SIZE + 24; }
+
+    IsoMap Read()
+    {
+        reads.clear();
+        return ReadIsoMap(
+            [this](uint32_t block, uint8_t *data) {
+                ++reads[block];
+                if (block == failAt || size_t(block) * CD_SECTOR_SIZE >= image.size())
+                    return false;
+                return IsoBlockFromRawSector(image.data() + size_t(block) * CD_SECTOR_SIZE, data);
+            },
+            blocks);
+    }
+
+    // The directory record named id (as recorded, "LEVEL1.BIN;1") in block.
+    uint8_t *Record(uint32_t block, const char *id)
+    {
+        uint8_t *d = Data(block);
+        for (size_t at = 0; at < 2048 && d[at] != 0; at += d[at])
+            if (d[at + 32] == std::strlen(id) && std::memcmp(d + at + 33, id, d[at + 32]) == 0)
+                return d + at;
+        ADD_FAILURE() << "no record " << id;
+        static uint8_t scratch[256];
+        return scratch;
+    }
+};
+
+void PutBoth32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = p[7 - i] = uint8_t(v >> (8 * i));
+}
+
+struct Expect {
+    uint32_t address;
+    IsoArea area;
+    const char *path;
+    uint64_t offset;
+    uint32_t sectorInFile;
+    IsoForm form;
+};
+
+void Check(const IsoMap &map, const Expect &e)
+{
+    SCOPED_TRACE("address " + std::to_string(e.address));
+    const IsoLocation at = map.Locate(e.address);
+    EXPECT_EQ(at.area, e.area) << IsoAreaName(at.area);
+    EXPECT_EQ(at.path, e.path);
+    EXPECT_EQ(at.fileOffset, e.offset);
+    if (e.area == IsoArea::FILE) {
+        EXPECT_EQ(at.sectorInFile, e.sectorInFile);
+        EXPECT_EQ(at.form, e.form);
+    }
+}
+
+const uint64_t NO = ISO_NO_OFFSET;
+const IsoForm F1 = IsoForm::FORM1, F2 = IsoForm::FORM2;
+
+TEST(Iso9660, MapsEverySectorOfTheSampleDisc)
+{
+    Disc disc;
+    const IsoMap map = disc.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    const Expect table[] = {
+        {149, IsoArea::NONE, "", NO, 0, F1},
+        {150, IsoArea::SYSTEM_AREA, "", NO, 0, F1},
+        {165, IsoArea::SYSTEM_AREA, "", NO, 0, F1},
+        {166, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},
+        {167, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},
+        {168, IsoArea::PATH_TABLE, "", NO, 0, F1},
+        {169, IsoArea::PATH_TABLE, "", NO, 0, F1},
+        {170, IsoArea::NONE, "", NO, 0, F1},
+        {171, IsoArea::NONE, "", NO, 0, F1},
+        {172, IsoArea::DIRECTORY, "/", NO, 0, F1},
+        {173, IsoArea::DIRECTORY, "/DATA", NO, 0, F1},
+        {174, IsoArea::FILE, "/README.TXT", 0, 0, F1},
+        {175, IsoArea::FILE, "/README.TXT", 2048, 1, F1},
+        {176, IsoArea::FILE, "/DATA/LEVEL1.BIN", 0, 0, F1},
+        {215, IsoArea::FILE, "/DATA/LEVEL1.BIN", 39 * 2048, 39, F1},
+        {216, IsoArea::FILE, "/DATA/LEVEL2.BIN", 0, 0, F1},
+        {227, IsoArea::FILE, "/DATA/LEVEL2.BIN", 11 * 2048, 11, F1},
+        {228, IsoArea::FILE, "/STREAM.XA", 0, 0, F2},
+        {229, IsoArea::FILE, "/STREAM.XA", 2324, 1, F2},
+        {257, IsoArea::FILE, "/STREAM.XA", 29 * 2324, 29, F2},
+        {258, IsoArea::NONE, "", NO, 0, F1},
+        {349, IsoArea::NONE, "", NO, 0, F1},
+        {350, IsoArea::NONE, "", NO, 0, F1},  // past the image
+    };
+    for (const Expect &e : table)
+        Check(map, e);
+
+    // The entries in walk order, with sizes and forms from their records.
+    const struct {
+        const char *path;
+        bool directory;
+        uint64_t size;
+        IsoForm form;
+    } entries[] = {
+        {"/", true, 2048, F1},           {"/DATA", true, 2048, F1},
+        {"/README.TXT", false, 3000, F1}, {"/STREAM.XA", false, 30 * 2048, F2},
+        {"/DATA/LEVEL1.BIN", false, 81420, F1}, {"/DATA/LEVEL2.BIN", false, 24576, F1},
+    };
+    ASSERT_EQ(map.Entries().size(), std::size(entries));
+    for (uint32_t i = 0; i < std::size(entries); ++i) {
+        SCOPED_TRACE(entries[i].path);
+        EXPECT_EQ(map.PathOf(i), entries[i].path);
+        EXPECT_EQ(map.Entries()[i].directory, entries[i].directory);
+        EXPECT_EQ(map.Entries()[i].size, entries[i].size);
+        EXPECT_EQ(map.Entries()[i].form, entries[i].form);
+    }
+    // Descriptors and directories only, each once; no file is ever read.
+    for (const auto &[block, times] : disc.reads) {
+        EXPECT_EQ(times, 1) << "block " << block;
+        EXPECT_TRUE((block >= 16 && block <= 17) || block == ROOT || block == DATA_DIR) << "block " << block;
+    }
+}
+
+TEST(Iso9660, RawSectorsGiveTheirUserData)
+{
+    uint8_t raw[CD_SECTOR_SIZE] = {}, data[ISO_BLOCK_SIZE];
+    const struct {
+        int kind;
+        uint8_t submode;
+        bool carriesBlock;
+        int first;
+    } cases[] = {
+        {SECTOR_MODE1, 0, true, 16},
+        {SECTOR_MODE2_FORM1, 0x08, true, 24},
+        {SECTOR_MODE2_FORM2, 0x20, false, 0},
+        {SECTOR_MODE0, 0, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+            raw[i] = uint8_t(i * 7);
+        for (int i = 0; i < 4; ++i)
+            raw[16 + i] = raw[20 + i] = i == 2 ? c.submode : 0;
+        BuildSector(raw, c.kind, 300);
+        raw[2] ^= 0xFF;  // a damaged sync does not hide the data
+        std::memset(data, 0xEE, sizeof data);
+        EXPECT_EQ(IsoBlockFromRawSector(raw, data), c.carriesBlock);
+        if (c.carriesBlock)
+            EXPECT_EQ(std::memcmp(data, raw + c.first, ISO_BLOCK_SIZE), 0);
+        else
+            EXPECT_EQ(data[0], 0xEE);
+    }
+}
+
+// Each change to the sample disc breaks its file system: no map, and no
+// location for any sector.
+TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
+{
+    const struct {
+        const char *name;
+        void (*damage)(Disc &);
+    } cases[] = {
+        {"no CD001 at block 16", [](Disc &d) { d.Data(16)[3] = 'X'; }},
+        {"only a supplementary descriptor", [](Disc &d) { d.Data(16)[0] = 2; }},
+        {"no terminator", [](Disc &d) { d.Data(17)[0] = 3; }},
+        {"descriptor version 2", [](Disc &d) { d.Data(17)[6] = 2; }},
+        {"block size 512", [](Disc &d) { d.Data(16)[128] = 0, d.Data(16)[129] = 2, d.Data(16)[130] = 2, d.Data(16)[131] = 0; }},
+        {"volume size copies differ", [](Disc &d) { d.Data(16)[87] ^= 1; }},
+        {"root record not 34 bytes", [](Disc &d) { d.Data(16)[156] = 40; }},
+        {"root record not a directory", [](Disc &d) { d.Data(16)[156 + 25] = 0; }},
+        {"root past the image", [](Disc &d) { PutBoth32(d.Data(16) + 158, 5000); }},
+        {"root of 0 bytes", [](Disc &d) { PutBoth32(d.Data(16) + 166, 0); }},
+        {"root inside the descriptors", [](Disc &d) { PutBoth32(d.Data(16) + 158, 16); }},
+        {"root's . names another block", [](Disc &d) { PutBoth32(d.Data(ROOT) + 2, 99); }},
+        {"root's first record is not .", [](Disc &d) { d.Data(ROOT)[33] = 'X'; }},
+        {"directory without records", [](Disc &d) { d.Data(DATA_DIR)[0] = 0; }},
+        {"record shorter than its fields", [](Disc &d) { d.Data(DATA_DIR)[96] = 20; }},
+        {"record running past its block",
+         [](Disc &d) {
+             // Records of 254 bytes after . and ..: the eighth ends at byte 2128.
+             const std::string name(207, 'N');
+             for (size_t i = 0, at = 96; i < 8; ++i, at += 254)
+                 PutSampleDirectoryRecord(d.Data(DATA_DIR) + at, name.c_str(), name.size(), 26, 10, false, 0, 0);
+         }},
+        {"identifier longer than its record", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[32] = 40; }},
+        {"record past the directory's end", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 120); }},
+        {"extent copies differ", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[9] ^= 1; }},
+        {"name with a slash", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[35] = '/'; }},
+        {"name with a control character", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[33] = 0x07; }},
+        {"name that is only a version", [](Disc &d) { std::memcpy(d.Record(ROOT, "README.TXT;1") + 33, ";1........;1", 12); }},
+        {"gap without a unit size", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[27] = 1; }},
+        {"multi-extent file without its last part", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x80; }},
+        {"multi-extent part of another name", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[25] = 0x80; }},
+        {"multi-extent directory", [](Disc &d) { d.Record(ROOT, "DATA")[25] |= 0x80; }},
+        {"subdirectory loops to the root", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, ROOT); }},
+        {"subdirectory overlaps the root", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, 21); PutBoth32(d.Record(ROOT, "DATA") + 10, 4096); }},
+        {"subdirectory of 2 GiB", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 0x80000000u); }},
+        {"subdirectory's .. names another block", [](Disc &d) { PutBoth32(d.Data(DATA_DIR) + 48 + 2, 30); }},
+        {"file turned directory over file data", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x02; }},
+        {"unreadable directory block", [](Disc &d) { d.failAt = DATA_DIR; }},
+        {"image ends in the descriptors", [](Disc &d) { d.blocks = 17; }},
+        {"image ends in the system area", [](Disc &d) { d.blocks = 10; }},
+        {"directory block is Form 2", [](Disc &d) { d.image[size_t(DATA_DIR) * CD_SECTOR_SIZE + 18] |= 0x20; d.image[size_t(DATA_DIR) * CD_SECTOR_SIZE + 22] |= 0x20; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Disc disc;
+        c.damage(disc);
+        const IsoMap map = disc.Read();
+        EXPECT_FALSE(map.Found());
+        EXPECT_FALSE(map.Problem().empty());
+        EXPECT_TRUE(map.Entries().empty());
+        for (uint32_t a : {150u, 166u, 172u, 176u, 228u})
+            EXPECT_EQ(map.Locate(a).area, IsoArea::NONE);
+        for (const auto &[block, times] : disc.reads) {
+            EXPECT_LT(block, disc.blocks);
+            EXPECT_EQ(times, 1) << "block " << block;
+        }
+    }
+    EXPECT_STREQ(IsoNoFileSystemText, "no file system found");
+}
+
+// Records that are legal but unusual, each with the locations it changes.
+TEST(Iso9660, FollowsExtentsOfEveryShape)
+{
+    const struct {
+        const char *name;
+        void (*change)(Disc &);
+        std::vector<Expect> expect;
+        std::vector<uint32_t> shared;
+    } cases[] = {
+        {"multi-extent file: LEVEL1 continues in LEVEL2's blocks",
+         [](Disc &d) {
+             uint8_t *first = d.Record(DATA_DIR, "LEVEL1.BIN;1");
+             first[25] = 0x80;
+             PutBoth32(first + 10, 40 * 2048);
+             d.Record(DATA_DIR, "LEVEL2.BIN;1")[33 + 5] = '1';
+         },
+         {{215, IsoArea::FILE, "/DATA/LEVEL1.BIN", 39 * 2048, 39, F1},
+          {216, IsoArea::FILE, "/DATA/LEVEL1.BIN", 40 * 2048, 40, F1},
+          {227, IsoArea::FILE, "/DATA/LEVEL1.BIN", 51 * 2048, 51, F1}},
+         {}},
+        {"interleaved: units of 2 blocks, gaps of 1",
+         [](Disc &d) {
+             uint8_t *r = d.Record(DATA_DIR, "LEVEL1.BIN;1");
+             r[26] = 2;
+             r[27] = 1;
+         },
+         {{176, IsoArea::FILE, "/DATA/LEVEL1.BIN", 0, 0, F1},
+          {177, IsoArea::FILE, "/DATA/LEVEL1.BIN", 2048, 1, F1},
+          {178, IsoArea::NONE, "", NO, 0, F1},
+          {179, IsoArea::FILE, "/DATA/LEVEL1.BIN", 2 * 2048, 2, F1},
+          // Block 66 = unit 13, its second block; LEVEL1 comes first in the walk.
+          {216, IsoArea::FILE, "/DATA/LEVEL1.BIN", 27 * 2048, 27, F1},
+          {217, IsoArea::FILE, "/DATA/LEVEL2.BIN", 1 * 2048, 1, F1},
+          {234, IsoArea::FILE, "/STREAM.XA", 6 * 2324, 6, F2}},
+         {216, 234}},
+        {"units of 3 blocks without gaps: contiguous",
+         [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[26] = 3; },
+         {{178, IsoArea::FILE, "/DATA/LEVEL1.BIN", 2 * 2048, 2, F1},
+          {179, IsoArea::FILE, "/DATA/LEVEL1.BIN", 3 * 2048, 3, F1},
+          {216, IsoArea::FILE, "/DATA/LEVEL2.BIN", 0, 0, F1}},
+         {}},
+        {"XA interleaved stream: sector known, offset not",
+         [](Disc &d) { d.Record(ROOT, "STREAM.XA;1")[33 + 11 + 4] |= SAMPLE_XA_INTERLEAVED >> 8; },
+         {{230, IsoArea::FILE, "/STREAM.XA", NO, 2, F2}},
+         {}},
+        {"CD-DA file: 2352 bytes a sector",
+         [](Disc &d) { d.Record(ROOT, "STREAM.XA;1")[33 + 11 + 4] = SAMPLE_XA_CDDA >> 8; },
+         {{230, IsoArea::FILE, "/STREAM.XA", 2 * 2352, 2, IsoForm::CDDA}},
+         {}},
+        {"extended attribute record of 2 blocks",
+         [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[1] = 2; },
+         {{216, IsoArea::EXTENDED_ATTRIBUTES, "/DATA/LEVEL2.BIN", NO, 0, F1},
+          {217, IsoArea::EXTENDED_ATTRIBUTES, "/DATA/LEVEL2.BIN", NO, 0, F1},
+          {218, IsoArea::FILE, "/DATA/LEVEL2.BIN", 0, 0, F1},
+          {227, IsoArea::FILE, "/DATA/LEVEL2.BIN", 9 * 2048, 9, F1},
+          // Pushed into the stream, which the walk met first.
+          {229, IsoArea::FILE, "/STREAM.XA", 2324, 1, F2}},
+         {229}},
+        {"hard link: README names LEVEL1's blocks",
+         [](Disc &d) { PutBoth32(d.Record(ROOT, "README.TXT;1") + 2, 26); },
+         {{174, IsoArea::NONE, "", NO, 0, F1}, {176, IsoArea::FILE, "/README.TXT", 0, 0, F1},
+          {178, IsoArea::FILE, "/DATA/LEVEL1.BIN", 2 * 2048, 2, F1}},
+         {176, 177}},
+        {"file over the directories: structures win",
+         [](Disc &d) { PutBoth32(d.Record(ROOT, "README.TXT;1") + 2, 21); },
+         {{171, IsoArea::FILE, "/README.TXT", 0, 0, F1}, {172, IsoArea::DIRECTORY, "/", NO, 0, F1}},
+         {172}},
+        {"file of 4 GiB - 1: cut at the image's end",
+         [](Disc &d) { PutBoth32(d.Record(DATA_DIR, "LEVEL2.BIN;1") + 10, 0xFFFFFFFFu); },
+         {{228, IsoArea::FILE, "/STREAM.XA", 0, 0, F2},
+          {258, IsoArea::FILE, "/DATA/LEVEL2.BIN", 42 * 2048, 42, F1},
+          {349, IsoArea::FILE, "/DATA/LEVEL2.BIN", 133 * 2048, 133, F1},
+          {350, IsoArea::NONE, "", NO, 0, F1}},
+         {228}},
+        {"file past the image's end",
+         [](Disc &d) { PutBoth32(d.Record(DATA_DIR, "LEVEL2.BIN;1") + 2, 0xFFFFFFF0u); },
+         {{216, IsoArea::NONE, "", NO, 0, F1}},
+         {}},
+        {"empty file at block 0",
+         [](Disc &d) {
+             PutBoth32(d.Record(ROOT, "README.TXT;1") + 2, 0);
+             PutBoth32(d.Record(ROOT, "README.TXT;1") + 10, 0);
+         },
+         {{150, IsoArea::SYSTEM_AREA, "", NO, 0, F1}, {174, IsoArea::NONE, "", NO, 0, F1}},
+         {}},
+        {"name without extension or version",
+         [](Disc &d) { std::memcpy(d.Record(ROOT, "README.TXT;1") + 33, "README.;1   ", 12); },
+         {{174, IsoArea::FILE, "/README", 0, 0, F1}},
+         {}},
+        {"record without an XA field",
+         [](Disc &d) { d.Record(ROOT, "STREAM.XA;1")[33 + 11 + 6] = 0; },
+         {{230, IsoArea::FILE, "/STREAM.XA", 2 * 2048, 2, F1}},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Disc disc;
+        c.change(disc);
+        const IsoMap map = disc.Read();
+        ASSERT_TRUE(map.Found()) << map.Problem();
+        for (const Expect &e : c.expect)
+            Check(map, e);
+        for (uint32_t a = 150; a < 150 + SECTORS; ++a) {
+            const bool shared = std::find(c.shared.begin(), c.shared.end(), a) != c.shared.end();
+            if (shared) {
+                EXPECT_TRUE(map.Locate(a).shared) << a;
+            }
+            if (map.Locate(a).area == IsoArea::NONE) {
+                EXPECT_FALSE(map.Locate(a).shared) << a;
+            }
+        }
+    }
+}
+
+// A chain of directories /DATA/D/D/..., one block each from block 110.
+void ChainDirectories(Disc &disc, uint32_t length)
+{
+    const uint16_t xa = SAMPLE_XA_DIRECTORY | SAMPLE_XA_FORM1 | SAMPLE_XA_PERMISSIONS;
+    uint32_t parent = DATA_DIR;
+    for (uint32_t i = 0; i <= length; ++i) {
+        const uint32_t self = i == 0 ? uint32_t(DATA_DIR) : 109 + i;
+        uint8_t *d = disc.Data(self);
+        std::memset(d, 0, ISO_BLOCK_SIZE);
+        size_t at = PutSampleDirectoryRecord(d, "\0", 1, self, 2048, true, xa, 0);
+        at += PutSampleDirectoryRecord(d + at, "\1", 1, i == 0 ? uint32_t(ROOT) : parent, 2048, true, xa, 0);
+        if (i < length)
+            PutSampleDirectoryRecord(d + at, "D", 1, 110 + i, 2048, true, xa, 0);
+        parent = self;
+    }
+}
+
+TEST(Iso9660, DeepTreesUpToTheLimit)
+{
+    Disc deep;
+    ChainDirectories(deep, ISO_MAX_DEPTH - 1);  // /DATA at depth 1, the last D at depth 64
+    const IsoMap map = deep.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    std::string path = "/DATA";
+    for (int i = 0; i < ISO_MAX_DEPTH - 1; ++i)
+        path += "/D";
+    EXPECT_EQ(map.Locate(150 + 109 + ISO_MAX_DEPTH - 1).path, path);
+    EXPECT_EQ(map.Locate(150 + 109 + ISO_MAX_DEPTH - 1).area, IsoArea::DIRECTORY);
+
+    Disc tooDeep;
+    ChainDirectories(tooDeep, ISO_MAX_DEPTH);
+    EXPECT_FALSE(tooDeep.Read().Found());
+
+    // The chain's last directory names the first: a loop, caught before it is walked twice.
+    Disc loop;
+    ChainDirectories(loop, 10);
+    PutSampleDirectoryRecord(loop.Data(119) + 96, "D", 1, 110, 2048, true, SAMPLE_XA_DIRECTORY, 0);
+    const IsoMap looped = loop.Read();
+    EXPECT_FALSE(looped.Found());
+    for (const auto &[block, times] : loop.reads)
+        EXPECT_EQ(times, 1) << "block " << block;
+}
+
+// An image of 2^32 - 1 blocks (the reader serves only the sample's) with an
+// interleaved file of 4 GiB - 1 near the top of the address range: cut at
+// the image's end, no overflow.
+TEST(Iso9660, ExtentsAtTheTopOfTheAddressRange)
+{
+    Disc disc;
+    disc.blocks = UINT32_MAX;
+    uint8_t *r = disc.Record(DATA_DIR, "LEVEL2.BIN;1");
+    PutBoth32(r + 2, UINT32_MAX - 160);
+    PutBoth32(r + 10, 0xFFFFFFFFu);
+    r[26] = 1;
+    r[27] = 1;
+    const IsoMap map = disc.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    // Block 2^32 - 151 is the highest a sector address reaches: offset 10
+    // in the extent, the file's sector 5.
+    Check(map, {UINT32_MAX, IsoArea::FILE, "/DATA/LEVEL2.BIN", 5 * 2048, 5, F1});
+    Check(map, {UINT32_MAX - 1, IsoArea::NONE, "", NO, 0, F1});
+}
+
+} // namespace

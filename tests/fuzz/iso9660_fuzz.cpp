@@ -1,0 +1,85 @@
+// The ISO 9660 walker over arbitrary volume structures. Input: a flags byte,
+// a word for the image size, then the user data of logical blocks 16, 17, ...
+// (2048 bytes each, the last one zero-padded). Blocks 0..15 read as zeros;
+// blocks past the input but inside the image read as zeros (flags bit 0) or
+// fail. The image is the input's blocks plus up to 65535 more.
+//
+// Invariants: no read at or past the image's end, no block read twice, and a
+// map that is either empty or a tree whose every path and location holds
+// together.
+#include "fuzz_target.h"
+#include "iso9660.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+FUZZ_TARGET(FuzzIso9660)
+{
+    FuzzInput in{data, size};
+    const bool zerosPastInput = in.Byte() & 1;
+    const uint32_t extra = in.Word() % 65536;
+    const uint8_t *blocks = in.data;
+    const size_t bytes = in.size;
+    const uint32_t inputBlocks = static_cast<uint32_t>((bytes + ISO_BLOCK_SIZE - 1) / ISO_BLOCK_SIZE);
+    const uint32_t imageBlocks = 16 + inputBlocks + extra;
+
+    std::map<uint32_t, int> reads;
+    const IsoMap map = ReadIsoMap(
+        [&](uint32_t block, uint8_t *out) {
+            FUZZ_CHECK(block < imageBlocks);
+            FUZZ_CHECK(++reads[block] == 1);
+            std::memset(out, 0, ISO_BLOCK_SIZE);
+            if (block < 16)
+                return true;
+            const size_t at = size_t(block - 16) * ISO_BLOCK_SIZE;
+            if (at >= bytes)
+                return zerosPastInput;
+            std::memcpy(out, blocks + at, std::min<size_t>(ISO_BLOCK_SIZE, bytes - at));
+            return true;
+        },
+        imageBlocks);
+
+    if (!map.Found()) {
+        FUZZ_CHECK(!map.Problem().empty());
+        FUZZ_CHECK(map.Entries().empty());
+        FUZZ_CHECK(map.Locate(150 + 16).area == IsoArea::NONE);
+        return 0;
+    }
+    FUZZ_CHECK(map.Problem().empty());
+    const auto &entries = map.Entries();
+    FUZZ_CHECK(!entries.empty() && entries[0].directory && entries[0].name.empty());
+    for (uint32_t i = 1; i < entries.size(); ++i) {
+        const IsoEntry &e = entries[i];
+        FUZZ_CHECK(e.parent < i && entries[e.parent].directory);
+        FUZZ_CHECK(!e.name.empty() && e.name != "." && e.name != "..");
+        for (unsigned char c : e.name)
+            FUZZ_CHECK(c >= 0x20 && c != 0x7F && c != '/');
+        FUZZ_CHECK(!e.extents.empty());
+        const std::string path = map.PathOf(i);
+        FUZZ_CHECK(path.size() > 1 && path[0] == '/' && path.find("//") == std::string::npos);
+        FUZZ_CHECK(path.size() >= e.name.size() + 1 && path.compare(path.size() - e.name.size(), e.name.size(), e.name) == 0);
+    }
+    FUZZ_CHECK(map.PathOf(0) == "/");
+
+    FUZZ_CHECK(map.Locate(149).area == IsoArea::NONE);
+    FUZZ_CHECK(map.Locate(150 + imageBlocks).area == IsoArea::NONE);
+    const uint32_t checked = std::min<uint32_t>(imageBlocks, 16 + inputBlocks + 256);
+    for (uint32_t b = 0; b < checked; ++b) {
+        const IsoLocation at = map.Locate(150 + b);
+        const bool named = at.area == IsoArea::DIRECTORY || at.area == IsoArea::EXTENDED_ATTRIBUTES ||
+                           at.area == IsoArea::FILE;
+        FUZZ_CHECK(named == !at.path.empty());
+        FUZZ_CHECK(at.path.empty() || at.path[0] == '/');
+        if (at.area == IsoArea::FILE)
+            FUZZ_CHECK(at.interleaved == (at.fileOffset == ISO_NO_OFFSET));
+        else
+            FUZZ_CHECK(at.fileOffset == ISO_NO_OFFSET);
+        if (b < 16)
+            FUZZ_CHECK(at.area == IsoArea::SYSTEM_AREA);
+        if (at.area == IsoArea::NONE)
+            FUZZ_CHECK(!at.shared);
+    }
+    return 0;
+}
