@@ -53,9 +53,10 @@ cli(2 scan missing.bin)
 if(NOT err MATCHES "dravonis-cli: missing.bin: Error opening file.")
   message(FATAL_ERROR "open error: ${err}")
 endif()
-# The ISO 9660 sample and its cue sheet: the five damaged sectors it plants.
-cli(0 sample disc.bin --iso --cue)
-cli(1 scan disc.cue)
+# The ISO 9660 sample and its cue sheet (a name of its own: disc.cue above
+# exists, and sample never overwrites): the five damaged sectors it plants.
+cli(0 sample iso.bin --iso --cue)
+cli(1 scan iso.cue)
 string(REGEX MATCHALL "\n" lines "${out}")
 list(LENGTH lines count)
 if(NOT count EQUAL 5 OR NOT out MATCHES "^172 00:02:22 ecc-q" OR NOT out MATCHES "278 00:03:53 sync")
