@@ -1,7 +1,6 @@
 # The Windows build of dravonis-cli, run under Wine: sample, scan, repair with
 # a backup, rescan, restore, a cue sheet, the open error, the ISO sample; the
-# native suites cover the
-# rest with the same engine.
+# native suites cover the rest with the same engine.
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_smoke.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -39,8 +38,8 @@ endif()
 # a folder given as a cue sheet.
 file(MAKE_DIRECTORY "${WORK}/Sub")
 file(COPY_FILE "${WORK}/sample.bin" "${WORK}/Sub/sample.bin")
-file(WRITE "${WORK}/disc.cue" "FILE \"sub\\SAMPLE.BIN\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
-cli(1 scan disc.cue)
+file(WRITE "${WORK}/windows.cue" "FILE \"sub\\SAMPLE.BIN\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
+cli(1 scan windows.cue)
 if(NOT err MATCHES "2978 sectors examined, 12 listed")
   message(FATAL_ERROR "scan through the cue sheet:\n${out}${err}")
 endif()
@@ -53,10 +52,9 @@ cli(2 scan missing.bin)
 if(NOT err MATCHES "dravonis-cli: missing.bin: Error opening file.")
   message(FATAL_ERROR "open error: ${err}")
 endif()
-# The ISO 9660 sample and its cue sheet (a name of its own: disc.cue above
-# exists, and sample never overwrites): the five damaged sectors it plants.
-cli(0 sample iso.bin --iso --cue)
-cli(1 scan iso.cue)
+# The ISO 9660 sample and its cue sheet: the five damaged sectors it plants.
+cli(0 sample disc.bin --iso --cue)
+cli(1 scan disc.cue)
 string(REGEX MATCHALL "\n" lines "${out}")
 list(LENGTH lines count)
 if(NOT count EQUAL 5 OR NOT out MATCHES "^172 00:02:22 ecc-q" OR NOT out MATCHES "278 00:03:53 sync")
