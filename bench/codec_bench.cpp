@@ -87,21 +87,21 @@ template <uint32_t (*Edc)(const uint8_t *, int, int), Runs runs>
 void BM_EdcForm1(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));
-    RunOverPool(state, false, [](uint8_t *s, int) { benchmark::DoNotOptimize(Edc(s, 16, 2071)); });
+    RunOverPool(state, false, [](uint8_t *s, int) { benchmark::DoNotOptimize(Edc(s, CD_SUBHEADER_OFFSET, CD_FORM1_EDC_OFFSET - 1)); });
 }
 
 template <int (*P)(uint8_t *), Runs runs>
 void BM_EccP(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));
-    RunOverPool(state, false, [](uint8_t *s, int) { P(s + 12); });
+    RunOverPool(state, false, [](uint8_t *s, int) { P(s + CD_HEADER_OFFSET); });
 }
 
 template <int (*Q)(uint8_t *), Runs runs>
 void BM_EccQ(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));
-    RunOverPool(state, false, [](uint8_t *s, int) { Q(s + 12); });
+    RunOverPool(state, false, [](uint8_t *s, int) { Q(s + CD_HEADER_OFFSET); });
 }
 
 template <int (*Rebuild)(uint8_t *, int), Runs runs>
@@ -149,9 +149,9 @@ void BM_EccKernels(benchmark::State &state, const EccKernels *kernels)
 {
     RunOverPool(state, false, [kernels](uint8_t *s, int) {
         alignas(32) uint8_t row0[ECC_ROW0_BUFFER];
-        LoadEccRow0(row0, s + 12, false);
-        kernels->parityP(row0 + ECC_ROW0_PAD, s + 12, s + 2076);
-        kernels->parityQ(row0 + ECC_ROW0_PAD, s + 12, s + 2248);
+        LoadEccRow0(row0, s + CD_HEADER_OFFSET, false);
+        kernels->parityP(row0 + ECC_ROW0_PAD, s + CD_HEADER_OFFSET, s + CD_ECC_P_OFFSET);
+        kernels->parityQ(row0 + ECC_ROW0_PAD, s + CD_HEADER_OFFSET, s + CD_ECC_Q_OFFSET);
     });
 }
 

@@ -3,7 +3,8 @@
 # (default 333000, a 74-minute disc, 783 MB), once clean and once with 1% of
 # its sectors damaged, warms the page cache, and prints the best of RUNS
 # scan times beside the time of `cat IMAGE > /dev/null`, their ratio, and the
-# peak resident size of a scan. Checks that the scan of the damaged image
+# peak resident size of a scan, and checks that dravonis-cli's scan and repair
+# stay under 16 MiB at peak on an image where every sector is listed. Checks that the scan of the damaged image
 # lists exactly what the plain per-sector reference scan lists, and times
 # Regenerate of 10 and of 1000 ticked rows on a copy of it (O(rows) I/O).
 #   bench/scan_image.sh            # SECTORS=360000 RUNS=9 BUILD=build-perf also work
@@ -85,6 +86,24 @@ else
   echo "damaged image: the scan's rows differ from the reference scan's" >&2
   diff "$dir/reference.txt" "$dir/scan.txt" | head >&2
   exit 1
+fi
+
+# Memory does not grow with the damage: on an image where every sector past
+# 171 is listed, dravonis-cli's scan and repair stay under 16 MiB at peak.
+if [ -x "$cli" ]; then
+  listed_all=$dir/all-listed-$sectors.bin
+  [ -f "$listed_all" ] || "$tool" make "$listed_all" "$sectors" 1000 3
+  limit_kib=16384
+  scan_rss=$(peak_rss_kib "$cli" scan "$listed_all")
+  copy=$dir/all-listed-repair.bin
+  cp "$listed_all" "$copy"
+  repair_rss=$(peak_rss_kib "$cli" repair "$copy")
+  rm -f "$copy"
+  echo "every sector listed: dravonis-cli scan peak RSS $scan_rss KiB, repair $repair_rss KiB (limit $limit_kib KiB)"
+  if [ "$scan_rss" -ge "$limit_kib" ] || [ "$repair_rss" -ge "$limit_kib" ]; then
+    echo "peak RSS over $limit_kib KiB with every sector listed" >&2
+    exit 1
+  fi
 fi
 
 # Regenerate touches only the ticked rows' sectors: its time grows with the

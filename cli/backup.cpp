@@ -1,8 +1,7 @@
 #include "backup.h"
 
 #include "codec.h"
-#include "engine.h"
-#include "platform.h"
+#include "file_errors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,14 +9,23 @@
 
 namespace {
 
-const char MAGIC[8] = {'D', 'R', 'A', 'V', 'B', 'A', 'K', '1'};
-enum { HEADER_SIZE = 24, RECORD_SIZE = 4 + CD_SECTOR_SIZE };
+const char MAGIC_V1[8] = {'D', 'R', 'A', 'V', 'B', 'A', 'K', '1'};
+const char MAGIC_V2[8] = {'D', 'R', 'A', 'V', 'B', 'A', 'K', '2'};
+enum {
+    HEADER_SIZE = 24,
+    RECORD_SIZE_V1 = 4 + CD_SECTOR_SIZE,
+    RECORD_SIZE = 4 + 4 + CD_SECTOR_SIZE + 4,
+    RECORD_SECTOR_V1 = 4,
+    RECORD_SECTOR = 8
+};
 
 const char TEXT_BACKUP_EXISTS[] = "The backup file already exists; it is never overwritten.";
-const char TEXT_BACKUP_CREATE[] = "Error creating the backup file.";
+const char TEXT_BACKUP_FOLDER[] = "The backup path is a folder; name a new file.";
 const char TEXT_BACKUP_WRITE[] = "Error writing the backup file.";
+const char TEXT_BACKUP_READ[] = "Error reading the backup file; nothing was restored.";
 const char TEXT_NOT_BACKUP[] = "This isn't a Dravonis backup file.";
 const char TEXT_BACKUP_DAMAGED[] = "The backup file is truncated or damaged; nothing was restored.";
+const char TEXT_BACKUP_CHECKSUM[] = "The backup file is damaged (a checksum does not match); nothing was restored.";
 const char TEXT_OTHER_IMAGE[] = "The backup was made from an image of another size; nothing was restored.";
 const char TEXT_PARTLY_RESTORED[] = "Error writing file; the image is only partly restored.";
 
@@ -35,102 +43,140 @@ uint64_t GetLe(const uint8_t *at, int bytes)
     return value;
 }
 
-// Closes an image on every way out of a function.
-struct OpenImage {
-    ImageHandle handle;
-    explicit OpenImage(const std::string &path) : handle(OpenImageFile(path.c_str())) {}
-    ~OpenImage()
+struct CrcTable {
+    uint32_t entries[256];
+    CrcTable()
     {
-        if (handle != INVALID_IMAGE_HANDLE)
-            CloseImageFile(handle);
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[n] = c;
+        }
     }
-    OpenImage(const OpenImage &) = delete;
-    OpenImage &operator=(const OpenImage &) = delete;
 };
 
-bool FileExists(const std::string &path)
+bool ReadSector(ImageHandle image, uint32_t address, uint8_t *sector)
 {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
+    return SeekImageFile(image, SectorFileOffset(address)) == 0 &&
+           ReadImageFile(image, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
 }
 
-// Reads a backup file from start to end, checking every record against an
-// image of imageSize bytes and handing each to visit. An empty text means
-// the whole file is sound.
-std::string ReadBackup(const std::string &path, int64_t imageSize,
-                       const std::function<bool(uint32_t, const uint8_t *)> &visit)
+// One record of a backup as read.
+struct Record {
+    uint32_t address;
+    uint32_t rewrittenCrc;  // the second format only
+    const uint8_t *original;
+};
+
+// Reads an open backup file from start to end, checking every record
+// against an image of imageSize bytes and handing each to visit, which
+// returns an empty text to go on. An empty result means the whole file is
+// sound (and every visit agreed).
+std::string ReadBackup(ImageHandle in, int64_t imageSize, bool &oldFormat,
+                       const std::function<std::string(const Record &)> &visit)
 {
-    std::FILE *in = std::fopen(path.c_str(), "rb");
-    if (!in)
-        return TEXT_ERROR_OPENING;
-    std::string problem;
     uint8_t header[HEADER_SIZE];
-    if (std::fread(header, 1, HEADER_SIZE, in) != HEADER_SIZE || std::memcmp(header, MAGIC, 8) != 0 ||
-        GetLe(header + 20, 4) != 0) {
-        problem = TEXT_NOT_BACKUP;
-    } else if (static_cast<int64_t>(GetLe(header + 8, 8)) != imageSize) {
-        problem = TEXT_OTHER_IMAGE;
-    } else {
-        const uint64_t count = GetLe(header + 16, 4);
-        uint64_t previous = 0;
-        uint8_t record[RECORD_SIZE];
-        for (uint64_t i = 0; i < count && problem.empty(); ++i) {
-            const uint64_t address = std::fread(record, 1, RECORD_SIZE, in) == RECORD_SIZE ? GetLe(record, 4) : 0;
-            if (address < 150 || address <= previous ||
-                SectorFileOffset(static_cast<int64_t>(address)) + CD_SECTOR_SIZE > imageSize)
-                problem = TEXT_BACKUP_DAMAGED;
-            else if (!visit(static_cast<uint32_t>(address), record + 4))
-                problem = TEXT_PARTLY_RESTORED;
-            previous = address;
-        }
-        if (problem.empty() && std::fgetc(in) != EOF)
-            problem = TEXT_BACKUP_DAMAGED;
+    const int64_t fileSize = ImageFileSize(in);
+    if (SeekImageFile(in, 0) != 0 || fileSize < 0)
+        return TEXT_BACKUP_READ;
+    const int n = ReadImageFile(in, header, HEADER_SIZE);
+    if (n < 0)
+        return TEXT_BACKUP_READ;
+    oldFormat = n == HEADER_SIZE && std::memcmp(header, MAGIC_V1, 8) == 0;
+    if (n != HEADER_SIZE || (!oldFormat && std::memcmp(header, MAGIC_V2, 8) != 0) ||
+        (oldFormat && GetLe(header + 20, 4) != 0))
+        return TEXT_NOT_BACKUP;
+    if (!oldFormat && GetLe(header + 20, 4) != Crc32(header, 20))
+        return TEXT_BACKUP_CHECKSUM;
+    if (static_cast<int64_t>(GetLe(header + 8, 8)) != imageSize)
+        return TEXT_OTHER_IMAGE;
+    const uint64_t count = GetLe(header + 16, 4);
+    const int recordSize = oldFormat ? RECORD_SIZE_V1 : RECORD_SIZE;
+    // The size must be what the header says before a record is read: a
+    // damaged count never leads far into a file.
+    if (static_cast<uint64_t>(fileSize) != HEADER_SIZE + count * static_cast<uint64_t>(recordSize))
+        return TEXT_BACKUP_DAMAGED;
+    uint64_t previous = 0;
+    uint8_t record[RECORD_SIZE];
+    for (uint64_t i = 0; i < count; ++i) {
+        const int got = ReadImageFile(in, record, recordSize);
+        if (got < 0)
+            return TEXT_BACKUP_READ;
+        if (got != recordSize)
+            return TEXT_BACKUP_DAMAGED;
+        if (!oldFormat && GetLe(record + RECORD_SIZE - 4, 4) != Crc32(record, RECORD_SIZE - 4))
+            return TEXT_BACKUP_CHECKSUM;
+        const uint64_t address = GetLe(record, 4);
+        if (address < 150 || address <= previous ||
+            SectorFileOffset(static_cast<int64_t>(address)) + CD_SECTOR_SIZE > imageSize)
+            return TEXT_BACKUP_DAMAGED;
+        previous = address;
+        const Record r{static_cast<uint32_t>(address), oldFormat ? 0 : static_cast<uint32_t>(GetLe(record + 4, 4)),
+                       record + (oldFormat ? RECORD_SECTOR_V1 : RECORD_SECTOR)};
+        std::string problem = visit(r);
+        if (!problem.empty())
+            return problem;
     }
-    std::fclose(in);
-    return problem;
+    return "";
 }
 
 } // namespace
 
-bool WriteBackup(const std::string &imagePath, const std::vector<uint32_t> &addresses,
+uint32_t Crc32(const uint8_t *bytes, size_t count)
+{
+    static const CrcTable table;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+        crc = table.entries[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool WriteBackup(ImageHandle image, const std::string &imagePath, const std::vector<uint32_t> &addresses,
                  const std::string &backupPath, FileFailure &failure)
 {
-    // The image stays open (and so locked) until the backup is complete.
-    OpenImage image(imagePath);
-    const int64_t size = image.handle == INVALID_IMAGE_HANDLE ? -1 : ImageFileSize(image.handle);
+    const int64_t size = ImageFileSize(image);
     if (size < 0) {
-        failure = {imagePath, image.handle == INVALID_IMAGE_HANDLE ? TEXT_ERROR_OPENING : TEXT_ERROR_READING};
+        failure = {imagePath, "Error reading file."};
         return false;
     }
-    NewFile *out = CreateNewFile(backupPath.c_str());
-    if (!out) {
-        failure = {backupPath, FileExists(backupPath) ? TEXT_BACKUP_EXISTS : TEXT_BACKUP_CREATE};
+    OpenFailure why = OPEN_OK;
+    const ImageHandle out = CreateNewFile(backupPath.c_str(), image, &why);
+    if (out == INVALID_IMAGE_HANDLE) {
+        failure = {backupPath, why == OPEN_EXISTS   ? TEXT_BACKUP_EXISTS
+                               : why == OPEN_FOLDER ? TEXT_BACKUP_FOLDER
+                                                    : CreateFailureText(why)};
         return false;
     }
     uint8_t header[HEADER_SIZE] = {};
-    std::memcpy(header, MAGIC, 8);
+    std::memcpy(header, MAGIC_V2, 8);
     PutLe(header + 8, static_cast<uint64_t>(size), 8);
     PutLe(header + 16, addresses.size(), 4);
-    bool written = WriteNewFile(out, header, HEADER_SIZE);
+    PutLe(header + 20, Crc32(header, 20), 4);
+    bool written = WriteImageFile(out, header, HEADER_SIZE) == HEADER_SIZE;
     for (size_t i = 0; i < addresses.size() && written; ++i) {
         uint8_t record[RECORD_SIZE];
-        PutLe(record, addresses[i], 4);
-        if (SeekImageFile(image.handle, SectorFileOffset(addresses[i])) != 0 ||
-            ReadImageFile(image.handle, record + 4, CD_SECTOR_SIZE) != CD_SECTOR_SIZE) {
+        uint8_t *original = record + RECORD_SECTOR;
+        if (!ReadSector(image, addresses[i], original)) {
             DiscardNewFile(out, backupPath.c_str());
-            failure = {imagePath, TEXT_ERROR_READING};
+            failure = {imagePath, ReadErrorText(addresses[i])};
             return false;
         }
-        written = WriteNewFile(out, record, RECORD_SIZE);
+        // What the repair will write there: the same rebuild as RegenerateSector's.
+        uint8_t rebuilt[CD_SECTOR_SIZE];
+        std::memcpy(rebuilt, original, CD_SECTOR_SIZE);
+        RebuildForm1Sector(rebuilt, static_cast<int>(addresses[i]));
+        PutLe(record, addresses[i], 4);
+        PutLe(record + 4, Crc32(rebuilt, CD_SECTOR_SIZE), 4);
+        PutLe(record + RECORD_SIZE - 4, Crc32(record, RECORD_SIZE - 4), 4);
+        written = WriteImageFile(out, record, RECORD_SIZE) == RECORD_SIZE;
     }
-    if (!written) {
+    if (!written || SyncImageFile(out) != 0) {
         DiscardNewFile(out, backupPath.c_str());
         failure = {backupPath, TEXT_BACKUP_WRITE};
         return false;
     }
-    if (!SyncAndCloseNewFile(out)) {
+    if (CloseImageFile(out) != 0) {
         std::remove(backupPath.c_str());
         failure = {backupPath, TEXT_BACKUP_WRITE};
         return false;
@@ -138,35 +184,66 @@ bool WriteBackup(const std::string &imagePath, const std::vector<uint32_t> &addr
     return true;
 }
 
-bool RestoreBackup(const std::string &imagePath, const std::string &backupPath, std::vector<uint32_t> &restored,
-                   FileFailure &failure)
+bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::string &backupPath, bool force,
+                   RestoreReport &report, FileFailure &failure)
 {
-    OpenImage image(imagePath);
-    const int64_t size = image.handle == INVALID_IMAGE_HANDLE ? -1 : ImageFileSize(image.handle);
+    const int64_t size = ImageFileSize(image);
     if (size < 0) {
-        failure = {imagePath, image.handle == INVALID_IMAGE_HANDLE ? TEXT_ERROR_OPENING : TEXT_ERROR_READING};
+        failure = {imagePath, "Error reading file."};
         return false;
     }
-    // First the whole file is checked, then it is read again to write: a
-    // damaged backup never gets half-way into the image.
-    std::string problem = ReadBackup(backupPath, size, [](uint32_t, const uint8_t *) { return true; });
-    if (!problem.empty()) {
-        failure = {backupPath, problem};
+    OpenFailure why = OPEN_OK;
+    const ImageHandle in = OpenExistingFile(backupPath.c_str(), FILE_READ_SHARED, &why);
+    if (in == INVALID_IMAGE_HANDLE) {
+        failure = {backupPath, OpenFailureText(why, FILE_READ_SHARED)};
         return false;
     }
-    problem = ReadBackup(backupPath, size, [&](uint32_t address, const uint8_t *bytes) {
-        if (SeekImageFile(image.handle, SectorFileOffset(address)) != 0 ||
-            WriteImageFile(image.handle, bytes, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
-            return false;
-        restored.push_back(address);
-        return true;
+    // First the whole file is checked, and the image against it; then it is
+    // read again to write: a damaged backup, or one of another image, never
+    // gets half-way into the image.
+    bool aboutImage = false;  // the problem is the image's, not the backup's
+    std::string problem = ReadBackup(in, size, report.oldFormat, [&](const Record &r) -> std::string {
+        if (force || report.oldFormat)
+            return "";
+        aboutImage = true;
+        uint8_t now[CD_SECTOR_SIZE];
+        if (!ReadSector(image, r.address, now))
+            return ReadErrorText(r.address) + " Nothing was restored.";
+        // Rewritten by the repair, or never reached by it: either way the
+        // backup's bytes are what belongs there.
+        if (Crc32(now, CD_SECTOR_SIZE) == r.rewrittenCrc || std::memcmp(now, r.original, CD_SECTOR_SIZE) == 0) {
+            aboutImage = false;
+            return "";
+        }
+        return "Sector " + std::to_string(r.address) +
+               " no longer holds what the repair wrote (another image, or changed since); nothing was restored."
+               " --force restores anyway.";
     });
-    if (problem.empty() && !SyncImageFile(image.handle))
-        problem = TEXT_PARTLY_RESTORED;
-    if (!problem.empty() && !restored.empty())
-        problem = TEXT_PARTLY_RESTORED;  // whatever stopped it, some sectors are back
     if (!problem.empty()) {
-        failure = {problem == TEXT_PARTLY_RESTORED ? imagePath : backupPath, problem};
+        CloseImageFile(in);
+        failure = {aboutImage ? imagePath : backupPath, problem};
+        return false;
+    }
+    bool wrote = true;
+    problem = ReadBackup(in, size, report.oldFormat, [&](const Record &r) -> std::string {
+        // The file may have been cut short by another program meanwhile.
+        wrote = ImageFileSize(image) >= SectorFileOffset(r.address) + CD_SECTOR_SIZE &&
+                SeekImageFile(image, SectorFileOffset(r.address)) == 0 &&
+                WriteImageFile(image, r.original, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
+        if (!wrote)
+            return TEXT_PARTLY_RESTORED;
+        report.restored.push_back(r.address);
+        return "";
+    });
+    CloseImageFile(in);
+    if (problem.empty() && SyncImageFile(image) != 0)
+        problem = TEXT_PARTLY_RESTORED, wrote = false;
+    if (!problem.empty()) {
+        // Whatever stopped it, some sectors may be back.
+        if (!wrote || !report.restored.empty())
+            failure = {imagePath, TEXT_PARTLY_RESTORED};
+        else
+            failure = {backupPath, problem};
         return false;
     }
     return true;

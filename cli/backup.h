@@ -1,17 +1,27 @@
 // The repair's backup file: the original bytes of every sector a repair is
-// about to rewrite, so that `restore` can put them back.
+// about to rewrite, so that `restore` can put them back, with checksums that
+// let `restore` prove both the backup and the image it goes onto.
 //
-// Layout (all numbers little-endian):
-//   bytes 0..7    magic "DRAVBAK1"
+// Layout (all numbers little-endian; CRC-32 as zlib's crc32):
+//   bytes 0..7    magic "DRAVBAK2"
 //   bytes 8..15   size of the image file in bytes when the backup was made
 //   bytes 16..19  record count N
-//   bytes 20..23  zero
-//   then N records of 2356 bytes: the sector address (4 bytes), then the
-//   2352 bytes of that sector as they were, in increasing address order.
-// The file is exactly 24 + N * 2356 bytes long.
+//   bytes 20..23  CRC-32 of bytes 0..19
+//   then N records of 2364 bytes, in increasing address order:
+//     0..3        the sector address
+//     4..7        CRC-32 of the 2352 bytes the repair writes to that sector
+//     8..2359     the 2352 bytes of that sector as they were
+//     2360..2363  CRC-32 of record bytes 0..2359
+// The file is exactly 24 + N * 2364 bytes long.
+//
+// Backups of the first format ("DRAVBAK1": bytes 20..23 zero, records of
+// 2356 bytes without the two CRCs) are still restored, without the checks.
 #ifndef DRAVONIS_CLI_BACKUP_H
 #define DRAVONIS_CLI_BACKUP_H
 
+#include "engine.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,16 +32,27 @@ struct FileFailure {
     std::string text;
 };
 
+// CRC-32 of IEEE 802.3 (reflected 0xEDB88320, initial and final XOR
+// 0xFFFFFFFF): 0xCBF43926 for "123456789".
+uint32_t Crc32(const uint8_t *bytes, size_t count);
+
 // Reads the sectors at addresses (increasing, each a whole sector of the
-// image) and writes them to a new backup file, flushed to the disk. Refuses
-// an existing backupPath. On failure no backup file is left behind.
-bool WriteBackup(const std::string &imagePath, const std::vector<uint32_t> &addresses,
+// image) from the open image and writes them to a new backup file, flushed
+// to the disk, with the image's permission bits at most. Refuses an
+// existing backupPath. On failure no backup file is left behind.
+bool WriteBackup(ImageHandle image, const std::string &imagePath, const std::vector<uint32_t> &addresses,
                  const std::string &backupPath, FileFailure &failure);
 
-// Checks the whole backup file against the image first, then writes every
-// record back in place and flushes the image. restored receives the
-// addresses written.
-bool RestoreBackup(const std::string &imagePath, const std::string &backupPath, std::vector<uint32_t> &restored,
-                   FileFailure &failure);
+struct RestoreReport {
+    std::vector<uint32_t> restored;  // addresses written back, in order
+    bool oldFormat = false;          // a backup without checksums
+};
+
+// Checks the whole backup file first: its checksums, its order, the image's
+// size and (unless force) that every sector it holds is in the image as the
+// repair left it (rewritten, or never written). Then writes every record
+// back in place and flushes the image, which stays open.
+bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::string &backupPath, bool force,
+                   RestoreReport &report, FileFailure &failure);
 
 #endif

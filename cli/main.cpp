@@ -2,6 +2,7 @@
 // line and for scripts, over the same engine as the dialog.
 #include "commands.h"
 #include "diagnostics.h"
+#include "platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,9 @@ const Command Commands[] = {
     {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json]",
      "regenerate every listed sector, or only sectors N", {{"--sector", true}, {"--backup", true}, {"--json", false}},
      1, RepairCommand},
-    {"restore", "restore IMAGE FILE", "put back the sectors a repair's --backup FILE saved", {}, 2, RestoreCommand},
+    {"restore", "restore IMAGE FILE [--force]",
+     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
+     2, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, SampleCommand},
@@ -65,6 +68,7 @@ int UsageError(const std::string &text)
 
 int main(int argc, char **argv)
 {
+    SetUpStandardOutput();
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (AsksFor(words, "--help") || AsksFor(words, "-h")) {
         PrintUsage(stdout);

@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "engine.h"
+#include "platform.h"
 
 #include <cstdio>
 
@@ -63,4 +64,20 @@ std::string SectorLine(uint32_t address, unsigned damage, const std::string &out
     if (!outcome.empty())
         line += ",\"outcome\":\"" + outcome + "\"";
     return line + "}";
+}
+
+const char TEXT_OUTPUT_FAILED[] = "Error writing standard output.";
+
+bool PrintLine(const std::string &line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    if (StdoutFlushEachLine())
+        std::fflush(stdout);
+    return !std::ferror(stdout);
+}
+
+bool FlushOutput()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }

@@ -16,4 +16,14 @@ std::string FormatReasons(unsigned damage);
 //   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"][,"outcome":"..."]}
 std::string SectorLine(uint32_t address, unsigned damage, const std::string &outcome, bool json);
 
+// Prints line and a newline on standard output, flushed at once where
+// StdoutFlushEachLine asks for it. False once standard output has failed
+// (a full disk, a closed pipe): the account of the command is lost.
+bool PrintLine(const std::string &line);
+
+// Flushes standard output; false when it failed at any time.
+bool FlushOutput();
+
+extern const char TEXT_OUTPUT_FAILED[];  // "Error writing standard output."
+
 #endif

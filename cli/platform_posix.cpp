@@ -1,53 +1,46 @@
 // POSIX side of platform.h.
 #include "platform.h"
 
-#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
-struct NewFile {
-    int fd;
-};
+namespace {
+volatile sig_atomic_t stopRequested = 0;
+
+extern "C" void OnStopSignal(int)
+{
+    stopRequested = 1;
+}
+} // namespace
 
 bool StderrIsTerminal()
 {
     return isatty(STDERR_FILENO) == 1;
 }
 
-NewFile *CreateNewFile(const char *path)
+void SetUpStandardOutput()
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    return fd < 0 ? nullptr : new NewFile{fd};
+    // The C library already buffers fully for files and pipes and by lines
+    // on a terminal.
 }
 
-bool WriteNewFile(NewFile *file, const void *bytes, int count)
+bool StdoutFlushEachLine()
 {
-    const char *p = static_cast<const char *>(bytes);
-    while (count > 0) {
-        const ssize_t n = write(file->fd, p, static_cast<size_t>(count));
-        if (n < 0)
-            return false;
-        p += n;
-        count -= static_cast<int>(n);
-    }
-    return true;
+    return false;
 }
 
-bool SyncAndCloseNewFile(NewFile *file)
+void CatchStopRequests()
 {
-    const bool synced = fsync(file->fd) == 0;
-    const bool closed = close(file->fd) == 0;
-    delete file;
-    return synced && closed;
+    stopRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART is needed: the file layer retries interrupted calls.
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
-void DiscardNewFile(NewFile *file, const char *path)
+bool StopRequested()
 {
-    close(file->fd);
-    delete file;
-    unlink(path);
-}
-
-bool SyncImageFile(ImageHandle image)
-{
-    return fsync(static_cast<int>(image)) == 0;
+    return stopRequested != 0;
 }

@@ -3,52 +3,57 @@
 
 #include <windows.h>
 
-struct NewFile {
-    HANDLE handle;
-};
+#include <cstdio>
+
+namespace {
+volatile LONG stopRequested = 0;
+bool stdoutIsConsole = false;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        InterlockedExchange(&stopRequested, 1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool IsConsole(DWORD which)
+{
+    // A console answers GetConsoleMode; pipes, files and NUL do not.
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+} // namespace
 
 bool StderrIsTerminal()
 {
-    // A console answers GetConsoleMode; pipes and files do not.
-    DWORD mode;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    return IsConsole(STD_ERROR_HANDLE);
 }
 
-NewFile *CreateNewFile(const char *path)
+void SetUpStandardOutput()
 {
-    const HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? nullptr : new NewFile{h};
+    // The runtime writes each line unbuffered whenever standard output is a
+    // character device (the console, but also NUL): slow for long listings.
+    // Its line buffering is full buffering, so a console gets a buffer and
+    // an explicit flush per line instead.
+    stdoutIsConsole = IsConsole(STD_OUTPUT_HANDLE);
+    std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
 }
 
-bool WriteNewFile(NewFile *file, const void *bytes, int count)
+bool StdoutFlushEachLine()
 {
-    const char *p = static_cast<const char *>(bytes);
-    while (count > 0) {
-        DWORD written = 0;
-        if (!WriteFile(file->handle, p, static_cast<DWORD>(count), &written, nullptr) || written == 0)
-            return false;
-        p += written;
-        count -= static_cast<int>(written);
-    }
-    return true;
+    return stdoutIsConsole;
 }
 
-bool SyncAndCloseNewFile(NewFile *file)
+void CatchStopRequests()
 {
-    const bool synced = FlushFileBuffers(file->handle) != 0;
-    const bool closed = CloseHandle(file->handle) != 0;
-    delete file;
-    return synced && closed;
+    InterlockedExchange(&stopRequested, 0);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-void DiscardNewFile(NewFile *file, const char *path)
+bool StopRequested()
 {
-    CloseHandle(file->handle);
-    delete file;
-    DeleteFileA(path);
-}
-
-bool SyncImageFile(ImageHandle image)
-{
-    return FlushFileBuffers(static_cast<HANDLE>(image)) != 0;
+    return InterlockedCompareExchange(&stopRequested, 0, 0) != 0;
 }

@@ -1,14 +1,16 @@
 // `repair IMAGE [--sector N ...] [--backup FILE] [--json]`: scans, then
-// regenerates every listed sector or only the ones asked for.
+// regenerates every listed sector or only the ones asked for. The image is
+// opened once and held from the scan's first read to the last write, so
+// the backup holds exactly what the writes replace.
 #include "backup.h"
-#include "cli_host.h"
+#include "command_image.h"
 #include "commands.h"
-#include "image_target.h"
+#include "diagnostics.h"
 #include "output.h"
+#include "platform.h"
 
-#include <cstdio>
-#include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -37,24 +39,22 @@ bool RequestedSectors(const Arguments &args, std::set<uint32_t> &wanted)
     return true;
 }
 
-// Ticks the wanted rows (every row when none is named); false, after saying
-// which, when a wanted address is not among the rows.
-bool TickRows(CliHost &host, const std::set<uint32_t> &wanted, const std::string &imageArgument)
+// Keeps the rows to rewrite: every row when none is named, else the named
+// ones; false, after saying which, when a wanted address is not among them.
+bool TickRows(std::vector<SectorRow> &rows, const std::set<uint32_t> &wanted, const std::string &imageArgument)
 {
     std::set<uint32_t> unlisted = wanted;
-    for (SectorRow &row : host.Rows()) {
-        row.checked = wanted.empty() || wanted.count(row.address) != 0;
+    size_t kept = 0;
+    for (const SectorRow &row : rows) {
+        if (wanted.empty() || wanted.count(row.address) != 0)
+            rows[kept++] = row;
         unlisted.erase(row.address);
     }
+    rows.resize(kept);
     for (uint32_t address : unlisted)
         PrintNote(imageArgument, "sector " + std::to_string(address) +
                                      " is not listed by the scan; nothing was written");
     return unlisted.empty();
-}
-
-const char *Outcome(const SectorRow &row)
-{
-    return row.info == TEXT_REGENERATED ? "regenerated" : "failed";
 }
 
 } // namespace
@@ -64,48 +64,71 @@ int RepairCommand(const Arguments &args)
     std::set<uint32_t> wanted;
     if (!RequestedSectors(args, wanted))
         return EXIT_ERROR;
-    ImageTarget image;
-    if (!ResolveImage(args.positional[0], image))
+    ImageTarget target;
+    if (!ResolveImage(args.positional[0], target))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
+    const std::string &shown = args.positional[0];
 
-    CliHost host(image.path, image.endAddress);
-    ScanImage(host);
-    if (host.ErrorCount() > 0)
-        return EXIT_ERROR;  // an incomplete scan is no ground for writing
-    if (!TickRows(host, wanted, args.positional[0]))
+    CommandImage image(target);
+    if (!image.Open(FILE_READ_WRITE))
         return EXIT_ERROR;
+    CatchStopRequests();
+    std::vector<SectorRow> rows;
+    const ScanResult scan = image.Scan([&](const SectorRow &row) {
+        rows.push_back(row);
+        return true;
+    });
+    if (scan.status == PASS_STOPPED)
+        PrintNote(shown, "interrupted during the scan; nothing was written");
+    if (scan.status != PASS_COMPLETED)
+        return EXIT_ERROR;  // an incomplete scan is no ground for writing
+    if (!TickRows(rows, wanted, shown))
+        return EXIT_ERROR;
+    std::vector<SectorRow> &ticked = rows;
 
-    std::vector<uint32_t> ticked;
-    for (const SectorRow &row : host.Rows())
-        if (row.checked)
-            ticked.push_back(row.address);
     if (args.Has("--backup")) {
+        std::vector<uint32_t> addresses;
+        for (const SectorRow &row : ticked)
+            addresses.push_back(row.address);
         FileFailure failure;
-        if (!WriteBackup(image.path, ticked, args.Value("--backup", ""), failure)) {
+        if (!WriteBackup(image.Handle(), image.Path(), addresses, args.Value("--backup", ""), failure)) {
             PrintNote(failure.path, failure.text + " Nothing was written to the image.");
             return EXIT_ERROR;
         }
     }
 
-    RegenerateSectors(host);
-    unsigned regenerated = 0, failed = 0;
-    for (const SectorRow &row : host.Rows()) {
-        // Rows the pass never reached (it could not open the file) keep the
-        // scan's text; they count as failed, but print no line.
-        if (!row.checked)
-            continue;
-        if (row.info == TEXT_NEEDS_REGENERATION) {
-            ++failed;
-            continue;
+    // Each row is printed as its sector is written, so that whatever stops
+    // the pass, the account goes as far as the writes.
+    const ImageLayout layout = image.Layout();
+    size_t done = 0, regenerated = 0, failed = 0;
+    bool printed = true, stopped = false;
+    for (; done < ticked.size(); ++done) {
+        if (StopRequested() || !printed) {
+            stopped = true;
+            break;
         }
-        std::printf("%s\n", SectorLine(row.address, row.damage, Outcome(row), json).c_str());
-        ++(row.info == TEXT_REGENERATED ? regenerated : failed);
+        SectorRow &row = ticked[done];
+        row.outcome = static_cast<uint8_t>(RegenerateSector(image.Handle(), layout, row.address));
+        ++(row.outcome == WRITE_REGENERATED ? regenerated : failed);
+        printed = PrintLine(
+            SectorLine(row.address, row.damage, row.outcome == WRITE_REGENERATED ? "regenerated" : "failed", json));
     }
-    std::fflush(stdout);
+    printed = FlushOutput() && printed;
+    const bool finished = image.Finish(regenerated > 0);
+    if (!printed)
+        PrintNote("", TEXT_OUTPUT_FAILED);
+    if (failed > 0) {
+        char text[64];
+        FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
+        PrintNote(image.Path(), text);
+    }
     std::string summary = std::to_string(regenerated) + " sectors rewritten";
     if (failed > 0)
         summary += ", " + std::to_string(failed) + " failed";
-    PrintNote(args.positional[0], summary);
-    return failed == 0 && host.ErrorCount() == 0 ? EXIT_CLEAN : EXIT_ERROR;
+    if (stopped)
+        summary = (printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(ticked.size() - done) +
+                  " not written";
+    PrintNote(shown, summary);
+    return failed == 0 && !stopped && printed && finished ? EXIT_CLEAN : EXIT_ERROR;
 }

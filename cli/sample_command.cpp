@@ -33,14 +33,16 @@ int SampleCommand(const Arguments &args)
         return UsageError("--cue needs an image name other than the cue sheet's");
     SampleSummary summary;
     const uint32_t count = static_cast<uint32_t>(sectors);
-    if (!(iso ? WriteSampleIsoImage(path, seed, count, summary) : WriteSampleImage(path, seed, count, summary))) {
-        PrintNote(path, "Error creating file (an existing file is never overwritten).");
+    std::string error;
+    if (!(iso ? WriteSampleIsoImage(path, seed, count, summary, error)
+              : WriteSampleImage(path, seed, count, summary, error))) {
+        PrintNote(path, error);
         return EXIT_ERROR;
     }
-    if (args.Has("--cue") && !WriteSampleCueSheet(cuePath, path)) {
+    if (args.Has("--cue") && !WriteSampleCueSheet(cuePath, path, error)) {
         // The image alone is not what was asked for: take it back.
         std::remove(path.c_str());
-        PrintNote(cuePath, "Error creating file (an existing file is never overwritten).");
+        PrintNote(cuePath, error);
         return EXIT_ERROR;
     }
     PrintNote(path, std::to_string(sectors) + " sectors, " + std::to_string(summary.listed) +

@@ -1,7 +1,8 @@
 #include "sample_image.h"
 
 #include "codec.h"
-#include "platform.h"
+#include "engine.h"
+#include "file_errors.h"
 #include "sample_iso.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ const uint8_t FORM2_SUBMODE = 0x64;
 
 void MakeSector(uint8_t *s, Kind kind, uint32_t address, Random &random)
 {
-    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+    for (int i = CD_SUBHEADER_OFFSET; i < CD_SECTOR_SIZE; ++i)
         s[i] = static_cast<uint8_t>(random.Next());
     if (kind == MODE1) {
         BuildSector(s, SECTOR_MODE1, static_cast<int>(address));
@@ -28,9 +29,9 @@ void MakeSector(uint8_t *s, Kind kind, uint32_t address, Random &random)
     }
     const uint8_t subheader[4] = {1, 0, kind == FORM2 ? FORM2_SUBMODE : FORM1_SUBMODE, kind == FORM2 ? uint8_t(1) : uint8_t(0)};
     for (int i = 0; i < 4; ++i)
-        s[16 + i] = s[20 + i] = subheader[i];
+        s[CD_SUBHEADER_OFFSET + i] = s[CD_SUBHEADER_OFFSET + 4 + i] = subheader[i];
     if (kind == MISMATCHED)
-        s[20 + random.Below(4)] ^= random.NonZeroByte();
+        s[CD_SUBHEADER_OFFSET + 4 + random.Below(4)] ^= random.NonZeroByte();
     BuildSector(s, kind == FORM2 ? SECTOR_MODE2_FORM2 : SECTOR_MODE2_FORM1, static_cast<int>(address));
 }
 
@@ -46,12 +47,12 @@ enum DamageKind { SYNC, ADDRESS, EDC, ECC_P, ECC_Q, DATA, DAMAGE_KINDS };
 void PlantDamage(uint8_t *s, int damage, uint32_t address, Random &random)
 {
     switch (damage) {
-    case SYNC: FlipByte(s, 0, 11, random); break;
+    case SYNC: FlipByte(s, CD_SYNC_OFFSET, CD_SYNC_OFFSET + CD_SYNC_SIZE - 1, random); break;
     case ADDRESS: WriteSectorHeader(s, SECTOR_MODE2_FORM1, address + 1 + random.Below(1000)); break;
-    case EDC: FlipByte(s, 2072, 2075, random); break;
-    case ECC_P: FlipByte(s, 2076, 2247, random); break;
-    case ECC_Q: FlipByte(s, 2248, 2351, random); break;
-    case DATA: FlipByte(s, 24, 2071, random); break;
+    case EDC: FlipByte(s, CD_FORM1_EDC_OFFSET, CD_FORM1_EDC_OFFSET + CD_EDC_SIZE - 1, random); break;
+    case ECC_P: FlipByte(s, CD_ECC_P_OFFSET, CD_ECC_P_OFFSET + CD_ECC_P_SIZE - 1, random); break;
+    case ECC_Q: FlipByte(s, CD_ECC_Q_OFFSET, CD_ECC_Q_OFFSET + CD_ECC_Q_SIZE - 1, random); break;
+    case DATA: FlipByte(s, CD_FORM1_DATA_OFFSET, CD_FORM1_DATA_OFFSET + CD_FORM1_DATA_SIZE - 1, random); break;
     }
 }
 
@@ -70,7 +71,8 @@ uint32_t Pick(const std::vector<Kind> &kinds, std::vector<bool> &used, Kind kind
 
 } // namespace
 
-bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary)
+bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                      std::string &error)
 {
     Random random{seed};
     // The layout: the first 22 sectors Form 1 (a disc's system area), then
@@ -107,36 +109,57 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
         MakeSector(sector, kinds[i], address, random);
         if (damage[i] >= 0)
             PlantDamage(sector, damage[i], address, random);
-    });
+    }, error);
 }
 
-bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make)
+namespace {
+
+// Creates path (never over an existing file), lets write fill it, flushes
+// and closes it; on any failure removes it and sets error to the cause.
+bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)> &write, std::string &error)
 {
-    NewFile *out = CreateNewFile(path.c_str());
-    if (!out)
+    OpenFailure why = OPEN_OK;
+    const ImageHandle out = CreateNewFile(path.c_str(), INVALID_IMAGE_HANDLE, &why);
+    if (out == INVALID_IMAGE_HANDLE) {
+        error = CreateFailureText(why);
         return false;
-    bool written = true;
-    for (uint32_t i = 0; i < sectors && written; ++i) {
-        uint8_t sector[CD_SECTOR_SIZE];
-        make(i, sector);
-        written = WriteNewFile(out, sector, CD_SECTOR_SIZE);
     }
-    if (!written || !SyncAndCloseNewFile(out)) {
-        if (written)
-            std::remove(path.c_str());
-        else
-            DiscardNewFile(out, path.c_str());
+    if (!write(out) || SyncImageFile(out) != 0) {
+        DiscardNewFile(out, path.c_str());
+        error = "Error writing file (is the disk full?); nothing was left behind.";
+        return false;
+    }
+    if (CloseImageFile(out) != 0) {
+        std::remove(path.c_str());
+        error = "Error writing file (is the disk full?); nothing was left behind.";
         return false;
     }
     return true;
 }
 
-bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary)
+} // namespace
+
+bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
+                   std::string &error)
+{
+    return WriteNewFile(path, [&](ImageHandle out) {
+        for (uint32_t i = 0; i < sectors; ++i) {
+            uint8_t sector[CD_SECTOR_SIZE];
+            make(i, sector);
+            if (WriteImageFile(out, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
+                return false;
+        }
+        return true;
+    }, error);
+}
+
+bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                         std::string &error)
 {
     const std::vector<uint8_t> image = MakeSampleIsoImage(seed, sectors, summary);
     return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
         std::memcpy(sector, image.data() + size_t(i) * CD_SECTOR_SIZE, CD_SECTOR_SIZE);
-    });
+    }, error);
 }
 
 std::string CueSheetPathFor(const std::string &imagePath)
@@ -147,21 +170,12 @@ std::string CueSheetPathFor(const std::string &imagePath)
     return (hasExtension ? imagePath.substr(0, dot) : imagePath) + ".cue";
 }
 
-bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath)
+bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath, std::string &error)
 {
     const size_t slash = imagePath.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
     const std::string text = "FILE \"" + name + "\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
-    NewFile *out = CreateNewFile(cuePath.c_str());
-    if (!out)
-        return false;
-    if (!WriteNewFile(out, text.data(), static_cast<int>(text.size()))) {
-        DiscardNewFile(out, cuePath.c_str());
-        return false;
-    }
-    if (!SyncAndCloseNewFile(out)) {
-        std::remove(cuePath.c_str());
-        return false;
-    }
-    return true;
+    return WriteNewFile(cuePath, [&](ImageHandle out) {
+        return WriteImageFile(out, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    }, error);
 }

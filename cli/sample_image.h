@@ -35,23 +35,28 @@ struct SampleSummary {
 // 171 with each kind of damage (sync, address, EDC, P parity, Q parity, a
 // data byte), and damage that a scan ignores (a Form 1 sector before address
 // 172, a Form 2, a Mode 1 and a mismatched-subheader sector).
-// False on a write failure, after removing the partial file.
-bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary);
+// False, with the text to show in error, when the file cannot be created
+// (an existing file is never overwritten) or written (the partial file is
+// removed).
+bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                      std::string &error);
 
 // The same for the ISO 9660 sample disc of MakeSampleIsoImage (sample_iso.h).
-bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary);
+bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                         std::string &error);
 
 // Writes a new file (never over an existing one) of `sectors` raw sectors,
-// sector i made by make(i, buffer). False on a write failure, after removing
-// the partial file.
-bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make);
+// sector i made by make(i, buffer). False, with the cause in error, as for
+// WriteSampleImage.
+bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
+                   std::string &error);
 
 // The cue sheet beside an image: its path with the extension replaced by
 // ".cue" ("disc.bin" -> "disc.cue", "disc" -> "disc.cue").
 std::string CueSheetPathFor(const std::string &imagePath);
 // Writes a new cue sheet (never over an existing file) naming the image
-// beside it as one MODE2/2352 track, for readers such as libcdio's. False
-// on a failure, after removing the partial file.
-bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath);
+// beside it as one MODE2/2352 track, for readers such as libcdio's. False,
+// with the cause in error, as for WriteSampleImage.
+bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath, std::string &error);
 
 #endif

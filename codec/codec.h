@@ -21,6 +21,47 @@ enum {
     CD_SECTORS_PER_MINUTE = 4500
 };
 
+/* ---- Sector layout: byte offsets and sizes in a raw sector ---------------- */
+enum {
+    CD_SYNC_OFFSET = 0,          /* sync pattern, all kinds                     */
+    CD_SYNC_SIZE = 12,
+    CD_HEADER_OFFSET = 12,       /* minute, second, frame (BCD), mode           */
+    CD_HEADER_SIZE = 4,
+    CD_ADDRESS_SIZE = 3,         /* the header's minute, second and frame       */
+    CD_MODE_OFFSET = 15,
+    CD_SUBHEADER_OFFSET = 16,    /* Mode 2 XA: two copies of 4 bytes            */
+    CD_SUBHEADER_SIZE = 8,
+    CD_MODE1_DATA_OFFSET = 16,   /* Mode 1: 2048 data, EDC, 8 zero, P, Q        */
+    CD_MODE1_EDC_OFFSET = 2064,
+    CD_MODE1_ZERO_OFFSET = 2068,
+    CD_MODE1_ZERO_SIZE = 8,
+    CD_FORM1_DATA_OFFSET = 24,   /* Mode 2 Form 1: 2048 data, EDC, P, Q         */
+    CD_FORM1_DATA_SIZE = 2048,
+    CD_FORM1_EDC_OFFSET = 2072,
+    CD_FORM2_DATA_OFFSET = 24,   /* Mode 2 Form 2: 2324 data, EDC               */
+    CD_FORM2_DATA_SIZE = 2324,
+    CD_FORM2_EDC_OFFSET = 2348,
+    CD_EDC_SIZE = 4,
+    CD_ECC_P_OFFSET = 2076,      /* P parity, Mode 1 and Form 1                 */
+    CD_ECC_P_SIZE = 172,
+    CD_ECC_Q_OFFSET = 2248,      /* Q parity, Mode 1 and Form 1, to the end     */
+    CD_ECC_Q_SIZE = 104
+};
+
+/* Bits of what differs between a stored sector and its rebuilt copy. */
+enum SectorDamage {
+    DAMAGE_SYNC = 1,      /* the sync pattern                 */
+    DAMAGE_ADDRESS = 2,   /* the header's three address bytes */
+    DAMAGE_EDC = 4,       /* the Form 1 EDC                   */
+    DAMAGE_ECC_P = 8,     /* the P parity                     */
+    DAMAGE_ECC_Q = 16     /* the Q parity                     */
+};
+
+/* SectorDamage bits of a stored sector against its Form 1 rebuilt copy
+ * (0 = equal in every field a rebuild writes). */
+unsigned CompareRebuiltSector(const uint8_t *stored, const uint8_t *rebuilt);
+/* ---- End of sector layout ------------------------------------------------- */
+
 /* Sector kinds accepted by WriteSectorHeader and BuildSector. */
 enum {
     SECTOR_MODE0 = 0,          /* mode 0, 2336 zero bytes                    */

@@ -30,16 +30,16 @@ inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, int addre
     memcpy(sector, SyncPattern, sizeof SyncPattern);
     switch (kind) {
     case SECTOR_MODE0:
-        memset(sector + 12, 0, CD_SECTOR_SIZE - 12);
+        memset(sector + CD_HEADER_OFFSET, 0, static_cast<size_t>(CD_SECTOR_SIZE) - CD_HEADER_OFFSET);
         WriteSectorHeader(sector, SECTOR_MODE0, addr);
         return 0;
     case SECTOR_MODE1:
         // EDC and ECC both cover the header, so it goes in first.
         WriteSectorHeader(sector, SECTOR_MODE1, addr);
-        StoreEdc(sector + 2064, codes.edc(sector, 0, 2063));
-        memset(sector + 2068, 0, 8);
-        codes.eccP(sector + 12);
-        codes.eccQ(sector + 12);
+        StoreEdc(sector + CD_MODE1_EDC_OFFSET, codes.edc(sector, 0, CD_MODE1_EDC_OFFSET - 1));
+        memset(sector + CD_MODE1_ZERO_OFFSET, 0, CD_MODE1_ZERO_SIZE);
+        codes.eccP(sector + CD_HEADER_OFFSET);
+        codes.eccQ(sector + CD_HEADER_OFFSET);
         return 0;
     case SECTOR_MODE2_FORMLESS:
         WriteSectorHeader(sector, SECTOR_MODE2_FORMLESS, addr);
@@ -47,15 +47,15 @@ inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, int addre
     case SECTOR_MODE2_FORM1:
         // CD-ROM XA computes Form 1 parity over a zero header; the address
         // goes in only afterwards, so the parity does not depend on it.
-        StoreEdc(sector + 2072, codes.edc(sector, 16, 2071));
-        memset(sector + 12, 0, 4);
-        codes.eccP(sector + 12);
-        codes.eccQ(sector + 12);
+        StoreEdc(sector + CD_FORM1_EDC_OFFSET, codes.edc(sector, CD_SUBHEADER_OFFSET, CD_FORM1_EDC_OFFSET - 1));
+        memset(sector + CD_HEADER_OFFSET, 0, CD_HEADER_SIZE);
+        codes.eccP(sector + CD_HEADER_OFFSET);
+        codes.eccQ(sector + CD_HEADER_OFFSET);
         WriteSectorHeader(sector, SECTOR_MODE2_FORM1, addr);
         return 0;
     case SECTOR_MODE2_FORM2:
         WriteSectorHeader(sector, SECTOR_MODE2_FORM2, addr);
-        StoreEdc(sector + 2348, codes.edc(sector, 16, 2347));
+        StoreEdc(sector + CD_FORM2_EDC_OFFSET, codes.edc(sector, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1));
         return 0;
     default:
         return -1;

@@ -9,21 +9,24 @@ int ToBcd(uint32_t value)
 
 int WriteSectorHeader(uint8_t *sector, int kind, uint32_t address)
 {
-    sector[12] = static_cast<uint8_t>(ToBcd(address / CD_SECTORS_PER_MINUTE));
-    sector[13] = static_cast<uint8_t>(ToBcd((address / CD_SECTORS_PER_SECOND) % 60));
-    sector[14] = static_cast<uint8_t>(ToBcd(address % CD_SECTORS_PER_SECOND));
+    uint8_t *header = sector + CD_HEADER_OFFSET;
+    header[0] = static_cast<uint8_t>(ToBcd(address / CD_SECTORS_PER_MINUTE));
+    header[1] = static_cast<uint8_t>(ToBcd((address / CD_SECTORS_PER_SECOND) % 60));
+    header[2] = static_cast<uint8_t>(ToBcd(address % CD_SECTORS_PER_SECOND));
     switch (kind) {
-    case SECTOR_MODE0: sector[15] = 0; return 0;
-    case SECTOR_MODE1: sector[15] = 1; return 0;
+    case SECTOR_MODE0: sector[CD_MODE_OFFSET] = 0; return 0;
+    case SECTOR_MODE1: sector[CD_MODE_OFFSET] = 1; return 0;
     case SECTOR_MODE2_FORMLESS:
     case SECTOR_MODE2_FORM1:
-    case SECTOR_MODE2_FORM2: sector[15] = 2; return 0;
+    case SECTOR_MODE2_FORM2: sector[CD_MODE_OFFSET] = 2; return 0;
     default: return -1;
     }
 }
 
 int IsForm1Sector(const uint8_t *sector)
 {
-    return sector[15] == 2 && sector[16] == sector[20] && sector[17] == sector[21] && sector[18] == sector[22] &&
-           sector[19] == sector[23] && (sector[18] & 0x20) == 0;
+    // Submode (the third subheader byte) bit 0x20: Form 2.
+    const uint8_t *sub = sector + CD_SUBHEADER_OFFSET;
+    return sector[CD_MODE_OFFSET] == 2 && sub[0] == sub[4] && sub[1] == sub[5] && sub[2] == sub[6] &&
+           sub[3] == sub[7] && (sub[2] & 0x20) == 0;
 }

@@ -30,7 +30,7 @@ int SyncAndHeaderMatch(const uint8_t *sector, int kind, int address)
         return 0;
     uint8_t header[16];
     WriteSectorHeader(header, kind, static_cast<uint32_t>(address));
-    return memcmp(sector + 12, header + 12, 4) == 0;
+    return memcmp(sector + CD_HEADER_OFFSET, header + CD_HEADER_OFFSET, CD_HEADER_SIZE) == 0;
 }
 
 int AvailableSectorVerifiers(const SectorVerifier *list[], int capacity)

@@ -1,16 +1,21 @@
 // Image scan and repair engine: the raw image file, its sector addressing and
 // format probe, and the two passes behind the Scan and Regenerate commands.
 //
-// The engine reaches its user only through EngineHost (the path field, the
-// sector list, message boxes and the wait cursor), so the same passes serve
-// the Win32 dialog, the command-line program and the tests.
+// Two ways in. The dialog's commands, ScanImage and RegenerateSectors, reach
+// their user only through EngineHost (the path field, the sector list,
+// message boxes and the wait cursor) and open the image for each command.
+// Beneath them lie functions over an image the caller has opened, which
+// report what happened as values: the command line and the tests call those.
 #ifndef DRAVONIS_ENGINE_H
 #define DRAVONIS_ENGINE_H
 
+#include "codec.h"
+
 #include <stdint.h>
 
-// The image path of the current command: at most 255 characters and a NUL.
-// Filled from the host's path field by each pass (and by the dialog's Browse).
+// The image path of the dialog's current command: at most 255 characters
+// and a NUL. Filled from the host's path field by each pass (and by the
+// dialog's Browse).
 enum { IMAGE_PATH_SIZE = 256 };
 extern char ImagePath[IMAGE_PATH_SIZE];
 
@@ -23,10 +28,43 @@ typedef intptr_t ImageHandle;            // a file descriptor
 #endif
 extern const ImageHandle INVALID_IMAGE_HANDLE;
 
-// Opens an existing file for reading and writing, exclusively: while it is
-// open no other Dravonis process can open it. A file without write
-// permission is refused (even for root). INVALID_IMAGE_HANDLE on failure.
+// How a file is opened. Only regular files open, never a folder, a device
+// or a pipe (which would block or never end).
+enum FileAccess {
+    // Reading and writing, exclusively: while it is open no other Dravonis
+    // process can open the file at all. A file without write permission is
+    // refused (even for root).
+    FILE_READ_WRITE,
+    // Reading only, shared with other readers; refused while another
+    // Dravonis holds the file for writing, and holds off writers meanwhile.
+    FILE_READ_SHARED
+};
+
+// Why an open or a create failed.
+enum OpenFailure {
+    OPEN_OK = 0,
+    OPEN_MISSING,        // no such file (or a folder of the path is missing)
+    OPEN_FOLDER,         // the path names a folder
+    OPEN_NOT_FILE,       // a device, a pipe or a socket
+    OPEN_DENIED,         // no permission
+    OPEN_READ_ONLY,      // a read-only file or medium, opened for writing
+    OPEN_IN_USE,         // held by another Dravonis (or, on Windows, another program)
+    OPEN_EXISTS,         // CreateNewFile: a file of that name exists
+    OPEN_PATH_TOO_LONG,  // longer than the platform or the dialog's path buffer takes
+    OPEN_OTHER_ERROR
+};
+
+// Opens an existing file. INVALID_IMAGE_HANDLE on failure, with the reason
+// in *failure (when failure is not null).
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure);
+// OpenExistingFile(path, FILE_READ_WRITE, nullptr): how the dialog's passes open.
 ImageHandle OpenImageFile(const char *path);
+// Creates a new file for writing, never over an existing one, with
+// permission bits no wider than those of model (an open file) or, when
+// model is INVALID_IMAGE_HANDLE, the usual ones for new files.
+ImageHandle CreateNewFile(const char *path, ImageHandle model, OpenFailure *failure);
+// Closes and deletes a file made by CreateNewFile whose writing failed.
+void DiscardNewFile(ImageHandle file, const char *path);
 // Absolute position; 0 on success, -1 on failure.
 int SeekImageFile(ImageHandle file, int64_t offset);
 // Reads up to count bytes, retrying short reads; returns the bytes read
@@ -36,19 +74,114 @@ int ReadImageFile(ImageHandle file, void *buffer, int count);
 int WriteImageFile(ImageHandle file, const void *buffer, int count);
 // Length of the file in bytes, or -1.
 int64_t ImageFileSize(ImageHandle file);
-void CloseImageFile(ImageHandle file);
+// Flushes what was written to the disk (fsync, FlushFileBuffers); 0 or -1.
+int SyncImageFile(ImageHandle file);
+// Closes the file and releases its lock; 0, or -1 when the close reported
+// an error (a write that did not reach the disk).
+int CloseImageFile(ImageHandle file);
 
 // Byte offset of a sector address in the image: (address - 150) * 2352,
 // 0 below 150. 64-bit, so images of 2 GiB and more are served.
 int64_t SectorFileOffset(int64_t address);
 
-// 1 when the file begins with the sync pattern and mode byte 2, else 0;
-// leaves the file position at 0 either way.
+// The format probe: the file begins with the sync pattern and mode byte 2.
+enum ProbeResult { PROBE_RAW_MODE2, PROBE_NOT_RAW_MODE2, PROBE_READ_ERROR };
+// Leaves the file position at 0 whatever the result.
+ProbeResult ProbeImageFile(ImageHandle file);
+// 1 when ProbeImageFile says PROBE_RAW_MODE2, else 0.
 int IsRawMode2Image(ImageHandle file);
 
-// ---- Passes ----------------------------------------------------------------
+// ---- Results ---------------------------------------------------------------
 
 enum { SCAN_FIRST_ADDRESS = 172 };
+
+// What became of a row's sector when it was to be rewritten.
+enum WriteOutcome {
+    WRITE_NONE = 0,       // not (yet) written
+    WRITE_REGENERATED,    // rebuilt and written back whole
+    WRITE_FAILED          // not written (or put back as it was): see RegenerateSector
+};
+
+// One listed sector: plain numbers, 8 bytes, so a list of every sector of an
+// image costs little. The spare bytes leave room for more facts per row.
+struct SectorRow {
+    uint32_t address;
+    uint8_t damage;   // SectorDamage bits (codec.h)
+    uint8_t outcome;  // WriteOutcome
+    uint8_t spare[2];
+};
+
+// Where the sectors to check lie in an image file.
+struct ImageLayout {
+    uint32_t fileFirstAddress;  // sector address of the file's first sector
+    uint64_t firstAddress;      // the first address examined (not below fileFirstAddress)
+    uint64_t endAddress;        // examining stops before this address
+    int sectorKind;             // the kind checked: SECTOR_MODE2_FORM1 (the only one served yet)
+};
+// The layout of the dialog's Scan: a file from address 150, examined from
+// 172 to its end, Form 1 sectors checked.
+ImageLayout DefaultImageLayout();
+
+// How a pass ended.
+enum PassStatus {
+    PASS_COMPLETED,
+    PASS_OPEN_FAILED,     // ScanResult::openFailure says why
+    PASS_NOT_RAW_MODE2,
+    PASS_READ_ERROR,      // at ScanResult::errorAddress
+    PASS_STOPPED          // the observer asked the walk to stop
+};
+
+struct ScanResult {
+    PassStatus status;
+    OpenFailure openFailure;
+    uint64_t errorAddress;   // PASS_READ_ERROR: the sector that could not be read whole
+    uint64_t examined;       // whole sectors examined
+    uint64_t total;          // whole sectors the walk would examine at most
+    uint64_t listed;         // rows handed to the observer
+};
+
+// ---- The scan over an open image -------------------------------------------
+
+// Sectors the walk reads at once: 110 KiB, few enough calls to cost next to
+// nothing, small enough to stay in the CPU's cache (and on the dialog
+// thread's stack). A pool would hand out blocks of this size.
+constexpr int SCAN_BLOCK_SECTORS = 48;
+
+// The scan's core: checks count sectors read into memory (count * 2352
+// bytes), the first of them of address first, against layout's sector kind,
+// and writes a row for each listed one to rows (room for count rows), in
+// address order. Returns the number of rows written. Touches nothing else,
+// so blocks may be checked on several threads at once.
+int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout,
+                     SectorRow *rows);
+
+// Told of each row as the walk finds it, in increasing address order.
+class ScanObserver {
+public:
+    virtual ~ScanObserver() = default;
+    virtual void OnRow(const SectorRow &row) = 0;
+    // Now and then: sectors examined so far and at most.
+    virtual void OnProgress(uint64_t /*examined*/, uint64_t /*total*/) {}
+    // Asked between blocks; true ends the walk with PASS_STOPPED.
+    virtual bool StopRequested() { return false; }
+};
+
+// Walks an open image (the probe is the caller's) over layout's range up
+// to the end of the file. Reads, never writes. Status PASS_COMPLETED,
+// PASS_READ_ERROR or PASS_STOPPED.
+ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserver &observer);
+
+// ---- Regenerating one sector -----------------------------------------------
+
+// Rebuilds the Form 1 sector of address, where layout puts it in the file,
+// in place. Nothing is written unless the address lies in the layout's
+// file and range, the whole sector was read from that place, is still a
+// Form 1 sector and lies wholly inside the file as it is at the time of the
+// write; a write that stops part-way is undone. WRITE_REGENERATED or
+// WRITE_FAILED.
+int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
+
+// ---- The dialog's commands -------------------------------------------------
 
 // Message box icon kinds the passes use.
 enum MessageKind {
@@ -68,18 +201,11 @@ extern const char TEXT_REGENERATION_FAILED[];// "EDC/ECC regeneration failed"
 extern const char CAPTION_ERROR[];           // "Error"
 extern const char CAPTION_APP[];             // "Dravonis"
 
-// Bits of what differs between a stored sector and its rebuilt copy.
-enum SectorDamage {
-    DAMAGE_SYNC = 1,      // bytes 0..11
-    DAMAGE_ADDRESS = 2,   // bytes 12..14
-    DAMAGE_EDC = 4,       // bytes 2072..2075
-    DAMAGE_ECC_P = 8,     // bytes 2076..2247
-    DAMAGE_ECC_Q = 16     // bytes 2248..2351
-};
+// "N sectors could not be regenerated." (singular for one) into buffer.
+void FormatRegenerationFailures(char *buffer, int size, int count);
 
-// What the passes need from the program that runs them. The dialog implements
-// it over its controls; the command-line program and the tests over their own
-// records. Rows are indexed from 0 in the order they were added.
+// What the dialog's commands need from the dialog. Rows are indexed from 0
+// in the order they were added.
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
@@ -101,26 +227,20 @@ public:
     // Wait cursor on while a pass walks the file, off at its end.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
-
-    // Optional, for hosts that want more than the dialog shows.
-    // Called just before AddSectorListItem with the SectorDamage bits.
-    virtual void OnSectorListed(uint32_t /*address*/, unsigned /*damage*/) {}
-    // Called now and then during a scan: sectors examined so far, and the
-    // number of whole sectors the walk will examine at most.
-    virtual void OnScanProgress(uint64_t /*examined*/, uint64_t /*total*/) {}
-    // The scan stops before the first sector at or past this address
-    // (a cue sheet's data track may share its file with audio tracks).
-    virtual uint64_t ScanEndAddress() { return UINT64_MAX; }
 };
 
 // The Scan command: lists every Form 1 sector from address 172 whose sync,
-// header address, EDC or ECC differ from its rebuilt copy.
-void ScanImage(EngineHost &host);
+// header address, EDC or ECC differ from its rebuilt copy. Returns what it
+// also showed.
+ScanResult ScanImage(EngineHost &host);
+
+struct RegenerateResult {
+    PassStatus status;        // PASS_COMPLETED or PASS_OPEN_FAILED (also for an empty list: nothing opened)
+    OpenFailure openFailure;
+    int regenerated, failed;  // ticked rows
+};
 
 // The Regenerate command: rewrites each ticked row's sector in place.
-void RegenerateSectors(EngineHost &host);
-
-// SectorDamage bits of a stored sector against its rebuilt copy (0 = equal).
-unsigned CompareRebuiltSector(const uint8_t *stored, const uint8_t *rebuilt);
+RegenerateResult RegenerateSectors(EngineHost &host);
 
 #endif

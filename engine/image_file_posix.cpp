@@ -1,6 +1,6 @@
 // The image file on POSIX systems. What the Windows build gets from share
-// mode 0 and the read-only attribute is made here from an exclusive flock and
-// the file's mode bits.
+// modes and the read-only attribute is made here from flock and the file's
+// mode bits.
 #include "engine.h"
 
 #include <errno.h>
@@ -13,31 +13,116 @@ const ImageHandle INVALID_IMAGE_HANDLE = -1;
 
 namespace {
 
+OpenFailure FailureOfErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OPEN_MISSING;
+    case EISDIR:
+        return OPEN_FOLDER;
+    case EACCES:
+    case EPERM:
+        return OPEN_DENIED;
+    case EROFS:
+    case ETXTBSY:
+        return OPEN_READ_ONLY;
+    case EEXIST:
+        return OPEN_EXISTS;
+    case ENAMETOOLONG:
+        return OPEN_PATH_TOO_LONG;
+    case EWOULDBLOCK:
+        return OPEN_IN_USE;
+    default:
+        return OPEN_OTHER_ERROR;
+    }
+}
+
+void Report(OpenFailure *failure, OpenFailure what)
+{
+    if (failure)
+        *failure = what;
+}
+
 // Only regular files are images: a directory, device or pipe is refused. A
-// file that nobody may write counts as read-only and is refused too, even
-// for root, whom open() would let through.
-bool IsWritableImage(int fd)
+// file that nobody may write counts as read-only for writing, even for
+// root, whom open() would let through.
+OpenFailure CheckOpened(int fd, FileAccess access)
 {
     struct stat info;
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (fstat(fd, &info) != 0)
+        return OPEN_OTHER_ERROR;
+    if (S_ISDIR(info.st_mode))
+        return OPEN_FOLDER;
+    if (!S_ISREG(info.st_mode))
+        return OPEN_NOT_FILE;
+    if (access == FILE_READ_WRITE && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return OPEN_READ_ONLY;
+    return OPEN_OK;
 }
 
 } // namespace
 
-ImageHandle OpenImageFile(const char *path)
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
 {
     // O_NONBLOCK keeps a FIFO or device from blocking the open before it is
     // refused; it changes nothing for regular files.
-    const int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return INVALID_IMAGE_HANDLE;
-    // The lock belongs to this open file description, so any second open,
-    // in this process or another, is refused while the pass runs.
-    if (!IsWritableImage(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+    const int flags = (access == FILE_READ_WRITE ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = open(path, flags);
+    if (fd < 0) {
+        // A folder opened for writing fails with EISDIR, for reading it
+        // opens and is refused below; a read-only file fails with EACCES
+        // for writing, which the mode bits tell apart from a missing right.
+        OpenFailure why = FailureOfErrno(errno);
+        struct stat info;
+        if (why == OPEN_DENIED && access == FILE_READ_WRITE && stat(path, &info) == 0 && S_ISREG(info.st_mode) &&
+            (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            why = OPEN_READ_ONLY;
+        Report(failure, why);
         return INVALID_IMAGE_HANDLE;
     }
+    OpenFailure why = CheckOpened(fd, access);
+    // The lock belongs to this open file description, so any second open,
+    // in this process or another, is refused while it is held (a shared one
+    // lets other readers in).
+    if (why == OPEN_OK && flock(fd, (access == FILE_READ_WRITE ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        why = errno == EWOULDBLOCK ? OPEN_IN_USE : OPEN_OTHER_ERROR;
+    if (why != OPEN_OK) {
+        close(fd);
+        Report(failure, why);
+        return INVALID_IMAGE_HANDLE;
+    }
+    Report(failure, OPEN_OK);
     return fd;
+}
+
+ImageHandle OpenImageFile(const char *path)
+{
+    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
+}
+
+ImageHandle CreateNewFile(const char *path, ImageHandle model, OpenFailure *failure)
+{
+    mode_t mode = 0666;  // narrowed by the umask, as for any new file
+    struct stat info;
+    if (model != INVALID_IMAGE_HANDLE && fstat(static_cast<int>(model), &info) == 0)
+        mode = info.st_mode & 0777;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) {
+        OpenFailure why = FailureOfErrno(errno);
+        if (why == OPEN_EXISTS && stat(path, &info) == 0 && S_ISDIR(info.st_mode))
+            why = OPEN_FOLDER;
+        Report(failure, why);
+        return INVALID_IMAGE_HANDLE;
+    }
+    Report(failure, OPEN_OK);
+    return fd;
+}
+
+void DiscardNewFile(ImageHandle file, const char *path)
+{
+    close(static_cast<int>(file));
+    unlink(path);
 }
 
 int SeekImageFile(ImageHandle file, int64_t offset)
@@ -91,8 +176,17 @@ int64_t ImageFileSize(ImageHandle file)
     return static_cast<int64_t>(info.st_size);
 }
 
-void CloseImageFile(ImageHandle file)
+int SyncImageFile(ImageHandle file)
 {
-    // Closing the last descriptor of the description releases the lock.
-    close(static_cast<int>(file));
+    while (fsync(static_cast<int>(file)) != 0)
+        if (errno != EINTR)
+            return -1;
+    return 0;
+}
+
+int CloseImageFile(ImageHandle file)
+{
+    // Closing the last descriptor of the description releases the lock. An
+    // interrupted close has still closed the descriptor on Linux: no retry.
+    return close(static_cast<int>(file)) == 0 || errno == EINTR ? 0 : -1;
 }

@@ -1,5 +1,6 @@
 // The image file on Windows: share mode 0 keeps every other open away while
-// a pass runs, and a file with the read-only attribute fails the open for
+// a pass writes, FILE_SHARE_READ lets readers share a file that no one
+// writes, and a file with the read-only attribute fails the open for
 // writing.
 #include "engine.h"
 
@@ -7,21 +8,105 @@
 
 const ImageHandle INVALID_IMAGE_HANDLE = INVALID_HANDLE_VALUE;
 
-ImageHandle OpenImageFile(const char *path)
+namespace {
+
+void Report(OpenFailure *failure, OpenFailure what)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    if (failure)
+        *failure = what;
+}
+
+// The reason behind a failed CreateFileA. A folder and a read-only file
+// both answer "access denied"; their attributes tell them apart.
+OpenFailure FailureOfLastError(const char *path, bool forWriting)
+{
+    const DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return OPEN_MISSING;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return OPEN_IN_USE;
+    case ERROR_WRITE_PROTECT:
+        return OPEN_READ_ONLY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: {
+        const DWORD attributes = GetFileAttributesA(path);
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? OPEN_FOLDER
+                                                                                               : OPEN_EXISTS;
+    }
+    case ERROR_FILENAME_EXCED_RANGE:
+        return OPEN_PATH_TOO_LONG;
+    case ERROR_ACCESS_DENIED: {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return OPEN_FOLDER;
+        if (forWriting && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return OPEN_READ_ONLY;
+        return OPEN_DENIED;
+    }
+    default:
+        return OPEN_OTHER_ERROR;
+    }
+}
+
+} // namespace
+
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
+{
+    const bool writing = access == FILE_READ_WRITE;
+    HANDLE file = CreateFileA(path, writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, writing ? 0 : FILE_SHARE_READ,
+                              NULL, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        Report(failure, FailureOfLastError(path, writing));
         return INVALID_IMAGE_HANDLE;
+    }
     // Devices such as CON, NUL or a COM port open too; only files are images.
     // Windows already refuses a read-only file for writing, but Wine running
     // as root does not, so the attribute is checked here as well.
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    OpenFailure why = OPEN_OK;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        why = OPEN_NOT_FILE;
+    else if (!GetFileInformationByHandle(file, &info))
+        why = OPEN_OTHER_ERROR;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        why = OPEN_FOLDER;
+    else if (writing && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        why = OPEN_READ_ONLY;
+    if (why != OPEN_OK) {
         CloseHandle(file);
+        Report(failure, why);
         return INVALID_IMAGE_HANDLE;
     }
+    Report(failure, OPEN_OK);
     return file;
+}
+
+ImageHandle OpenImageFile(const char *path)
+{
+    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
+}
+
+ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
+{
+    // Windows files carry no permission bits to copy: a new file inherits
+    // the access rules of its folder.
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        Report(failure, FailureOfLastError(path, true));
+        return INVALID_IMAGE_HANDLE;
+    }
+    Report(failure, OPEN_OK);
+    return file;
+}
+
+void DiscardNewFile(ImageHandle file, const char *path)
+{
+    CloseHandle(static_cast<HANDLE>(file));
+    DeleteFileA(path);
 }
 
 int SeekImageFile(ImageHandle file, int64_t offset)
@@ -69,7 +154,12 @@ int64_t ImageFileSize(ImageHandle file)
     return size.QuadPart;
 }
 
-void CloseImageFile(ImageHandle file)
+int SyncImageFile(ImageHandle file)
 {
-    CloseHandle(static_cast<HANDLE>(file));
+    return FlushFileBuffers(static_cast<HANDLE>(file)) ? 0 : -1;
+}
+
+int CloseImageFile(ImageHandle file)
+{
+    return CloseHandle(static_cast<HANDLE>(file)) ? 0 : -1;
 }

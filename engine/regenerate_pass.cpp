@@ -1,74 +1,79 @@
-// The Regenerate command: rewrites each ticked row's sector in place with a
-// correct sync, header, EDC and ECC.
+// Regenerating sectors: one sector rewritten in place with a correct sync,
+// header, EDC and ECC, and the dialog's Regenerate command over the ticked
+// rows.
 #include "codec.h"
 #include "engine.h"
 #include "pass_support.h"
 
 #include <string.h>
 
-namespace {
-
-// Rebuilds the sector of address in place. Nothing is written unless the
-// whole sector was read from that place and is still a Form 1 sector: the
-// rows carry no file name, so the file may have changed or be another one,
-// and Form 1 parity over a Form 2 or Mode 1 sector would destroy it. A
-// sector read whole lies wholly inside the file, so the write never extends
-// it. Returns 1 when the whole sector was written back.
-int RegenerateSector(ImageHandle file, uint32_t address)
+// Nothing is written unless the whole sector was read from that place and
+// is still a Form 1 sector: the dialog's rows carry no file name, so the
+// file may have changed or be another one, and Form 1 parity over a Form 2
+// or Mode 1 sector would destroy it. The file's length is asked again just
+// before the write: another program may have cut the file short since the
+// read, and a write past its end would grow it.
+int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
-    // Below 150 there is no sector: offset 0 belongs to address 150.
-    if (address < 150)
-        return 0;
-    const int64_t offset = SectorFileOffset(address);
+    // Before the file's first sector there is none: offset 0 belongs to it.
+    // The dialog's range starts at 172, but its rows may name any sector:
+    // only the file's start bounds them.
+    if (address < layout.fileFirstAddress || address >= layout.endAddress ||
+        layout.sectorKind != SECTOR_MODE2_FORM1)
+        return WRITE_FAILED;
+    const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
     uint8_t original[CD_SECTOR_SIZE];
     if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
-        return 0;
+        return WRITE_FAILED;
     if (!IsForm1Sector(original))
-        return 0;
+        return WRITE_FAILED;
     uint8_t sector[CD_SECTOR_SIZE];
     memcpy(sector, original, CD_SECTOR_SIZE);
     RebuildForm1Sector(sector, static_cast<int>(address));
-    if (SeekImageFile(file, offset) != 0)
-        return 0;
+    if (ImageFileSize(file) < offset + CD_SECTOR_SIZE || SeekImageFile(file, offset) != 0)
+        return WRITE_FAILED;
     if (WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
-        return 1;
+        return WRITE_REGENERATED;
     // A write that stopped part-way (disk full, a failing medium) leaves a
     // sector half old, half new, which is worse than either: put back the
     // bytes that were read. Where even that fails, nothing more can be done.
     if (SeekImageFile(file, offset) == 0)
         WriteImageFile(file, original, CD_SECTOR_SIZE);
-    return 0;
+    return WRITE_FAILED;
 }
 
-} // namespace
-
-void RegenerateSectors(EngineHost &host)
+RegenerateResult RegenerateSectors(EngineHost &host)
 {
+    RegenerateResult result{PASS_COMPLETED, OPEN_OK, 0, 0};
     if (host.GetSectorListCount() == 0)
-        return;
-    const ImageHandle file = OpenImageOfHost(host);
-    if (file == INVALID_IMAGE_HANDLE)
-        return;
+        return result;
+    const ImageHandle file = OpenImageOfHost(host, result.openFailure);
+    if (file == INVALID_IMAGE_HANDLE) {
+        result.status = PASS_OPEN_FAILED;
+        return result;
+    }
 
+    const ImageLayout layout = DefaultImageLayout();
     host.BeginWaitCursor();
-    int failures = 0;
     for (int row = 0; row < host.GetSectorListCount(); ++row) {
         if (!host.IsSectorListItemChecked(row))
             continue;
-        if (RegenerateSector(file, host.GetSectorListItemAddress(row))) {
+        if (RegenerateSector(file, layout, host.GetSectorListItemAddress(row)) == WRITE_REGENERATED) {
             host.SetSectorListItemInfo(row, TEXT_REGENERATED);
+            ++result.regenerated;
         } else {
             host.SetSectorListItemInfo(row, TEXT_REGENERATION_FAILED);
-            ++failures;
+            ++result.failed;
         }
     }
     host.EndWaitCursor();
 
     // A successful pass ends silently; a failed row must not go unnoticed.
-    if (failures > 0) {
+    if (result.failed > 0) {
         char text[64];
-        FormatRegenerationFailures(text, sizeof text, failures);
+        FormatRegenerationFailures(text, sizeof text, result.failed);
         host.ShowMessage(text, CAPTION_ERROR, MESSAGE_STOP);
     }
     CloseImageFile(file);
+    return result;
 }

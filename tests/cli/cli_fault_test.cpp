@@ -1,6 +1,7 @@
 // `scan` and `repair` run in-process over the engine's in-memory file layer
 // that fails on demand: what the user sees of each fault, and that the image
 // keeps its length and every sector is its old or its new self.
+#include "backup.h"
 #include "commands.h"
 #include "engine.h"
 #include "fake_image_file.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,11 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunInProcess(int (*command)(const Arguments &))
+Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::string> &more = {})
 {
     Arguments args;
     args.positional = {TheFakeImage.path};
+    args.positional.insert(args.positional.end(), more.begin(), more.end());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = command(args);
@@ -37,26 +40,19 @@ Outcome RunInProcess(int (*command)(const Arguments &))
     return {status, out, testing::internal::GetCapturedStderr()};
 }
 
-struct Fault {
-    const char *name;
-    int64_t FakeImageFile::*where;
-    uint32_t sector;
-    int64_t intoSector;
-};
-
 // Faults while the scan walks the image (sector 190, or the first seek).
-const Fault ScanFaults[] = {
-    {"read error", &FakeImageFile::failReadAt, 190, 1000},
-    {"short read", &FakeImageFile::shortReadAt, 190, 1000},
-    {"seek error", &FakeImageFile::failSeekTo, SCAN_FIRST_ADDRESS, 0},
+const FileFault ScanFaults[] = {
+    {"read error", &FakeImageFile::failReadAt, 1000, 190},
+    {"short read", &FakeImageFile::shortReadAt, 1000, 190},
+    {"seek error", &FakeImageFile::failSeekTo, 0, SCAN_FIRST_ADDRESS},
 };
 
 // Faults while the repair rewrites sector 200.
-const Fault WriteFaults[] = {
-    {"write error", &FakeImageFile::failWriteAt, 200, 0},
-    {"short write", &FakeImageFile::shortWriteAt, 200, 0},
-    {"disk full inside the sector", &FakeImageFile::diskFullFrom, 200, 1000},
-    {"disk full from the sector on", &FakeImageFile::diskFullFrom, 200, 0},
+const FileFault WriteFaults[] = {
+    {"write error", &FakeImageFile::failWriteAt, 0, 200},
+    {"short write", &FakeImageFile::shortWriteAt, 0, 200},
+    {"disk full inside the sector", &FakeImageFile::diskFullFrom, 1000, 200},
+    {"disk full from the sector on", &FakeImageFile::diskFullFrom, 0, 200},
 };
 
 class CliFaultTest : public testing::Test {
@@ -72,19 +68,19 @@ protected:
         TheFakeImage = FakeImageFile();
         TheFakeImage.bytes = image.Bytes();
     }
-    void Inject(const Fault &f) { TheFakeImage.*f.where = Offset(f.sector) + f.intoSector; }
 };
 
 TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
 {
-    for (const Fault &f : ScanFaults) {
+    for (const FileFault &f : ScanFaults) {
         SCOPED_TRACE(f.name);
         for (auto command : {ScanCommand, RepairCommand}) {
             SetUp();
-            Inject(f);
+            f.Inject();
             const Outcome run = RunInProcess(command);
             EXPECT_EQ(run.status, EXIT_ERROR);
-            EXPECT_NE(run.err.find("dravonis-cli: fake.bin: Error reading file."), std::string::npos) << run.err;
+            const std::string text = "Error reading file at sector " + std::to_string(f.sector) + ".";
+            EXPECT_NE(run.err.find("dravonis-cli: fake.bin: " + text), std::string::npos) << run.err;
             EXPECT_TRUE(TheFakeImage.writeLog.empty());
             EXPECT_EQ(TheFakeImage.bytes, image.Bytes());
             EXPECT_FALSE(TheFakeImage.isOpen);
@@ -94,10 +90,10 @@ TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
 
 TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
 {
-    for (const Fault &f : WriteFaults) {
+    for (const FileFault &f : WriteFaults) {
         SCOPED_TRACE(f.name);
         SetUp();
-        Inject(f);
+        f.Inject();
 
         const Outcome run = RunInProcess(RepairCommand);
 
@@ -111,6 +107,82 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
         EXPECT_FALSE(TheFakeImage.isOpen);
     }
+}
+
+TEST_F(CliFaultTest, AFailedFlushOrCloseOfTheImageIsAnError)
+{
+    for (bool FakeImageFile::*fault : {&FakeImageFile::failSync, &FakeImageFile::failClose}) {
+        SetUp();
+        TheFakeImage.*fault = true;
+        const Outcome run = RunInProcess(RepairCommand);
+        EXPECT_EQ(run.status, EXIT_ERROR);
+        EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n200 00:02:50 edc regenerated\n");
+        EXPECT_NE(run.err.find("fake.bin: Error writing file: flushing or closing the image failed"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(TheFakeImage.isOpen);
+    }
+    // A clean repair flushes the image before it reports success.
+    SetUp();
+    const Outcome run = RunInProcess(RepairCommand);
+    EXPECT_EQ(run.status, EXIT_CLEAN) << run.err;
+    EXPECT_EQ(TheFakeImage.syncs, 1);
+}
+
+// A stop request (Ctrl+C) while a sector is written: that sector is
+// finished, the rest are left, the image is flushed, and the account says
+// what was and was not written.
+TEST_F(CliFaultTest, AStopRequestFinishesTheSectorAndAccountsForTheRest)
+{
+    TheFakeImage.afterWrite = [] { raise(SIGINT); };
+    const Outcome run = RunInProcess(RepairCommand);
+    signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(run.status, EXIT_ERROR);
+    EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n");
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors rewritten, 1 not written"), std::string::npos) << run.err;
+    EXPECT_EQ(TheFakeImage.syncs, 1);
+    TestImage expected = image;
+    RebuildForm1Sector(expected.At(180).data(), 180);
+    EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
+}
+
+TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
+{
+    const Outcome run = [&] {
+        Arguments a;
+        a.positional = {TheFakeImage.path};
+        a.options["--backup"] = {"fake.dvb"};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RepairCommand(a);
+        std::string out = testing::internal::GetCapturedStdout();
+        return Outcome{status, out, testing::internal::GetCapturedStderr()};
+    }();
+    EXPECT_EQ(run.status, EXIT_CLEAN) << run.err;
+    ASSERT_EQ(TheFakeImage.created.size(), 1u);
+    const std::vector<uint8_t> &backup = TheFakeImage.created[0].bytes;
+    ASSERT_EQ(backup.size(), 24u + 2 * 2364u);
+    EXPECT_EQ(Crc32(backup.data(), 20), backup[20] | backup[21] << 8 | backup[22] << 16 | uint32_t{backup[23]} << 24);
+    EXPECT_TRUE(std::equal(backup.begin() + 24 + 8, backup.begin() + 24 + 8 + CD_SECTOR_SIZE,
+                           image.Bytes().begin() + Offset(180)));
+
+    // Read again while the backup exists: refused, nothing written.
+    SetUp();
+    TheFakeImage.existingPath = "fake.dvb";
+    Arguments again;
+    again.positional = {TheFakeImage.path};
+    again.options["--backup"] = {"fake.dvb"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RepairCommand(again), EXIT_ERROR);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("fake.dvb: The backup file already exists"),
+              std::string::npos);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+TEST(Crc32, MatchesTheCheckValue)
+{
+    const char text[] = "123456789";
+    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t *>(text), 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32(nullptr, 0), 0u);
 }
 
 } // namespace

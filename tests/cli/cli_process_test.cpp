@@ -5,6 +5,7 @@
 #include "image_builder.h"
 #include "large_image.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +59,11 @@ bool WaitForLock(int pid, const std::string &path)
     return false;
 }
 
-bool IsOpenError(const CliRun &run, const std::string &path)
+// Refused because another Dravonis holds the image, and said so.
+bool IsInUseError(const CliRun &run, const std::string &path)
 {
     return run.status == 2 && run.out.empty() &&
-           run.err == "dravonis-cli: " + path + ": " + TEXT_ERROR_OPENING + "\n";
+           run.err == "dravonis-cli: " + path + ": Error opening file: it is in use by another Dravonis.\n";
 }
 
 TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
@@ -79,7 +81,7 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
     for (const auto &args : commands) {
         SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
         const CliRun run = RunCli(args);
-        EXPECT_TRUE(IsOpenError(run, path)) << run.status << "\n" << run.out << run.err;
+        EXPECT_TRUE(IsInUseError(run, path)) << run.status << "\n" << run.out << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(backup));
     EXPECT_EQ(ReadFileBytes(path), image.Bytes());
@@ -87,6 +89,43 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
 
     // Released, it serves again.
     EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+
+    // Another reader lets scans in, but no repair.
+    const ImageHandle reader = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
+    ASSERT_NE(reader, INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+    const CliRun repair = RunCli({"repair", path});
+    EXPECT_TRUE(IsInUseError(repair, path)) << repair.status << "\n" << repair.out << repair.err;
+    CloseImageFile(reader);
+    EXPECT_EQ(ReadFileBytes(path), image.Bytes());
+}
+
+// A repair of the large image (its scan takes a moment), started, once it
+// holds the image (held says whether it came to that).
+struct LargeImageRepair {
+    TempDir dir;
+    const std::string path = dir.File("large.bin");
+    const uint64_t allocated = (LargeImage::Write(path), LargeImage::AllocatedBytes(path));
+    CliProcess *const process = StartCli({"repair", path});
+    const bool held = WaitForLock(CliPid(process), path);
+};
+
+// SIGTERM (or Ctrl+C) while the repair is still scanning: it stops, writes
+// nothing, and says so.
+TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
+{
+    LargeImageRepair repair;
+    const std::string &path = repair.path;
+    if (repair.held)
+        kill(CliPid(repair.process), SIGTERM);
+    const CliRun run = FinishCli(repair.process);
+    ASSERT_TRUE(repair.held) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("interrupted during the scan; nothing was written"), std::string::npos) << run.err;
+    for (uint32_t a : LargeImage::Damaged())
+        EXPECT_EQ(ReadSectorAt(path, a), LargeImage::DamagedSector(a)) << a;
+    EXPECT_LE(LargeImage::AllocatedBytes(path), repair.allocated);
 }
 
 // The first process repairs a large image (its scan takes a moment); a
@@ -94,28 +133,24 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
 // first one's repair comes out as if it had been alone.
 TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
 {
-    TempDir dir;
-    const std::string path = dir.File("large.bin");
-    LargeImage::Write(path);
-    const uint64_t allocated = LargeImage::AllocatedBytes(path);
-
-    CliProcess *first = StartCli({"repair", path});
-    const bool held = WaitForLock(CliPid(first), path);
+    LargeImageRepair first;
+    const std::string &path = first.path;
+    const bool held = first.held;
     CliRun second{}, third{};
     if (held) {
         second = RunCli({"scan", path});
         third = RunCli({"repair", path});
     }
-    const CliRun run = FinishCli(first);
+    const CliRun run = FinishCli(first.process);
 
     ASSERT_TRUE(held) << "the first process never held the image: " << run.err;
-    EXPECT_TRUE(IsOpenError(second, path)) << second.status << "\n" << second.out << second.err;
-    EXPECT_TRUE(IsOpenError(third, path)) << third.status << "\n" << third.out << third.err;
+    EXPECT_TRUE(IsInUseError(second, path)) << second.status << "\n" << second.out << second.err;
+    EXPECT_TRUE(IsInUseError(third, path)) << third.status << "\n" << third.out << third.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "913450 202:59:25 edc regenerated\n"
                        "1826650 405:55:25 sync regenerated\n"
                        "1826749 405:56:49 address regenerated\n");
-    LargeImage::ExpectRepaired(path, allocated);
+    LargeImage::ExpectRepaired(path, first.allocated);
 }
 
 TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)

@@ -21,9 +21,15 @@ CliRun RunCli(const std::vector<std::string> &args)
 
 namespace {
 
-CliProcess *StartProgram(std::vector<std::string> words);
+// Standard output to stdoutPath, or (empty) to a file of the run's own.
+CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath = "");
 
 } // namespace
+
+CliRun RunCliWithOutputTo(const std::vector<std::string> &args, const std::string &stdoutPath)
+{
+    return FinishCli(StartCli(args, stdoutPath));
+}
 
 CliRun RunProgram(const std::vector<std::string> &words)
 {
@@ -35,21 +41,21 @@ int CliPid(const CliProcess *process)
     return process->pid;
 }
 
-CliProcess *StartCli(const std::vector<std::string> &args)
+CliProcess *StartCli(const std::vector<std::string> &args, const std::string &stdoutPath)
 {
     std::vector<std::string> words{DRAVONIS_CLI};
     words.insert(words.end(), args.begin(), args.end());
-    return StartProgram(words);
+    return StartProgram(words, stdoutPath);
 }
 
 namespace {
 
 // words[0] is a path, or a name looked up in PATH.
-CliProcess *StartProgram(std::vector<std::string> words)
+CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath)
 {
     CliProcess *process = new CliProcess;
     const TempDir &io = process->io;
-    const std::string outPath = io.File("out"), errPath = io.File("err");
+    const std::string outPath = stdoutPath.empty() ? io.File("out") : stdoutPath, errPath = io.File("err");
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
@@ -58,7 +64,7 @@ CliProcess *StartProgram(std::vector<std::string> words)
     const pid_t pid = fork();
     if (pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutPath.empty() ? O_TRUNC : 0), 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);

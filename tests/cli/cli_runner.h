@@ -15,6 +15,8 @@ struct CliRun {
 // Standard output and error go to files (never a terminal), standard input
 // is /dev/null.
 CliRun RunCli(const std::vector<std::string> &args);
+// The same with standard output sent to stdoutPath (such as /dev/full).
+CliRun RunCliWithOutputTo(const std::vector<std::string> &args, const std::string &stdoutPath);
 
 // Any program the same way: words[0] is its path or a name found in PATH
 // (status 127 when there is none).
@@ -22,7 +24,7 @@ CliRun RunProgram(const std::vector<std::string> &words);
 
 // The same in two steps, for a run that goes on while the test does more.
 struct CliProcess;
-CliProcess *StartCli(const std::vector<std::string> &args);
+CliProcess *StartCli(const std::vector<std::string> &args, const std::string &stdoutPath = "");
 int CliPid(const CliProcess *process);
 CliRun FinishCli(CliProcess *process);  // waits for it and frees it
 

@@ -9,41 +9,42 @@
 
 namespace {
 
-const char TEXT_OPEN_ERROR[] = "Error opening file.";
+const char NOT_RAW_MODE2[] = "This isn't a RAW Mode 2 image format, I can't go on.";
 
 struct BadImageCase {
     const char *name;
     std::function<std::string(const TempDir &)> make;  // returns the path to pass
-    const char *text;
+    const char *reason;  // after "Error opening file: "; null: text
+    const char *text;    // the whole text, when reason is null
 };
 
 const BadImageCase BadImageCases[] = {
-    {"missingFile", [](const TempDir &d) { return d.File("none.bin"); }, TEXT_OPEN_ERROR},
-    {"directory", [](const TempDir &d) { return d.path(); }, TEXT_OPEN_ERROR},
-    {"readOnlyFile",
+    {"missingFile", [](const TempDir &d) { return d.File("none.bin"); }, "no such file", nullptr},
+    {"missingFolder", [](const TempDir &d) { return d.File("none/none.bin"); }, "no such file", nullptr},
+    {"directory", [](const TempDir &d) { return d.path(); }, "it is a folder", nullptr},
+    {"fifo",
      [](const TempDir &d) {
-         const std::string p = d.File("ro.bin");
-         TestImage image = TestImage::Clean(60);
-         image.At(200)[2100] ^= 1;
-         image.WriteTo(p);
-         chmod(p.c_str(), 0444);
+         const std::string p = d.File("fifo.bin");
+         mkfifo(p.c_str(), 0600);
          return p;
      },
-     TEXT_OPEN_ERROR},
+     "it is not a regular file (a device, pipe or socket)", nullptr},
+    {"device", [](const TempDir &) { return std::string("/dev/zero"); },
+     "it is not a regular file (a device, pipe or socket)", nullptr},
     {"mode1Image",
      [](const TempDir &d) {
          const std::string p = d.File("mode1.bin");
          TestImage::Clean(40, SECTOR_MODE1).WriteTo(p);
          return p;
      },
-     "This isn't a RAW Mode 2 image format, I can't go on."},
+     nullptr, NOT_RAW_MODE2},
     {"emptyFile",
      [](const TempDir &d) {
          const std::string p = d.File("empty.bin");
          std::ofstream{p};
          return p;
      },
-     "This isn't a RAW Mode 2 image format, I can't go on."},
+     nullptr, NOT_RAW_MODE2},
     {"fifteenBytes",
      [](const TempDir &d) {
          const std::string p = d.File("short.bin");
@@ -51,22 +52,12 @@ const BadImageCase BadImageCases[] = {
          std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(s.data()), 15);
          return p;
      },
-     "This isn't a RAW Mode 2 image format, I can't go on."},
-    // A real image whose path is longer than the engine takes: refused, not cut short.
-    {"pathTooLong",
-     [](const TempDir &d) {
-         const std::string folder = d.File(std::string(150, 'f'));
-         std::filesystem::create_directory(folder);
-         const std::string p = folder + "/" + std::string(150, 'i');
-         TestImage::Clean(30).WriteTo(p);
-         return p;
-     },
-     TEXT_OPEN_ERROR},
+     nullptr, NOT_RAW_MODE2},
 };
 
 class CliBadImage : public testing::TestWithParam<BadImageCase> {};
 
-TEST_P(CliBadImage, IsRefusedWithTheEngineText)
+TEST_P(CliBadImage, IsRefusedWithItsReason)
 {
     TempDir dir;
     const std::string path = GetParam().make(dir);
@@ -80,13 +71,58 @@ TEST_P(CliBadImage, IsRefusedWithTheEngineText)
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "dravonis-cli: " + path + ": " + GetParam().text + "\n");
+        const std::string text = GetParam().reason ? std::string("Error opening file: ") + GetParam().reason + "."
+                                                   : GetParam().text;
+        EXPECT_EQ(run.err, "dravonis-cli: " + path + ": " + text + "\n");
     }
     EXPECT_EQ(contents(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CliBadImage, testing::ValuesIn(BadImageCases),
                          [](const testing::TestParamInfo<BadImageCase> &info) { return info.param.name; });
+
+// A read-only image can be checked; repairing it needs write access, and
+// the error says so.
+TEST(CliImageAccess, ReadOnlyImageIsScannedButNotRepaired)
+{
+    TempDir dir;
+    const std::string path = dir.File("ro.bin");
+    TestImage image = TestImage::Clean(60);
+    image.At(200)[2100] ^= 1;
+    image.WriteTo(path);
+    chmod(path.c_str(), 0444);
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    EXPECT_EQ(scan.out, "200 00:02:50 ecc-p\n");
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"repair", path}, {"restore", path, dir.File("any.dvb")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "dravonis-cli: " + path +
+                               ": Error opening file: the file or its medium is read-only (this command "
+                               "needs write access).\n");
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// The command line has no path buffer of its own: a path of any length the
+// system takes is served.
+TEST(CliImageAccess, LongPathsAreServed)
+{
+    TempDir dir;
+    const std::string folder = dir.File(std::string(150, 'f'));
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/" + std::string(150, 'i');
+    TestImage image = TestImage::Clean(40);
+    image.At(180)[2073] ^= 1;
+    image.WriteTo(path);
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+    EXPECT_EQ(RunCli({"repair", path}).status, 0);
+    EXPECT_EQ(RunCli({"scan", path}).status, 0);
+}
 
 struct BadArgumentsCase {
     std::vector<std::string> args;

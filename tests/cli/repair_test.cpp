@@ -7,9 +7,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
+
+// CRC-32 of IEEE 802.3 bit by bit: the backup's checksums, worked out apart
+// from the program.
+uint32_t Crc32(const uint8_t *bytes, size_t count)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+uint64_t GetLe(const uint8_t *at, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+void PutLe(uint8_t *at, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+enum { HEADER = 24, RECORD = 2364, OLD_RECORD = 2356 };
+
+// Sets every checksum of a backup again after a deliberate change, so that
+// the checks behind them are reached.
+void Reseal(std::vector<uint8_t> &b)
+{
+    PutLe(b.data() + 20, Crc32(b.data(), 20), 4);
+    for (size_t at = HEADER; at + RECORD <= b.size(); at += RECORD)
+        PutLe(b.data() + at + RECORD - 4, Crc32(b.data() + at, RECORD - 4), 4);
+}
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 // A 90-sector image whose sectors 180, 200 and 230 carry damage that a
 // rebuild mends completely (sync, ECC, header address), and its clean twin.
@@ -75,23 +120,32 @@ TEST_F(CliRepair, AnUnlistedAddressIsRefusedAndNothingIsWritten)
 
 TEST_F(CliRepair, BackupThenRestoreGivesBackTheOriginalFile)
 {
+    chmod(image.c_str(), 0600);
     const CliRun repair = RunCli({"repair", image, "--backup", backup, "--sector", "180,230"});
     ASSERT_EQ(repair.status, 0) << repair.err;
 
-    // Header, then each record: address and the sector as it was.
+    // Header, then each record: address, the checksum of the sector as the
+    // repair wrote it, the sector as it was, the record's checksum.
     const std::vector<uint8_t> saved = ReadFileBytes(backup);
-    ASSERT_EQ(saved.size(), 24u + 2 * 2356u);
-    EXPECT_EQ(std::string(saved.begin(), saved.begin() + 8), "DRAVBAK1");
-    uint64_t size = 0;
-    for (int i = 7; i >= 0; --i)
-        size = size << 8 | saved[8 + i];
-    EXPECT_EQ(size, original.size());
+    ASSERT_EQ(saved.size(), HEADER + 2u * RECORD);
+    EXPECT_EQ(std::string(saved.begin(), saved.begin() + 8), "DRAVBAK2");
+    EXPECT_EQ(GetLe(saved.data() + 8, 8), original.size());
     EXPECT_EQ(saved[16], 2);
-    EXPECT_EQ(saved[24], 180);
-    EXPECT_EQ(saved[24 + 2356], 230);
-    EXPECT_TRUE(std::equal(saved.begin() + 28, saved.begin() + 28 + CD_SECTOR_SIZE,
-                           original.begin() + SectorOffset(180)));
-    EXPECT_NE(ReadFileBytes(image), original);
+    EXPECT_EQ(GetLe(saved.data() + 20, 4), Crc32(saved.data(), 20));
+    const std::vector<uint8_t> repaired = ReadFileBytes(image);
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t *record = saved.data() + HEADER + i * RECORD;
+        const uint32_t address = i == 0 ? 180 : 230;
+        EXPECT_EQ(GetLe(record, 4), address);
+        EXPECT_EQ(GetLe(record + 4, 4), Crc32(repaired.data() + SectorOffset(address), CD_SECTOR_SIZE));
+        EXPECT_TRUE(std::equal(record + 8, record + 8 + CD_SECTOR_SIZE, original.begin() + SectorOffset(address)));
+        EXPECT_EQ(GetLe(record + RECORD - 4, 4), Crc32(record, RECORD - 4));
+    }
+    EXPECT_NE(repaired, original);
+    struct stat imageInfo {}, backupInfo {};
+    stat(image.c_str(), &imageInfo);
+    stat(backup.c_str(), &backupInfo);
+    EXPECT_EQ(backupInfo.st_mode & 0777 & ~(imageInfo.st_mode & 0777), 0u) << "wider than the image";
 
     const CliRun restore = RunCli({"restore", image, backup});
     EXPECT_EQ(restore.status, 0);
@@ -124,11 +178,29 @@ TEST_F(CliRepair, RestoreRefusesAnUnsoundBackupAndWritesNothing)
         const char *text;
     };
     const Case cases[] = {
-        {"truncated", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }, "truncated or damaged"},
+        {"truncated", [](std::vector<uint8_t> &b) { b.pop_back(); }, "truncated or damaged"},
         {"trailing byte", [](std::vector<uint8_t> &b) { b.push_back(0); }, "truncated or damaged"},
-        {"addresses out of order", [](std::vector<uint8_t> &b) { b[24 + 2356] = 170; }, "truncated or damaged"},
-        {"past the end", [](std::vector<uint8_t> &b) { b[24 + 2 * 2356] = 250; }, "truncated or damaged"},
-        {"other image size", [](std::vector<uint8_t> &b) { b[8] ^= 1; }, "an image of another size"},
+        {"a flipped byte in a sector", [](std::vector<uint8_t> &b) { b[HEADER + 8 + 1000] ^= 1; },
+         "a checksum does not match"},
+        {"a flipped byte in the header", [](std::vector<uint8_t> &b) { b[9] ^= 1; }, "a checksum does not match"},
+        {"addresses out of order",
+         [](std::vector<uint8_t> &b) {
+             b[HEADER + RECORD] = 170;
+             Reseal(b);
+         },
+         "truncated or damaged"},
+        {"past the end",
+         [](std::vector<uint8_t> &b) {
+             b[HEADER + 2 * RECORD] = 250;
+             Reseal(b);
+         },
+         "truncated or damaged"},
+        {"other image size",
+         [](std::vector<uint8_t> &b) {
+             b[8] ^= 1;
+             Reseal(b);
+         },
+         "an image of another size"},
         {"not a backup", [](std::vector<uint8_t> &b) { b[0] = 'X'; }, "isn't a Dravonis backup"},
         {"empty", [](std::vector<uint8_t> &b) { b.clear(); }, "isn't a Dravonis backup"},
     };
@@ -137,8 +209,7 @@ TEST_F(CliRepair, RestoreRefusesAnUnsoundBackupAndWritesNothing)
         std::vector<uint8_t> spoilt = good;
         c.spoil(spoilt);
         const std::string path = dir.File("spoilt.dvb");
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char *>(spoilt.data()), static_cast<std::streamsize>(spoilt.size()));
+        WriteBytes(path, spoilt);
         const CliRun run = RunCli({"restore", image, path});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
@@ -147,10 +218,91 @@ TEST_F(CliRepair, RestoreRefusesAnUnsoundBackupAndWritesNothing)
     }
     const CliRun missing = RunCli({"restore", image, dir.File("none.dvb")});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "dravonis-cli: " + dir.File("none.dvb") + ": Error opening file.\n");
+    EXPECT_EQ(missing.err, "dravonis-cli: " + dir.File("none.dvb") + ": Error opening file: no such file.\n");
     const CliRun noImage = RunCli({"restore", dir.File("none.bin"), backup});
     EXPECT_EQ(noImage.status, 2);
-    EXPECT_EQ(noImage.err, "dravonis-cli: " + dir.File("none.bin") + ": Error opening file.\n");
+    EXPECT_EQ(noImage.err, "dravonis-cli: " + dir.File("none.bin") + ": Error opening file: no such file.\n");
+    // A backup that is no regular file is refused before it is read.
+    const std::string fifo = dir.File("fifo.dvb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &notFile : {fifo, std::string("/dev/zero"), dir.path()}) {
+        const CliRun run = RunCli({"restore", image, notFile});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(notFile + ": Error opening file: it is"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFileBytes(image), repaired);
+    }
+}
+
+// A backup goes back only onto the image its repair left: not onto another
+// image of the same size, nor onto the image edited since, unless --force.
+TEST_F(CliRepair, RestoreRefusesAnImageThatIsNotAsTheRepairLeftIt)
+{
+    ASSERT_EQ(RunCli({"repair", image, "--backup", backup}).status, 0);
+    const std::string other = dir.File("other.bin");
+    TestImage otherImage = TestImage::Clean(90);
+    otherImage.At(180)[500] ^= 0x01;  // its data differ from the repaired image's
+    otherImage.WriteTo(other);
+    const std::vector<uint8_t> otherBytes = ReadFileBytes(other);
+
+    const CliRun onOther = RunCli({"restore", other, backup});
+    EXPECT_EQ(onOther.status, 2);
+    EXPECT_EQ(onOther.out, "");
+    EXPECT_NE(onOther.err.find(other + ": Sector 180 no longer holds what the repair wrote"), std::string::npos)
+        << onOther.err;
+    EXPECT_EQ(ReadFileBytes(other), otherBytes);
+
+    // Edited after the repair: refused; --force puts the backup back anyway.
+    Sector edited = ReadSectorAt(image, 230);
+    edited[100] ^= 1;
+    WriteSectorAt(image, 230, edited);
+    const std::vector<uint8_t> before = ReadFileBytes(image);
+    EXPECT_EQ(RunCli({"restore", image, backup}).status, 2);
+    EXPECT_EQ(ReadFileBytes(image), before);
+    const CliRun forced = RunCli({"restore", image, backup, "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadFileBytes(image), original);
+}
+
+// Backups of the first format carry no checksums: restored as before, with
+// a note that nothing could be checked.
+TEST_F(CliRepair, RestoresABackupOfTheFirstFormat)
+{
+    ASSERT_EQ(RunCli({"repair", image, "--sector", "200"}).status, 0);
+    std::vector<uint8_t> old(HEADER + OLD_RECORD, 0);
+    std::memcpy(old.data(), "DRAVBAK1", 8);
+    PutLe(old.data() + 8, original.size(), 8);
+    PutLe(old.data() + 16, 1, 4);
+    PutLe(old.data() + HEADER, 200, 4);
+    std::copy(original.begin() + SectorOffset(200), original.begin() + SectorOffset(200) + CD_SECTOR_SIZE,
+              old.begin() + HEADER + 4);
+    WriteBytes(backup, old);
+
+    const CliRun run = RunCli({"restore", image, backup});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "200 00:02:50 restored\n");
+    EXPECT_NE(run.err.find("without checksums"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(image), original);
+}
+
+// Where the account of the writes cannot be printed, the command fails.
+TEST_F(CliRepair, AFullStandardOutputIsAnError)
+{
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"scan", image}, {"repair", image}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = RunCliWithOutputTo(args, "/dev/full");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("dravonis-cli: Error writing standard output."), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(CliRepair, ABackupPathThatIsAFolderIsCalledSo)
+{
+    const CliRun run = RunCli({"repair", image, "--backup", dir.path()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "dravonis-cli: " + dir.path() +
+                           ": The backup path is a folder; name a new file. Nothing was written to the image.\n");
+    EXPECT_EQ(ReadFileBytes(image), original);
 }
 
 TEST_F(CliRepair, NothingListedMeansNothingToDo)

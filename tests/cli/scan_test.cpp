@@ -22,7 +22,7 @@ const DamageCase DamageCases[] = {
     {"eccP", [](Sector &s, uint32_t) { s[2200] ^= 0x80; }, "ecc-p"},
     {"eccQ", [](Sector &s, uint32_t) { s[2351] ^= 0x10; }, "ecc-q"},
     {"dataByte", [](Sector &s, uint32_t) { s[1000] ^= 0x01; }, "edc,ecc-p,ecc-q"},
-    {"codesZeroed", [](Sector &s, uint32_t) { std::fill(s.begin() + 2072, s.end(), 0); }, "edc,ecc-p,ecc-q"},
+    {"codesZeroed", [](Sector &s, uint32_t) { std::fill(s.begin() + CD_FORM1_EDC_OFFSET, s.end(), 0); }, "edc,ecc-p,ecc-q"},
     {"syncAndAddress",
      [](Sector &s, uint32_t) {
          s[0] = 0xFF;
@@ -107,8 +107,8 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
     TempDir dir;
     TestImage image = TestImage::Clean(60);
     image.At(172)[3] = 0;
-    image.At(209)[2072] ^= 1;
-    image.At(209)[2248] ^= 1;
+    image.At(209)[CD_FORM1_EDC_OFFSET] ^= 1;
+    image.At(209)[CD_ECC_Q_OFFSET] ^= 1;
     const std::string path = dir.File("json.bin");
     image.WriteTo(path);
 
@@ -197,7 +197,11 @@ TEST(CliSample, NeverOverwritesAFile)
     const std::vector<uint8_t> before = ReadFileBytes(path);
     const CliRun run = RunCli({"sample", path});
     EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "dravonis-cli: " + path + ": The file already exists; it is never overwritten.\n");
     EXPECT_EQ(ReadFileBytes(path), before);
+    const CliRun folder = RunCli({"sample", dir.File("none/new.bin")});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "dravonis-cli: " + dir.File("none/new.bin") + ": Error creating file: its folder does not exist.\n");
 }
 
 } // namespace

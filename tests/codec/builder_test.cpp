@@ -45,8 +45,10 @@ TEST_P(BuildSectorTest, TouchesOnlyItsFields)
 {
     struct Case { int kind; int keepFirst, keepLast; };
     const Case cases[] = {
-        {SECTOR_MODE1, 16, 2063},          {SECTOR_MODE2_FORMLESS, 16, 2351},
-        {SECTOR_MODE2_FORM1, 16, 2071},    {SECTOR_MODE2_FORM2, 16, 2347},
+        {SECTOR_MODE1, CD_MODE1_DATA_OFFSET, CD_MODE1_EDC_OFFSET - 1},
+        {SECTOR_MODE2_FORMLESS, CD_SUBHEADER_OFFSET, CD_SECTOR_SIZE - 1},
+        {SECTOR_MODE2_FORM1, CD_SUBHEADER_OFFSET, CD_FORM1_EDC_OFFSET - 1},
+        {SECTOR_MODE2_FORM2, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1},
     };
     std::mt19937 rng(6);
     for (const Case &c : cases) {
@@ -70,11 +72,11 @@ TEST_P(BuildSectorTest, EdcFieldsCoverTheirRanges)
     BuildSector(m1.data(), SECTOR_MODE1, 4500);
     BuildSector(f1.data(), SECTOR_MODE2_FORM1, 4500);
     BuildSector(f2.data(), SECTOR_MODE2_FORM2, 4500);
-    EXPECT_EQ(StoredEdc(m1, 2064), ComputeEdc(m1.data(), 0, 2063));
-    for (int i = 2068; i < 2076; ++i)
+    EXPECT_EQ(StoredEdc(m1, CD_MODE1_EDC_OFFSET), ComputeEdc(m1.data(), 0, CD_MODE1_EDC_OFFSET - 1));
+    for (int i = CD_MODE1_ZERO_OFFSET; i < CD_MODE1_ZERO_OFFSET + CD_MODE1_ZERO_SIZE; ++i)
         EXPECT_EQ(m1[i], 0) << "Mode 1 zero byte " << i;
-    EXPECT_EQ(StoredEdc(f1, 2072), ComputeEdc(f1.data(), 16, 2071));
-    EXPECT_EQ(StoredEdc(f2, 2348), ComputeEdc(f2.data(), 16, 2347));
+    EXPECT_EQ(StoredEdc(f1, CD_FORM1_EDC_OFFSET), ComputeEdc(f1.data(), CD_SUBHEADER_OFFSET, CD_FORM1_EDC_OFFSET - 1));
+    EXPECT_EQ(StoredEdc(f2, CD_FORM2_EDC_OFFSET), ComputeEdc(f2.data(), CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1));
 }
 
 TEST_P(BuildSectorTest, Mode0IsFixed)
@@ -92,8 +94,8 @@ TEST_P(BuildSectorTest, Mode1ZeroDataHasNonzeroCodes)
 {
     Sector s{};
     BuildSector(s.data(), SECTOR_MODE1, 150);
-    EXPECT_NE(StoredEdc(s, 2064), 0u);
-    EXPECT_FALSE(std::all_of(s.begin() + 2076, s.end(), [](uint8_t v) { return v == 0; }));
+    EXPECT_NE(StoredEdc(s, CD_MODE1_EDC_OFFSET), 0u);
+    EXPECT_FALSE(std::all_of(s.begin() + CD_ECC_P_OFFSET, s.end(), [](uint8_t v) { return v == 0; }));
 }
 
 TEST_P(BuildSectorTest, RejectedKindsWriteOnlyTheSync)
@@ -145,7 +147,7 @@ TEST_P(RebuildForm1SectorTest, RestoresDamagedFieldsAndIgnoresOldCodes)
     s[12] = 0x42;
     s[14] = 0x00;
     s[2073] ^= 0xFF;
-    for (int i = 2076; i < CD_SECTOR_SIZE; i += 7)
+    for (int i = CD_ECC_P_OFFSET; i < CD_SECTOR_SIZE; i += 7)
         s[i] ^= 0x5A;
     RebuildForm1Sector(s.data(), 1000);
     EXPECT_EQ(s, good);

@@ -45,9 +45,9 @@ TEST_P(EccTest, ZeroDataGivesZeroParity)
 {
     Sector s;
     s.fill(0xA5); // parity areas start dirty
-    std::fill(s.begin() + 12, s.begin() + 2076, 0);
+    std::fill(s.begin() + CD_HEADER_OFFSET, s.begin() + CD_ECC_P_OFFSET, 0);
     ComputeBoth(s);
-    for (int i = 2076; i < CD_SECTOR_SIZE; ++i)
+    for (int i = CD_ECC_P_OFFSET; i < CD_SECTOR_SIZE; ++i)
         ASSERT_EQ(s[i], 0) << "byte " << i;
 }
 
@@ -56,7 +56,7 @@ TEST_P(EccTest, ResultIgnoresPreviousParity)
     std::mt19937 rng(4);
     Sector a = RandomSector(rng);
     Sector b = a;
-    std::fill(b.begin() + 2076, b.end(), 0x5A);
+    std::fill(b.begin() + CD_ECC_P_OFFSET, b.end(), 0x5A);
     ComputeBoth(a);
     ComputeBoth(b);
     EXPECT_EQ(a, b);
@@ -74,12 +74,13 @@ TEST_P(EccTest, EveryCoveredByteMattersToItsCode)
         Sector s = base;
         s[at] ^= 0x01;
         // A P parity byte would be recomputed by P, so feed it to Q alone.
-        if (at < 2076)
+        if (at < CD_ECC_P_OFFSET)
             ComputeEccP(s.data() + 12);
         ComputeEccQ(s.data() + 12);
-        const bool pChanged = !std::equal(s.begin() + 2076, s.begin() + 2248, base.begin() + 2076);
-        const bool qChanged = !std::equal(s.begin() + 2248, s.end(), base.begin() + 2248);
-        if (at < 2076) {
+        const bool pChanged =
+            !std::equal(s.begin() + CD_ECC_P_OFFSET, s.begin() + CD_ECC_Q_OFFSET, base.begin() + CD_ECC_P_OFFSET);
+        const bool qChanged = !std::equal(s.begin() + CD_ECC_Q_OFFSET, s.end(), base.begin() + CD_ECC_Q_OFFSET);
+        if (at < CD_ECC_P_OFFSET) {
             EXPECT_TRUE(pChanged) << "byte " << at;
         }
         EXPECT_TRUE(qChanged) << "byte " << at;

@@ -86,3 +86,50 @@ TEST(IsForm1Sector, LooksAtModeSubheaderCopiesAndFormBit)
         EXPECT_EQ(IsForm1Sector(s.data()), c.form1);
     }
 }
+
+// The named offsets are the raw sector's layout: each field where the
+// format puts it, the fields of each kind one after the other to the end.
+TEST(SectorLayout, NamedOffsetsAreTheFormatsOwn)
+{
+    EXPECT_EQ(CD_SYNC_OFFSET + CD_SYNC_SIZE, CD_HEADER_OFFSET);
+    EXPECT_EQ(CD_HEADER_OFFSET, 12);
+    EXPECT_EQ(CD_MODE_OFFSET, 15);
+    EXPECT_EQ(CD_HEADER_OFFSET + CD_HEADER_SIZE, CD_SUBHEADER_OFFSET);
+    EXPECT_EQ(CD_SUBHEADER_OFFSET + CD_SUBHEADER_SIZE, CD_FORM1_DATA_OFFSET);
+    EXPECT_EQ(CD_FORM1_DATA_OFFSET + CD_FORM1_DATA_SIZE, CD_FORM1_EDC_OFFSET);
+    EXPECT_EQ(CD_FORM1_EDC_OFFSET, 2072);
+    EXPECT_EQ(CD_FORM1_EDC_OFFSET + CD_EDC_SIZE, CD_ECC_P_OFFSET);
+    EXPECT_EQ(CD_ECC_P_OFFSET, 2076);
+    EXPECT_EQ(CD_ECC_P_OFFSET + CD_ECC_P_SIZE, CD_ECC_Q_OFFSET);
+    EXPECT_EQ(CD_ECC_Q_OFFSET, 2248);
+    EXPECT_EQ(CD_ECC_Q_OFFSET + CD_ECC_Q_SIZE, CD_SECTOR_SIZE);
+    EXPECT_EQ(CD_MODE1_DATA_OFFSET + 2048, CD_MODE1_EDC_OFFSET);
+    EXPECT_EQ(CD_MODE1_EDC_OFFSET + CD_EDC_SIZE, CD_MODE1_ZERO_OFFSET);
+    EXPECT_EQ(CD_MODE1_ZERO_OFFSET + CD_MODE1_ZERO_SIZE, CD_ECC_P_OFFSET);
+    EXPECT_EQ(CD_FORM2_DATA_OFFSET + CD_FORM2_DATA_SIZE, CD_FORM2_EDC_OFFSET);
+    EXPECT_EQ(CD_FORM2_EDC_OFFSET + CD_EDC_SIZE, CD_SECTOR_SIZE);
+}
+
+// Each field a Form 1 rebuild writes, changed alone, shows as its own bit;
+// the bytes the rebuild keeps never do.
+TEST(CompareRebuiltSector, NamesEachFieldThatDiffers)
+{
+    const struct {
+        int byte;
+        unsigned damage;
+    } cases[] = {
+        {0, DAMAGE_SYNC}, {11, DAMAGE_SYNC}, {12, DAMAGE_ADDRESS}, {14, DAMAGE_ADDRESS}, {15, 0}, {16, 0},
+        {2071, 0}, {2072, DAMAGE_EDC}, {2075, DAMAGE_EDC}, {2076, DAMAGE_ECC_P}, {2247, DAMAGE_ECC_P},
+        {2248, DAMAGE_ECC_Q}, {2351, DAMAGE_ECC_Q},
+    };
+    uint8_t stored[CD_SECTOR_SIZE] = {};
+    RebuildForm1Sector(stored, 200);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.byte);
+        uint8_t other[CD_SECTOR_SIZE];
+        memcpy(other, stored, CD_SECTOR_SIZE);
+        other[c.byte] ^= 0x10;
+        EXPECT_EQ(CompareRebuiltSector(stored, other), c.damage);
+    }
+    EXPECT_EQ(CompareRebuiltSector(stored, stored), 0u);
+}

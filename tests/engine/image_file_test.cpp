@@ -145,6 +145,103 @@ TEST(OpenImageFile, IsExclusiveWhileOpen)
     CloseImageFile(again);
 }
 
+TEST(OpenExistingFile, SaysWhyItRefuses)
+{
+    TempDir dir;
+    const std::string image = dir.File("image.bin"), readOnly = dir.File("readonly.bin"), fifo = dir.File("fifo");
+    TestImage::Clean(30).WriteTo(image);
+    TestImage::Clean(30).WriteTo(readOnly);
+    chmod(readOnly.c_str(), 0444);
+    mkfifo(fifo.c_str(), 0666);
+    const struct {
+        std::string path;
+        FileAccess access;
+        OpenFailure failure;
+    } cases[] = {
+        {dir.File("missing.bin"), FILE_READ_SHARED, OPEN_MISSING},
+        {dir.File("none/missing.bin"), FILE_READ_WRITE, OPEN_MISSING},
+        {image + "/below", FILE_READ_SHARED, OPEN_MISSING},
+        {dir.path(), FILE_READ_SHARED, OPEN_FOLDER},
+        {dir.path(), FILE_READ_WRITE, OPEN_FOLDER},
+        {fifo, FILE_READ_SHARED, OPEN_NOT_FILE},
+        {"/dev/zero", FILE_READ_SHARED, OPEN_NOT_FILE},
+        {readOnly, FILE_READ_WRITE, OPEN_READ_ONLY},
+        {readOnly, FILE_READ_SHARED, OPEN_OK},
+        {image, FILE_READ_WRITE, OPEN_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path + (c.access == FILE_READ_WRITE ? " for writing" : " for reading"));
+        OpenFailure failure = OPEN_OTHER_ERROR;
+        const ImageHandle file = OpenExistingFile(c.path.c_str(), c.access, &failure);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(file != INVALID_IMAGE_HANDLE, c.failure == OPEN_OK);
+        if (file != INVALID_IMAGE_HANDLE) {
+            EXPECT_EQ(CloseImageFile(file), 0);
+        }
+    }
+}
+
+// Readers share an image; a writer has it alone.
+TEST(OpenExistingFile, SharedReadersAndTheExclusiveWriterExcludeEachOther)
+{
+    TempDir dir;
+    const std::string path = dir.File("image.bin");
+    TestImage::Clean(30).WriteTo(path);
+    OpenFailure failure = OPEN_OK;
+
+    const ImageHandle reader = OpenExistingFile(path.c_str(), FILE_READ_SHARED, &failure);
+    ASSERT_NE(reader, INVALID_IMAGE_HANDLE);
+    const ImageHandle second = OpenExistingFile(path.c_str(), FILE_READ_SHARED, &failure);
+    EXPECT_NE(second, INVALID_IMAGE_HANDLE) << "a second reader is let in";
+    EXPECT_EQ(OpenExistingFile(path.c_str(), FILE_READ_WRITE, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(failure, OPEN_IN_USE);
+    CloseImageFile(second);
+    CloseImageFile(reader);
+
+    const ImageHandle writer = OpenExistingFile(path.c_str(), FILE_READ_WRITE, &failure);
+    ASSERT_NE(writer, INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(OpenExistingFile(path.c_str(), FILE_READ_SHARED, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(failure, OPEN_IN_USE);
+    CloseImageFile(writer);
+}
+
+TEST(CreateNewFile, NeverOverwritesAndIsNoWiderThanItsModel)
+{
+    TempDir dir;
+    const std::string image = dir.File("image.bin"), made = dir.File("new.dvb");
+    TestImage::Clean(3).WriteTo(image);
+    chmod(image.c_str(), 0600);
+    const ImageHandle model = OpenExistingFile(image.c_str(), FILE_READ_SHARED, nullptr);
+    ASSERT_NE(model, INVALID_IMAGE_HANDLE);
+
+    OpenFailure failure = OPEN_OTHER_ERROR;
+    const ImageHandle file = CreateNewFile(made.c_str(), model, &failure);
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(failure, OPEN_OK);
+    EXPECT_EQ(WriteImageFile(file, "abc", 3), 3);
+    EXPECT_EQ(SyncImageFile(file), 0);
+    EXPECT_EQ(CloseImageFile(file), 0);
+    struct stat info {};
+    stat(made.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0077, 0u) << "wider than the image's 0600";
+    EXPECT_EQ(ReadFileBytes(made), (std::vector<uint8_t>{'a', 'b', 'c'}));
+
+    EXPECT_EQ(CreateNewFile(made.c_str(), model, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(failure, OPEN_EXISTS);
+    EXPECT_EQ(ReadFileBytes(made).size(), 3u);
+    EXPECT_EQ(CreateNewFile(dir.path().c_str(), model, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(failure, OPEN_FOLDER);
+    EXPECT_EQ(CreateNewFile(dir.File("none/x").c_str(), model, &failure), INVALID_IMAGE_HANDLE);
+    EXPECT_EQ(failure, OPEN_MISSING);
+
+    const std::string discarded = dir.File("discarded.dvb");
+    const ImageHandle half = CreateNewFile(discarded.c_str(), INVALID_IMAGE_HANDLE, nullptr);
+    ASSERT_NE(half, INVALID_IMAGE_HANDLE);
+    DiscardNewFile(half, discarded.c_str());
+    EXPECT_FALSE(std::filesystem::exists(discarded));
+    CloseImageFile(model);
+}
+
 TEST(ImageFile, ReadsWholeCountsUntilTheEndAndWritesInPlace)
 {
     TempDir dir;

@@ -15,11 +15,11 @@ TEST(LargeImage, ScansAndRepairsPast2And4GiBAtTheRightOffsets)
     const uint64_t allocated = LargeImage::AllocatedBytes(path);
     FakeHost host(path);
 
-    ScanImage(host);
+    const ScanResult scan = ScanImage(host);
     ASSERT_EQ(host.Addresses(), LargeImage::Damaged());
     EXPECT_EQ(host.messages, std::vector<Message>{CompletedMessage});
-    EXPECT_EQ(host.progress.back(), (std::pair<uint64_t, uint64_t>{LargeImage::WHOLE_SECTORS - 22,
-                                                                    LargeImage::WHOLE_SECTORS - 22}));
+    EXPECT_EQ(scan.examined, LargeImage::WHOLE_SECTORS - 22);
+    EXPECT_EQ(scan.total, LargeImage::WHOLE_SECTORS - 22);
 
     host.TickAll();
     host.messages.clear();

@@ -7,20 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 int64_t Offset(uint32_t address)
 {
     return static_cast<int64_t>(SectorOffset(address));
 }
-
-// Where a fault strikes: an operation starting at (seek, write) or reaching
-// (read) this many bytes into a sector.
-struct Fault {
-    const char *name;
-    int64_t FakeImageFile::*where;
-    int64_t intoSector;
-};
 
 class PassFaultTest : public ::testing::Test {
 protected:
@@ -44,19 +38,18 @@ TEST_F(PassFaultTest, ScanReportsAReadErrorAndKeepsTheRowsFound)
     // The walk may read several sectors at once, so a seek can only be
     // failed where one surely happens: at the first sector examined.
     const struct {
-        Fault fault;
-        uint32_t sector;
+        FileFault fault;
         std::vector<uint32_t> rows;
     } cases[] = {
-        {{"read error", &FakeImageFile::failReadAt, 1000}, 190, {180}},
-        {{"short read in the middle", &FakeImageFile::shortReadAt, 1000}, 190, {180}},
-        {{"short read at a sector's start", &FakeImageFile::shortReadAt, 0}, 190, {180}},
-        {{"seek error", &FakeImageFile::failSeekTo, 0}, SCAN_FIRST_ADDRESS, {}},
+        {{"read error", &FakeImageFile::failReadAt, 1000, 190}, {180}},
+        {{"short read in the middle", &FakeImageFile::shortReadAt, 1000, 190}, {180}},
+        {{"short read at a sector's start", &FakeImageFile::shortReadAt, 0, 190}, {180}},
+        {{"seek error", &FakeImageFile::failSeekTo, 0, SCAN_FIRST_ADDRESS}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault.name);
         Reset();
-        TheFakeImage.*c.fault.where = Offset(c.sector) + c.fault.intoSector;
+        c.fault.Inject();
 
         ScanImage(host);
 
@@ -72,7 +65,7 @@ TEST_F(PassFaultTest, ScanReportsAReadErrorAndKeepsTheRowsFound)
 
 TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
 {
-    const Fault cases[] = {
+    const FileFault cases[] = {
         {"seek error", &FakeImageFile::failSeekTo, 0},
         {"read error", &FakeImageFile::failReadAt, 1000},
         {"short read", &FakeImageFile::shortReadAt, 1000},
@@ -81,10 +74,10 @@ TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
         {"disk full inside the sector", &FakeImageFile::diskFullFrom, 1000},
         {"disk full from the sector on", &FakeImageFile::diskFullFrom, 0},
     };
-    for (const Fault &c : cases) {
+    for (const FileFault &c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        TheFakeImage.*c.where = Offset(200) + c.intoSector;
+        c.Inject(200);
         host.AddRow(180);
         host.AddRow(190, false);
         host.AddRow(200);
@@ -106,6 +99,83 @@ TEST_F(PassFaultTest, RegenerateMarksEveryFailedStepAsFailed)
         RebuildForm1Sector(expected.At(180).data(), 180);
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
     }
+}
+
+// The functions beneath the dialog's commands, as the command line calls
+// them: each failure comes back as a value.
+TEST_F(PassFaultTest, ProbeTellsAReadErrorFromAnotherFormat)
+{
+    const struct {
+        const char *name;
+        std::function<void()> set;
+        ProbeResult result;
+    } cases[] = {
+        {"raw Mode 2 image", [] {}, PROBE_RAW_MODE2},
+        {"read error in the first bytes", [] { TheFakeImage.failReadAt = 13; }, PROBE_READ_ERROR},
+        {"short read of a longer file", [] { TheFakeImage.shortReadAt = 10; }, PROBE_READ_ERROR},
+        {"a file of 15 bytes", [] { TheFakeImage.bytes.resize(15); }, PROBE_NOT_RAW_MODE2},
+        {"Mode 1 image", [] { TheFakeImage.bytes[15] = 1; }, PROBE_NOT_RAW_MODE2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.set();
+        const ImageHandle file = OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_SHARED, nullptr);
+        EXPECT_EQ(ProbeImageFile(file), c.result);
+        EXPECT_EQ(TheFakeImage.position, 0);
+        CloseImageFile(file);
+    }
+}
+
+TEST_F(PassFaultTest, ScanOfAnOpenImageGivesRowsAndWhereItStopped)
+{
+    Reset();
+    TheFakeImage.failReadAt = Offset(190) + 5;
+    RecordingObserver observer;
+    ScanResult result = ScanFile(TheFakeImage.path, observer);
+    EXPECT_EQ(result.status, PASS_READ_ERROR);
+    EXPECT_EQ(result.errorAddress, 190u);
+    EXPECT_EQ(result.examined, 190u - SCAN_FIRST_ADDRESS);
+    EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{180, DAMAGE_EDC}}));
+
+    // Cut short under the walk: a read error at the first missing sector.
+    Reset();
+    TheFakeImage.shortReadAt = Offset(195);
+    observer = RecordingObserver();
+    result = ScanFile(TheFakeImage.path, observer);
+    EXPECT_EQ(result.status, PASS_READ_ERROR);
+    EXPECT_EQ(result.errorAddress, 195u);
+
+    // A stop request ends the walk between blocks, with the rows so far.
+    Reset();
+    TestImage longer = TestImage::Clean(300);
+    longer.At(180)[2073] ^= 1;
+    longer.At(290)[2073] ^= 1;
+    TheFakeImage.bytes = longer.Bytes();
+    observer = RecordingObserver();
+    int asked = 0;
+    observer.stop = [&] { return ++asked > 1; };
+    result = ScanFile(TheFakeImage.path, observer);
+    EXPECT_EQ(result.status, PASS_STOPPED);
+    EXPECT_EQ(result.examined, static_cast<uint64_t>(SCAN_BLOCK_SECTORS));
+    EXPECT_EQ(result.listed, 1u);
+    EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{180, DAMAGE_EDC}}));
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+TEST_F(PassFaultTest, RegenerateSectorNeverWritesPastTheEndAsItIsAtTheWrite)
+{
+    Reset();
+    const std::vector<uint8_t> before = TheFakeImage.bytes;
+    // Another program cuts the file short between the read and the write.
+    TheFakeImage.truncateAfterReadTo = Offset(200);
+    const ImageHandle file = OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_WRITE, nullptr);
+    EXPECT_EQ(RegenerateSector(file, DefaultImageLayout(), 200), WRITE_FAILED);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+    EXPECT_EQ(TheFakeImage.bytes.size(), static_cast<size_t>(Offset(200)));
+    EXPECT_EQ(RegenerateSector(file, DefaultImageLayout(), 180), WRITE_REGENERATED);
+    CloseImageFile(file);
+    EXPECT_TRUE(std::equal(TheFakeImage.bytes.begin(), TheFakeImage.bytes.begin() + Offset(180), before.begin()));
 }
 
 } // namespace

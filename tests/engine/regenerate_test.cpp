@@ -28,7 +28,7 @@ protected:
     TestImage DamagedImage()
     {
         TestImage image = TestImage::Clean(60);
-        const int bytes[] = {3, 13, 2072, 2100, 2300, 500, 2351};
+        const int bytes[] = {3, 13, CD_FORM1_EDC_OFFSET, 2100, 2300, 500, 2351};
         for (int i = 0; i < 7; ++i)
             image.At(180 + static_cast<uint32_t>(i))[static_cast<size_t>(bytes[i])] ^= 0x80;
         image.At(187) = MakeSector(SECTOR_MODE2_FORM1, 4000); // header of another address

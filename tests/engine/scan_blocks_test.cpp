@@ -2,11 +2,11 @@
 // them; what it lists must be exactly what rebuilding every sector read one
 // by one and comparing its 2352 bytes lists, over images that end anywhere
 // in a block, with damage of every kind and read errors anywhere.
-#include "codec_reference.h"
 #include "engine.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "image_builder.h"
+#include "reference_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +14,6 @@
 #include <random>
 
 namespace {
-
-// The scan as a plain loop: every whole sector from 172 up to the first
-// unreadable byte, rebuilt by the reference builder and compared.
-std::vector<uint32_t> ReferenceRows(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1)
-{
-    std::vector<uint32_t> rows;
-    for (uint32_t address = SCAN_FIRST_ADDRESS;; ++address) {
-        const uint64_t offset = SectorOffset(address);
-        if (offset + CD_SECTOR_SIZE > bytes.size())
-            break;
-        if (unreadableAt >= 0 && static_cast<uint64_t>(unreadableAt) < offset + CD_SECTOR_SIZE)
-            break;
-        Sector rebuilt;
-        std::memcpy(rebuilt.data(), bytes.data() + offset, CD_SECTOR_SIZE);
-        RebuildForm1SectorReference(rebuilt.data(), static_cast<int>(address));
-        if (IsForm1Sector(bytes.data() + offset) && std::memcmp(rebuilt.data(), bytes.data() + offset, CD_SECTOR_SIZE))
-            rows.push_back(address);
-    }
-    return rows;
-}
 
 // count sectors of mixed kinds, about one in five of them damaged somewhere,
 // and a trailing partial sector of tail bytes.
@@ -59,6 +39,7 @@ std::vector<uint8_t> RandomImage(std::mt19937 &rng, int count, int tail)
 class ScanBlocksTest : public ::testing::Test {
 protected:
     FakeHost host;
+    ScanResult result{};
 
     void Scan(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1)
     {
@@ -66,7 +47,7 @@ protected:
         TheFakeImage.bytes = bytes;
         TheFakeImage.failReadAt = unreadableAt;
         host = FakeHost(TheFakeImage.path);
-        ScanImage(host);
+        result = ScanImage(host);
     }
 };
 
@@ -84,7 +65,8 @@ TEST_F(ScanBlocksTest, ListsWhatRebuildingEverySectorLists)
             EXPECT_EQ(host.Addresses(), ReferenceRows(bytes));
             EXPECT_EQ(host.messages, std::vector<Message>{CompletedMessage});
             const uint64_t examined = count > 22 ? static_cast<uint64_t>(count - 22) : 0;
-            EXPECT_EQ(host.progress.back(), (std::pair<uint64_t, uint64_t>{examined, examined}));
+            EXPECT_EQ(result.examined, examined);
+            EXPECT_EQ(result.total, examined);
         }
     }
 }
@@ -106,4 +88,30 @@ TEST_F(ScanBlocksTest, ReadErrorAnywhereEndsTheWalkAtItsSector)
         EXPECT_EQ(host.Addresses(), ReferenceRows(bytes, at));
         EXPECT_EQ(host.messages, (std::vector<Message>{ReadErrorMessage, CompletedMessage}));
     }
+}
+
+// The core a pool of threads would run: blocks of any size checked apart,
+// their rows joined in order, are the whole scan's rows.
+TEST(CheckSectorBlock, BlocksCheckedApartListWhatTheWholeScanLists)
+{
+    std::mt19937 rng(9);
+    const std::vector<uint8_t> bytes = RandomImage(rng, 700, 0);
+    const std::vector<uint32_t> expected = ReferenceRows(bytes);
+    const ImageLayout layout = DefaultImageLayout();
+    for (int blockSize : {1, 7, SCAN_BLOCK_SECTORS, 500}) {
+        SCOPED_TRACE(blockSize);
+        std::vector<uint32_t> rows;
+        std::vector<SectorRow> found(static_cast<size_t>(blockSize));
+        for (uint32_t first = SCAN_FIRST_ADDRESS; first < 150 + 700; first += static_cast<uint32_t>(blockSize)) {
+            const int count = std::min<int>(blockSize, static_cast<int>(150 + 700 - first));
+            const int listed = CheckSectorBlock(bytes.data() + SectorOffset(first), count, first, layout, found.data());
+            for (int i = 0; i < listed; ++i) {
+                rows.push_back(found[static_cast<size_t>(i)].address);
+                EXPECT_NE(found[static_cast<size_t>(i)].damage, 0);
+                EXPECT_EQ(found[static_cast<size_t>(i)].outcome, WRITE_NONE);
+            }
+        }
+        EXPECT_EQ(rows, expected);
+    }
+    EXPECT_EQ(sizeof(SectorRow), 8u);
 }

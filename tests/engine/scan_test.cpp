@@ -54,7 +54,9 @@ TEST_F(ScanTest, ListsEachKindOfDamageInAFormOneSector)
         ScanImage(host);
 
         EXPECT_EQ(host.rows, (std::vector<ListRow>{{180, TEXT_NEEDS_REGENERATION, false}}));
-        EXPECT_EQ(host.listed, (std::vector<std::pair<uint32_t, unsigned>>{{180, c.bits}}));
+        RecordingObserver observer;
+        EXPECT_EQ(ScanFile(path, observer).status, PASS_COMPLETED);
+        EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{180, c.bits}}));
         EXPECT_EQ(host.messages, std::vector<Message>{CompletedMessage});
         EXPECT_EQ(host.log, (std::vector<std::string>{"clear", "refresh", "wait on", "add 180", "refresh", "wait off",
                                                       std::string("message ") + TEXT_SCAN_COMPLETED}));
@@ -129,24 +131,28 @@ TEST_F(ScanTest, FirstExaminedAndLastWholeSectorsAreListed)
     EXPECT_EQ(host.messages, (std::vector<Message>{CompletedMessage, CompletedMessage}));
 }
 
-TEST_F(ScanTest, StopsAtTheHostsEndAddressAndReportsProgress)
+TEST_F(ScanTest, StopsAtTheLayoutsEndAddressAndReportsProgress)
 {
     TestImage image = TestImage::Clean(60);
     FlipByte(image, 185, 2073);
     FlipByte(image, 195, 2073);
     image.WriteTo(path);
 
-    ScanImage(host);
+    const ScanResult whole = ScanImage(host);
     EXPECT_EQ(host.Addresses(), (std::vector<uint32_t>{185, 195}));
-    EXPECT_EQ(host.progress.front(), (std::pair<uint64_t, uint64_t>{0, 38}));
-    EXPECT_EQ(host.progress.back(), (std::pair<uint64_t, uint64_t>{38, 38}));
+    EXPECT_EQ(whole.status, PASS_COMPLETED);
+    EXPECT_EQ(whole.examined, 38u);
+    EXPECT_EQ(whole.total, 38u);
+    EXPECT_EQ(whole.listed, 2u);
 
-    host = FakeHost(path);
-    host.endAddress = 190;
-    ScanImage(host);
-    EXPECT_EQ(host.Addresses(), std::vector<uint32_t>{185});
-    EXPECT_EQ(host.progress.front(), (std::pair<uint64_t, uint64_t>{0, 18}));
-    EXPECT_EQ(host.progress.back(), (std::pair<uint64_t, uint64_t>{18, 18}));
+    RecordingObserver observer;
+    ImageLayout layout = DefaultImageLayout();
+    layout.endAddress = 190;
+    const ScanResult part = ScanFile(path, observer, layout);
+    EXPECT_EQ(part.status, PASS_COMPLETED);
+    EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{185, DAMAGE_EDC}}));
+    EXPECT_EQ(observer.progress.front(), (std::pair<uint64_t, uint64_t>{0, 18}));
+    EXPECT_EQ(observer.progress.back(), (std::pair<uint64_t, uint64_t>{18, 18}));
 }
 
 TEST_F(ScanTest, RefusedFilesLeaveTheListAlone)

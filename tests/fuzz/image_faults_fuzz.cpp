@@ -14,23 +14,12 @@
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"
-#include "image_oracle.h"
+#include "reference_scan.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// The faults, and whether each may strike inside a sector (reads and a
-// full disk) or only where an operation starts (seeks and writes).
-const struct {
-    int64_t FakeImageFile::*where;
-    bool insideSector;
-} Faults[] = {
-    {&FakeImageFile::failSeekTo, false},  {&FakeImageFile::failReadAt, true},
-    {&FakeImageFile::shortReadAt, true},  {&FakeImageFile::failWriteAt, false},
-    {&FakeImageFile::shortWriteAt, false}, {&FakeImageFile::diskFullFrom, true},
-};
 
 bool IsPrefix(const std::vector<uint32_t> &part, const std::vector<uint32_t> &whole)
 {
@@ -42,20 +31,20 @@ bool IsPrefix(const std::vector<uint32_t> &part, const std::vector<uint32_t> &wh
 FUZZ_TARGET(FuzzImageFaults)
 {
     FuzzInput in{data, size};
-    const auto &fault = Faults[in.Byte() % (sizeof Faults / sizeof Faults[0])];
+    const FileFault &fault = FileFaultKinds[in.Byte() % (sizeof FileFaultKinds / sizeof FileFaultKinds[0])];
     const uint32_t where = in.Word();
     const std::vector<uint8_t> original(in.data, in.data + in.size);
     const uint64_t sectors = original.size() / CD_SECTOR_SIZE;
     const int64_t offset = static_cast<int64_t>((where >> 12) % (sectors + 1) * CD_SECTOR_SIZE +
-                                                (fault.insideSector ? (where & 0xFFF) % CD_SECTOR_SIZE : 0));
+                                                (fault.StrikesInsideSector() ? (where & 0xFFF) % CD_SECTOR_SIZE : 0));
 
     TheFakeImage = FakeImageFile();
     TheFakeImage.bytes = original;
-    TheFakeImage.*fault.where = offset;
+    fault.InjectAt(offset);
     FakeHost host(TheFakeImage.path);
 
     ScanImage(host);
-    const std::vector<uint32_t> expected = ExpectedRows(original);
+    const std::vector<uint32_t> expected = ReferenceRows(original, -1, true);
     const std::vector<uint32_t> listed = host.Addresses();
     FUZZ_CHECK(IsPrefix(listed, expected));
     // A fault within the first 16 bytes fails the format probe: the user is

@@ -8,7 +8,7 @@
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"
-#include "image_oracle.h"
+#include "reference_scan.h"
 
 #include <cstring>
 #include <vector>
@@ -21,7 +21,7 @@ FUZZ_TARGET(FuzzScanImage)
     FakeHost host(TheFakeImage.path);
 
     ScanImage(host);
-    const std::vector<uint32_t> expected = ExpectedRows(original);
+    const std::vector<uint32_t> expected = ReferenceRows(original, -1, true);
     FUZZ_CHECK(host.Addresses() == expected);
     FUZZ_CHECK(!host.messages.empty() && host.messages.back() == CompletedMessage);
     FUZZ_CHECK(TheFakeImage.writes == 0 && TheFakeImage.bytes == original);

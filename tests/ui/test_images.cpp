@@ -72,7 +72,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string &path)
 TestImage DamagedImage()
 {
     TestImage image = TestImage::Clean(70);
-    image.At(160)[2072] ^= 0x01;
+    image.At(160)[CD_FORM1_EDC_OFFSET] ^= 0x01;
     image.At(180)[2073] ^= 0x80;
     image.At(200)[5] = 0x00;
     image.At(210)[14] ^= 0x01;

@@ -1,5 +1,4 @@
 #include "codec.h"
-#include "engine.h"
 
 #include <string.h>
 
@@ -10,14 +9,14 @@ struct SectorField {
     unsigned damage;
 };
 
-// The fields a Form 1 rebuild rewrites. Bytes 15..2071 (mode byte, subheader
-// and user data) are input to the rebuild and come out as they went in.
+// The fields a Form 1 rebuild rewrites. The mode byte, the subheader and
+// the user data are input to the rebuild and come out as they went in.
 const SectorField RebuiltFields[] = {
-    {0, 12, DAMAGE_SYNC},
-    {12, 3, DAMAGE_ADDRESS},
-    {2072, 4, DAMAGE_EDC},
-    {2076, 172, DAMAGE_ECC_P},
-    {2248, 104, DAMAGE_ECC_Q},
+    {CD_SYNC_OFFSET, CD_SYNC_SIZE, DAMAGE_SYNC},
+    {CD_HEADER_OFFSET, CD_ADDRESS_SIZE, DAMAGE_ADDRESS},
+    {CD_FORM1_EDC_OFFSET, CD_EDC_SIZE, DAMAGE_EDC},
+    {CD_ECC_P_OFFSET, CD_ECC_P_SIZE, DAMAGE_ECC_P},
+    {CD_ECC_Q_OFFSET, CD_ECC_Q_SIZE, DAMAGE_ECC_Q},
 };
 
 } // namespace

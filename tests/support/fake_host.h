@@ -42,9 +42,6 @@ public:
     std::vector<ListRow> rows;
     std::vector<Message> messages;
     std::vector<std::string> log;                        // "clear", "add 180", "refresh", "message <text>", ...
-    std::vector<std::pair<uint32_t, unsigned>> listed;   // OnSectorListed
-    std::vector<std::pair<uint64_t, uint64_t>> progress; // OnScanProgress
-    uint64_t endAddress = UINT64_MAX;
     std::function<void()> onMessage; // runs while a box "shows"
     bool cursorWaiting = false;
 
@@ -107,7 +104,28 @@ public:
         log.push_back("wait off");
         cursorWaiting = false;
     }
-    void OnSectorListed(uint32_t address, unsigned damage) override { listed.emplace_back(address, damage); }
-    void OnScanProgress(uint64_t examined, uint64_t total) override { progress.emplace_back(examined, total); }
-    uint64_t ScanEndAddress() override { return endAddress; }
 };
+
+// A ScanObserver that keeps what the walk tells it.
+class RecordingObserver : public ScanObserver {
+public:
+    std::vector<std::pair<uint32_t, unsigned>> rows;      // address, damage bits
+    std::vector<std::pair<uint64_t, uint64_t>> progress;  // examined, total
+    std::function<bool()> stop;                           // asked between blocks
+
+    void OnRow(const SectorRow &row) override { rows.emplace_back(row.address, row.damage); }
+    void OnProgress(uint64_t examined, uint64_t total) override { progress.emplace_back(examined, total); }
+    bool StopRequested() override { return stop && stop(); }
+};
+
+// Opens path for reading, walks it over layout and closes it.
+inline ScanResult ScanFile(const std::string &path, RecordingObserver &observer,
+                           const ImageLayout &layout = DefaultImageLayout())
+{
+    const ImageHandle file = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
+    if (file == INVALID_IMAGE_HANDLE)
+        return ScanResult{PASS_OPEN_FAILED, OPEN_OTHER_ERROR, 0, 0, 0, 0};
+    const ScanResult result = ScanImageFile(file, layout, observer);
+    CloseImageFile(file);
+    return result;
+}

@@ -1,0 +1,89 @@
+#include "command_image.h"
+
+#include "diagnostics.h"
+#include "file_errors.h"
+#include "platform.h"
+
+namespace {
+
+// The walk as the command line runs it: rows to the command, progress on
+// standard error, and a stop when the user asks for one.
+class CommandObserver final : public ScanObserver {
+public:
+    explicit CommandObserver(const std::function<bool(const SectorRow &)> &onRow) : onRow_(onRow)
+    {
+        progress_.Start();
+    }
+    ~CommandObserver() override { progress_.Clear(); }
+
+    void OnRow(const SectorRow &row) override
+    {
+        progress_.Clear();
+        if (!onRow_(row))
+            stopped_ = true;
+    }
+    void OnProgress(uint64_t examined, uint64_t total) override { progress_.Update(examined, total); }
+    bool StopRequested() override { return stopped_ || ::StopRequested(); }
+
+private:
+    const std::function<bool(const SectorRow &)> &onRow_;
+    ProgressLine progress_;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+CommandImage::~CommandImage()
+{
+    if (handle_ != INVALID_IMAGE_HANDLE)
+        CloseImageFile(handle_);
+}
+
+ImageLayout CommandImage::Layout() const
+{
+    ImageLayout layout = DefaultImageLayout();
+    layout.endAddress = target_.endAddress;
+    return layout;
+}
+
+bool CommandImage::Open(FileAccess access)
+{
+    OpenFailure why = OPEN_OK;
+    handle_ = OpenExistingFile(target_.path.c_str(), access, &why);
+    if (handle_ == INVALID_IMAGE_HANDLE) {
+        PrintNote(target_.path, OpenFailureText(why, access));
+        return false;
+    }
+    return true;
+}
+
+ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRow)
+{
+    ScanResult result{PASS_NOT_RAW_MODE2, OPEN_OK, 0, 0, 0, 0};
+    const ProbeResult probe = ProbeImageFile(handle_);
+    if (probe != PROBE_RAW_MODE2) {
+        PrintNote(target_.path, probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
+        return result;
+    }
+    {
+        CommandObserver observer(onRow);
+        result = ScanImageFile(handle_, Layout(), observer);
+    }
+    if (result.status == PASS_READ_ERROR)
+        PrintNote(target_.path, ReadErrorText(result.errorAddress));
+    return result;
+}
+
+bool CommandImage::Finish(bool written)
+{
+    const ImageHandle file = handle_;
+    handle_ = INVALID_IMAGE_HANDLE;
+    const bool synced = !written || SyncImageFile(file) == 0;
+    const bool closed = CloseImageFile(file) == 0;
+    if (!synced || !closed) {
+        PrintNote(target_.path, "Error writing file: flushing or closing the image failed; "
+                                "the sectors written may not have reached the disk.");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,169 @@
+#include "fake_image_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+FakeImageFile TheFakeImage;
+
+const ImageHandle INVALID_IMAGE_HANDLE = -1;
+
+namespace {
+
+const ImageHandle FAKE_HANDLE = 3;
+// Handles of created files: FIRST_NEW_HANDLE + their index in created.
+const ImageHandle FIRST_NEW_HANDLE = 100;
+
+// Where created files keep their position: one at a time is written.
+int64_t newFilePosition = 0;
+
+FakeImageFile::NewFile *NewFileOf(ImageHandle file)
+{
+    if (file < FIRST_NEW_HANDLE)
+        return nullptr;
+    return &TheFakeImage.created.at(static_cast<size_t>(file - FIRST_NEW_HANDLE));
+}
+
+void Report(OpenFailure *failure, OpenFailure what)
+{
+    if (failure)
+        *failure = what;
+}
+
+} // namespace
+
+ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
+{
+    FakeImageFile &f = TheFakeImage;
+    if (f.path != path) {
+        Report(failure, OPEN_MISSING);
+        return INVALID_IMAGE_HANDLE;
+    }
+    if (f.isOpen) {
+        Report(failure, OPEN_IN_USE);
+        return INVALID_IMAGE_HANDLE;
+    }
+    if (access == FILE_READ_WRITE && f.readOnly) {
+        Report(failure, OPEN_READ_ONLY);
+        return INVALID_IMAGE_HANDLE;
+    }
+    f.isOpen = true;
+    f.position = 0;
+    Report(failure, OPEN_OK);
+    return FAKE_HANDLE;
+}
+
+ImageHandle OpenImageFile(const char *path)
+{
+    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
+}
+
+ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
+{
+    FakeImageFile &f = TheFakeImage;
+    bool exists = path == f.path || path == f.existingPath;
+    for (const FakeImageFile::NewFile &n : f.created)
+        exists = exists || (n.path == path && !n.discarded);
+    if (exists) {
+        Report(failure, OPEN_EXISTS);
+        return INVALID_IMAGE_HANDLE;
+    }
+    f.created.push_back({path, {}, true, false});
+    newFilePosition = 0;
+    Report(failure, OPEN_OK);
+    return FIRST_NEW_HANDLE + static_cast<ImageHandle>(f.created.size() - 1);
+}
+
+void DiscardNewFile(ImageHandle file, const char *)
+{
+    FakeImageFile::NewFile *n = NewFileOf(file);
+    n->open = false;
+    n->discarded = true;
+    n->bytes.clear();
+}
+
+int SeekImageFile(ImageHandle file, int64_t offset)
+{
+    if (NewFileOf(file)) {
+        newFilePosition = offset;
+        return offset < 0 ? -1 : 0;
+    }
+    if (offset < 0 || offset == TheFakeImage.failSeekTo)
+        return -1;
+    TheFakeImage.position = offset;
+    return 0;
+}
+
+int ReadImageFile(ImageHandle file, void *buffer, int count)
+{
+    if (NewFileOf(file))
+        return -1;  // created files are only written
+    FakeImageFile &f = TheFakeImage;
+    // An unreadable spot fails every read that reaches it.
+    if (f.failReadAt >= f.position && f.failReadAt < f.position + count)
+        return -1;
+    const int64_t size = static_cast<int64_t>(f.bytes.size());
+    int n = static_cast<int>(std::clamp<int64_t>(size - f.position, 0, count));
+    if (f.shortReadAt >= f.position && f.shortReadAt < f.position + n)
+        n = static_cast<int>(f.shortReadAt - f.position);
+    if (n > 0)
+        memcpy(buffer, f.bytes.data() + f.position, static_cast<size_t>(n));
+    f.position += n;
+    if (f.truncateAfterReadTo >= 0) {
+        f.bytes.resize(static_cast<size_t>(f.truncateAfterReadTo));
+        f.truncateAfterReadTo = -1;
+    }
+    return n;
+}
+
+int WriteImageFile(ImageHandle file, const void *buffer, int count)
+{
+    if (FakeImageFile::NewFile *created = NewFileOf(file)) {
+        std::vector<uint8_t> &bytes = created->bytes;
+        if (newFilePosition + count > static_cast<int64_t>(bytes.size()))
+            bytes.resize(static_cast<size_t>(newFilePosition + count));
+        memcpy(bytes.data() + newFilePosition, buffer, static_cast<size_t>(count));
+        newFilePosition += count;
+        return count;
+    }
+    FakeImageFile &f = TheFakeImage;
+    f.writeLog.emplace_back(f.position, count);
+    if (f.position == f.failWriteAt)
+        return -1;
+    int n = f.position == f.shortWriteAt ? count / 2 : count;
+    const bool full = f.diskFullFrom >= 0 && f.position + n > f.diskFullFrom;
+    if (full)
+        n = static_cast<int>(std::max<int64_t>(f.diskFullFrom - f.position, 0));
+    if (f.position + n > static_cast<int64_t>(f.bytes.size()))
+        f.bytes.resize(static_cast<size_t>(f.position + n));
+    memcpy(f.bytes.data() + f.position, buffer, static_cast<size_t>(n));
+    f.position += n;
+    ++f.writes;
+    if (f.afterWrite)
+        f.afterWrite();
+    return full ? -1 : n;
+}
+
+int64_t ImageFileSize(ImageHandle file)
+{
+    if (FakeImageFile::NewFile *created = NewFileOf(file))
+        return static_cast<int64_t>(created->bytes.size());
+    return static_cast<int64_t>(TheFakeImage.bytes.size());
+}
+
+int SyncImageFile(ImageHandle file)
+{
+    if (NewFileOf(file))
+        return 0;
+    ++TheFakeImage.syncs;
+    return TheFakeImage.failSync ? -1 : 0;
+}
+
+int CloseImageFile(ImageHandle file)
+{
+    if (FakeImageFile::NewFile *created = NewFileOf(file)) {
+        created->open = false;
+        return 0;
+    }
+    TheFakeImage.isOpen = false;
+    return TheFakeImage.failClose && TheFakeImage.writes > 0 ? -1 : 0;
+}

@@ -1,0 +1,54 @@
+// What a scan must list, worked out apart from the engine: every whole
+// Form 1 sector from address 172 that differs in any byte from its copy
+// rebuilt by the codec's reference builder, the plain loop of one sector at
+// a time.
+#pragma once
+
+#include "codec.h"
+#include "codec_reference.h"
+#include "engine.h"
+
+#include <cstring>
+#include <vector>
+
+// True when a scan lists this stored sector of that address.
+inline bool ReferenceListsSector(const uint8_t *stored, uint32_t address)
+{
+    if (!IsForm1Sector(stored))
+        return false;
+    uint8_t rebuilt[CD_SECTOR_SIZE];
+    memcpy(rebuilt, stored, CD_SECTOR_SIZE);
+    RebuildForm1SectorReference(rebuilt, static_cast<int>(address));
+    return memcmp(rebuilt, stored, CD_SECTOR_SIZE) != 0;
+}
+
+// The rows of an image file's bytes, up to the first sector that reaches
+// the unreadable byte (-1: none). With probe, nothing for a file that does
+// not begin with a raw Mode 2 sector.
+inline std::vector<uint32_t> ReferenceRows(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1,
+                                           bool probe = false)
+{
+    std::vector<uint32_t> rows;
+    if (probe && (bytes.size() < CD_SUBHEADER_OFFSET || memcmp(bytes.data(), SyncPattern, CD_SYNC_SIZE) != 0 ||
+                  bytes[CD_MODE_OFFSET] != 2))
+        return rows;
+    for (uint64_t address = SCAN_FIRST_ADDRESS;; ++address) {
+        const uint64_t offset = (address - 150) * CD_SECTOR_SIZE;
+        if (offset + CD_SECTOR_SIZE > bytes.size())
+            break;
+        if (unreadableAt >= 0 && static_cast<uint64_t>(unreadableAt) < offset + CD_SECTOR_SIZE)
+            break;
+        if (ReferenceListsSector(bytes.data() + offset, static_cast<uint32_t>(address)))
+            rows.push_back(static_cast<uint32_t>(address));
+    }
+    return rows;
+}
+
+// The sector of address as a regeneration makes it from the stored one.
+inline std::vector<uint8_t> RebuiltSector(const std::vector<uint8_t> &bytes, uint32_t address)
+{
+    const uint8_t *stored = bytes.data() + static_cast<size_t>(address - 150) * CD_SECTOR_SIZE;
+    std::vector<uint8_t> sector(stored, stored + CD_SECTOR_SIZE);
+    RebuildForm1SectorReference(sector.data(), static_cast<int>(address));
+    return sector;
+}
