@@ -132,8 +132,8 @@ uint32_t Crc32(const uint8_t *bytes, size_t count)
     return crc ^ 0xFFFFFFFFu;
 }
 
-bool WriteBackup(ImageHandle image, const std::string &imagePath, const std::vector<uint32_t> &addresses,
-                 const std::string &backupPath, FileFailure &failure)
+bool WriteBackup(ImageHandle image, const std::string &imagePath, const ImageLayout &layout,
+                 const std::vector<BackupSector> &sectors, const std::string &backupPath, FileFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
     if (size < 0) {
@@ -151,22 +151,24 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, const std::vec
     uint8_t header[HEADER_SIZE] = {};
     std::memcpy(header, MAGIC_V2, 8);
     PutLe(header + 8, static_cast<uint64_t>(size), 8);
-    PutLe(header + 16, addresses.size(), 4);
+    PutLe(header + 16, sectors.size(), 4);
     PutLe(header + 20, Crc32(header, 20), 4);
     bool written = WriteImageFile(out, header, HEADER_SIZE) == HEADER_SIZE;
-    for (size_t i = 0; i < addresses.size() && written; ++i) {
+    for (size_t i = 0; i < sectors.size() && written; ++i) {
+        const uint32_t address = sectors[i].address;
         uint8_t record[RECORD_SIZE];
         uint8_t *original = record + RECORD_SECTOR;
-        if (!ReadSector(image, addresses[i], original)) {
+        if (!ReadSector(image, address, original)) {
             DiscardNewFile(out, backupPath.c_str());
-            failure = {imagePath, ReadErrorText(addresses[i])};
+            failure = {imagePath, ReadErrorText(address)};
             return false;
         }
-        // What the repair will write there: the same rebuild as RegenerateSector's.
+        // What the repair will write there, as the engine's rewrite makes
+        // it; a sector it will refuse keeps its bytes.
         uint8_t rebuilt[CD_SECTOR_SIZE];
         std::memcpy(rebuilt, original, CD_SECTOR_SIZE);
-        RebuildForm1Sector(rebuilt, static_cast<int>(addresses[i]));
-        PutLe(record, addresses[i], 4);
+        PrepareRewrite(rebuilt, layout, address, sectors[i].kind);
+        PutLe(record, address, 4);
         PutLe(record + 4, Crc32(rebuilt, CD_SECTOR_SIZE), 4);
         PutLe(record + RECORD_SIZE - 4, Crc32(record, RECORD_SIZE - 4), 4);
         written = WriteImageFile(out, record, RECORD_SIZE) == RECORD_SIZE;

@@ -36,12 +36,19 @@ struct FileFailure {
 // 0xFFFFFFFF): 0xCBF43926 for "123456789".
 uint32_t Crc32(const uint8_t *bytes, size_t count);
 
-// Reads the sectors at addresses (increasing, each a whole sector of the
+// A sector the repair is about to rewrite, and how.
+struct BackupSector {
+    uint32_t address;
+    RewriteKind kind;
+};
+
+// Reads the sectors (increasing addresses, each a whole sector of the
 // image) from the open image and writes them to a new backup file, flushed
-// to the disk, with the image's permission bits at most. Refuses an
-// existing backupPath. On failure no backup file is left behind.
-bool WriteBackup(ImageHandle image, const std::string &imagePath, const std::vector<uint32_t> &addresses,
-                 const std::string &backupPath, FileFailure &failure);
+// to the disk, with the image's permission bits at most, each with the
+// checksum of what the rewrite of its kind writes there (PrepareRewrite).
+// Refuses an existing backupPath. On failure no backup file is left behind.
+bool WriteBackup(ImageHandle image, const std::string &imagePath, const ImageLayout &layout,
+                 const std::vector<BackupSector> &sectors, const std::string &backupPath, FileFailure &failure);
 
 struct RestoreReport {
     std::vector<uint32_t> restored;  // addresses written back, in order

@@ -31,6 +31,31 @@ private:
     bool stopped_ = false;
 };
 
+// The file system of the layout's data track, read through the open image:
+// logical block b is sector address b + 150, and no block is read outside
+// the track or past the end of the file.
+IsoMap ReadTrackFiles(ImageHandle file, const ImageLayout &layout)
+{
+    const int64_t size = ImageFileSize(file);
+    if (size < 0)
+        return IsoMap();
+    const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
+    uint64_t end = layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
+    if (end > uint64_t{UINT32_MAX})
+        end = UINT32_MAX;
+    if (end <= ISO_FIRST_ADDRESS)
+        return IsoMap();
+    const auto read = [&](uint32_t block, uint8_t *data) {
+        const uint64_t address = uint64_t{block} + ISO_FIRST_ADDRESS;
+        if (address < layout.fileFirstAddress || address >= end)
+            return false;
+        uint8_t sector[CD_SECTOR_SIZE];
+        return SeekImageFile(file, static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE) == 0 &&
+               ReadImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE && IsoBlockFromRawSector(sector, data);
+    };
+    return ReadIsoMap(read, static_cast<uint32_t>(end - ISO_FIRST_ADDRESS));
+}
+
 } // namespace
 
 CommandImage::~CommandImage()
@@ -59,19 +84,32 @@ bool CommandImage::Open(FileAccess access)
 
 ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRow)
 {
-    ScanResult result{PASS_NOT_RAW_MODE2, OPEN_OK, 0, 0, 0, 0};
+    ScanResult result{PASS_NOT_RAW_MODE2, OPEN_OK, 0, 0, 0, 0, {}, 0, 0};
     const ProbeResult probe = ProbeImageFile(handle_);
     if (probe != PROBE_RAW_MODE2) {
         PrintNote(target_.path, probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
         return result;
     }
+    // Once, before the walk: the directories are few and small, and a
+    // damaged one gives no map rather than a wrong path.
+    files_ = ReadTrackFiles(handle_, Layout());
     {
         CommandObserver observer(onRow);
         result = ScanImageFile(handle_, Layout(), observer);
     }
     if (result.status == PASS_READ_ERROR)
         PrintNote(target_.path, ReadErrorText(result.errorAddress));
+    if (result.listed > 0 && !files_.Found())
+        PrintNote(target_.path, IsoNoFileSystemText);
     return result;
+}
+
+const IsoLocation *CommandImage::Place(uint32_t address, IsoLocation &place) const
+{
+    if (!files_.Found())
+        return nullptr;
+    place = files_.Locate(address);
+    return &place;
 }
 
 bool CommandImage::Finish(bool written)

@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "image_target.h"
+#include "iso9660.h"
 
 #include <functional>
 
@@ -24,11 +25,18 @@ public:
     // the whole file.
     ImageLayout Layout() const;
 
-    // Probes the image and walks it, handing each row to onRow (which
-    // returns false to stop the walk, as a stop request does). Prints the
-    // error line of a failed probe or read. The result's status says how
-    // the walk ended; PASS_NOT_RAW_MODE2 also for a failed probe read.
+    // Probes the image, reads its ISO 9660 file system and walks it,
+    // handing each row to onRow (which returns false to stop the walk, as
+    // a stop request does). Prints the error line of a failed probe or
+    // read, and "no file system found" once when rows were listed but no
+    // file system places them. The result's status says how the walk
+    // ended; PASS_NOT_RAW_MODE2 also for a failed probe read.
     ScanResult Scan(const std::function<bool(const SectorRow &)> &onRow);
+
+    // Where a sector lies in the file system the scan read, or null when
+    // there is none (*place holds the answer).
+    const IsoLocation *Place(uint32_t address, IsoLocation &place) const;
+    bool HasFileSystem() const { return files_.Found(); }
 
     // Flushes (when written is true) and closes the image; false, after
     // printing why, when either failed: what was written may not be on
@@ -38,6 +46,7 @@ public:
 private:
     ImageTarget target_;
     ImageHandle handle_ = INVALID_IMAGE_HANDLE;
+    IsoMap files_;
 };
 
 #endif

@@ -21,11 +21,13 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"scan", "scan IMAGE [--json]", "list the Form 1 sectors whose sync, address, EDC or ECC are wrong",
+    {"scan", "scan IMAGE [--json]", "list the Form 1 sectors whose sync, address, EDC or ECC are wrong, what each needs and its file",
      {{"--json", false}}, 1, ScanCommand},
-    {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json]",
-     "regenerate every listed sector, or only sectors N", {{"--sector", true}, {"--backup", true}, {"--json", false}},
-     1, RepairCommand},
+    {"repair", "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--json]",
+     "regenerate every listed sector, or only sectors N (--correct: restore correctable sectors from their parity, "
+     "regenerate the rest; --correct-only: leave the rest)",
+     {{"--sector", true}, {"--correct", false}, {"--correct-only", false}, {"--backup", true}, {"--json", false}}, 1,
+     RepairCommand},
     {"restore", "restore IMAGE FILE [--force]",
      "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
      2, RestoreCommand},

@@ -2,8 +2,12 @@
 #ifndef DRAVONIS_CLI_OUTPUT_H
 #define DRAVONIS_CLI_OUTPUT_H
 
+#include "engine.h"
+#include "iso9660.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // "mm:ss:ff" of a sector address (minutes keep counting past 99).
 std::string FormatMsf(uint32_t address);
@@ -11,10 +15,42 @@ std::string FormatMsf(uint32_t address);
 // SectorDamage bits as "sync,address,edc,ecc-p,ecc-q" (only those set).
 std::string FormatReasons(unsigned damage);
 
-// One output line without its newline. outcome is empty for scan lines.
-//   text: 1234 00:18:34 edc,ecc-p[ outcome]
-//   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"][,"outcome":"..."]}
-std::string SectorLine(uint32_t address, unsigned damage, const std::string &outcome, bool json);
+// One output line without its newline. outcome is empty for scan lines;
+// where is null when the image has no file system to place the sector in.
+//   text: 1234 00:18:34 edc,ecc-p correctable:1[ outcome][ place]
+//   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"],
+//          "diagnosis":"correctable","corrected_bytes":1[,"outcome":"..."]
+//          [,"area":"file","file":"/DATA/LEVEL1.BIN","file_offset":4096]}
+std::string SectorLine(const SectorRow &row, const std::string &outcome, const IsoLocation *where, bool json);
+
+// The row's diagnosis: "codes", "correctable:N" (N bytes restored), "data".
+std::string DiagnosisText(const SectorRow &row);
+// ,"diagnosis":"correctable","corrected_bytes":N
+std::string DiagnosisJson(const SectorRow &row);
+
+// Where a sector lies on the disc: a file's path ("/DATA/LEVEL1.BIN"), or
+// a bracketed word for what is not a file's data: "[directory /DATA]",
+// "[extended attributes /DATA/X]", "[volume descriptor]", "[path table]",
+// "[system area]", "[no file]".
+std::string PlaceText(const IsoLocation &where);
+// ,"area":"file","file":"/DATA/LEVEL1.BIN","file_offset":4096: "file" is
+// the path of a file, directory or extended attribute record's owner, else
+// null; "file_offset" the byte offset of the sector's user data in the file,
+// else null (volume structures, interleaved files).
+std::string PlaceJson(const IsoLocation &where);
+
+// text as the contents of a JSON string: quote, backslash and control
+// characters escaped, valid UTF-8 kept, any other byte as \u00XX (read as
+// Latin-1, since ISO 9660 names carry no character set).
+std::string JsonEscape(const std::string &text);
+
+// The scan's summary for standard error, one line each without a newline:
+//   2978 sectors examined, 12 listed (3 codes, 8 correctable, 1 data)
+//   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
+//   not examined: 22 sectors before sector 172, a partial sector of 100 bytes at the end
+std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout &layout);
+// The same as one JSON object: {"summary":{...}}.
+std::string SummaryJson(const ScanResult &result, const ImageLayout &layout, bool fileSystem);
 
 // Prints line and a newline on standard output, flushed at once where
 // StdoutFlushEachLine asks for it. False once standard output has failed

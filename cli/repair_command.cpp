@@ -1,7 +1,10 @@
-// `repair IMAGE [--sector N ...] [--backup FILE] [--json]`: scans, then
-// regenerates every listed sector or only the ones asked for. The image is
-// opened once and held from the scan's first read to the last write, so
-// the backup holds exactly what the writes replace.
+// `repair IMAGE [--sector N ...] [--correct | --correct-only] [--backup FILE]
+// [--json]`: scans, then rewrites every listed sector or only the ones asked
+// for: regenerated (plain repair), or, with --correct, restored from their
+// own parity where the scan found them correctable and regenerated where
+// not; --correct-only leaves those others as they are. The image is opened
+// once and held from the scan's first read to the last write, so the backup
+// holds exactly what the writes replace.
 #include "backup.h"
 #include "command_image.h"
 #include "commands.h"
@@ -57,6 +60,26 @@ bool TickRows(std::vector<SectorRow> &rows, const std::set<uint32_t> &wanted, co
     return unlisted.empty();
 }
 
+// What the repair does with a row.
+enum class Action { REGENERATE, CORRECT, LEAVE };
+
+Action ActionFor(const SectorRow &row, bool correct, bool correctOnly)
+{
+    if ((correct || correctOnly) && row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE)
+        return Action::CORRECT;
+    return correctOnly ? Action::LEAVE : Action::REGENERATE;
+}
+
+const char *OutcomeWord(int outcome)
+{
+    switch (outcome) {
+    case WRITE_REGENERATED: return "regenerated";
+    case WRITE_CORRECTED: return "corrected";
+    case WRITE_LEFT: return "left";
+    default: return "failed";
+    }
+}
+
 } // namespace
 
 int RepairCommand(const Arguments &args)
@@ -68,6 +91,9 @@ int RepairCommand(const Arguments &args)
     if (!ResolveImage(args.positional[0], target))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
+    const bool correct = args.Has("--correct"), correctOnly = args.Has("--correct-only");
+    if (correct && correctOnly)
+        return UsageError("repair: --correct and --correct-only exclude each other");
     const std::string &shown = args.positional[0];
 
     CommandImage image(target);
@@ -87,12 +113,17 @@ int RepairCommand(const Arguments &args)
         return EXIT_ERROR;
     std::vector<SectorRow> &ticked = rows;
 
+    const ImageLayout layout = image.Layout();
     if (args.Has("--backup")) {
-        std::vector<uint32_t> addresses;
-        for (const SectorRow &row : ticked)
-            addresses.push_back(row.address);
+        // The sectors this repair writes, each as it will be written.
+        std::vector<BackupSector> sectors;
+        for (const SectorRow &row : ticked) {
+            const Action action = ActionFor(row, correct, correctOnly);
+            if (action != Action::LEAVE)
+                sectors.push_back({row.address, action == Action::CORRECT ? REWRITE_CORRECT : REWRITE_REGENERATE});
+        }
         FileFailure failure;
-        if (!WriteBackup(image.Handle(), image.Path(), addresses, args.Value("--backup", ""), failure)) {
+        if (!WriteBackup(image.Handle(), image.Path(), layout, sectors, args.Value("--backup", ""), failure)) {
             PrintNote(failure.path, failure.text + " Nothing was written to the image.");
             return EXIT_ERROR;
         }
@@ -100,8 +131,7 @@ int RepairCommand(const Arguments &args)
 
     // Each row is printed as its sector is written, so that whatever stops
     // the pass, the account goes as far as the writes.
-    const ImageLayout layout = image.Layout();
-    size_t done = 0, regenerated = 0, failed = 0;
+    size_t done = 0, regenerated = 0, corrected = 0, left = 0, failed = 0;
     bool printed = true, stopped = false;
     for (; done < ticked.size(); ++done) {
         if (StopRequested() || !printed) {
@@ -109,13 +139,23 @@ int RepairCommand(const Arguments &args)
             break;
         }
         SectorRow &row = ticked[done];
-        row.outcome = static_cast<uint8_t>(RegenerateSector(image.Handle(), layout, row.address));
-        ++(row.outcome == WRITE_REGENERATED ? regenerated : failed);
-        printed = PrintLine(
-            SectorLine(row.address, row.damage, row.outcome == WRITE_REGENERATED ? "regenerated" : "failed", json));
+        switch (ActionFor(row, correct, correctOnly)) {
+        case Action::CORRECT: row.outcome = static_cast<uint8_t>(CorrectSector(image.Handle(), layout, row.address)); break;
+        case Action::REGENERATE:
+            row.outcome = static_cast<uint8_t>(RegenerateSector(image.Handle(), layout, row.address));
+            break;
+        case Action::LEAVE: row.outcome = WRITE_LEFT; break;
+        }
+        ++(row.outcome == WRITE_REGENERATED ? regenerated
+           : row.outcome == WRITE_CORRECTED ? corrected
+           : row.outcome == WRITE_LEFT      ? left
+                                            : failed);
+        IsoLocation place;
+        printed = PrintLine(SectorLine(row, OutcomeWord(row.outcome), image.Place(row.address, place), json));
     }
     printed = FlushOutput() && printed;
-    const bool finished = image.Finish(regenerated > 0);
+    const size_t rewritten = regenerated + corrected;
+    const bool finished = image.Finish(rewritten > 0);
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (failed > 0) {
@@ -123,7 +163,11 @@ int RepairCommand(const Arguments &args)
         FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
         PrintNote(image.Path(), text);
     }
-    std::string summary = std::to_string(regenerated) + " sectors rewritten";
+    std::string summary = std::to_string(rewritten) + " sectors rewritten";
+    if (correct || correctOnly)
+        summary += " (" + std::to_string(corrected) + " corrected, " + std::to_string(regenerated) + " regenerated)";
+    if (left > 0)
+        summary += ", " + std::to_string(left) + " left as they were";
     if (failed > 0)
         summary += ", " + std::to_string(failed) + " failed";
     if (stopped)

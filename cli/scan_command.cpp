@@ -1,5 +1,7 @@
-// `scan IMAGE [--json]`: lists the sectors the dialog's Scan lists. Opens
-// the image for reading only, so read-only files and media can be checked.
+// `scan IMAGE [--json]`: lists the sectors the dialog's Scan lists, each
+// with its diagnosis and the file it belongs to, then counts every sector
+// by kind. Opens the image for reading only, so read-only files and media
+// can be checked.
 #include "command_image.h"
 #include "commands.h"
 #include "diagnostics.h"
@@ -18,23 +20,35 @@ int ScanCommand(const Arguments &args)
     CatchStopRequests();
     bool printed = true;
     const ScanResult result = image.Scan([&](const SectorRow &row) {
-        printed = PrintLine(SectorLine(row.address, row.damage, "", json));
+        IsoLocation place;
+        printed = PrintLine(SectorLine(row, "", image.Place(row.address, place), json));
         return printed;
     });
+    // The summary closes the JSON lines of any walk that ran, so a reader
+    // learns how it ended; text mode tells it on standard error below.
+    const bool walked = result.status == PASS_COMPLETED || result.status == PASS_STOPPED ||
+                        result.status == PASS_READ_ERROR;
+    if (json && walked && printed)
+        printed = PrintLine(SummaryJson(result, image.Layout(), image.HasFileSystem()));
     printed = FlushOutput() && printed;
     image.Finish(false);
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
         return EXIT_ERROR;
     }
-    const std::string counts =
-        std::to_string(result.examined) + " sectors examined, " + std::to_string(result.listed) + " listed";
+    const std::vector<std::string> summary = SummaryText(result, image.Layout());
     if (result.status == PASS_STOPPED) {
-        PrintNote(args.positional[0], "interrupted: " + counts);
+        PrintNote(args.positional[0], "interrupted: " + summary[0]);
         return EXIT_ERROR;
     }
     if (result.status != PASS_COMPLETED)
         return EXIT_ERROR;
-    PrintNote(args.positional[0], counts);
+    if (json) {
+        // The counts are in the summary object; one line for a person.
+        PrintNote(args.positional[0], summary[0]);
+    } else {
+        for (const std::string &line : summary)
+            PrintNote(args.positional[0], line);
+    }
     return result.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 }

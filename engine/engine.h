@@ -99,16 +99,42 @@ enum { SCAN_FIRST_ADDRESS = 172 };
 enum WriteOutcome {
     WRITE_NONE = 0,       // not (yet) written
     WRITE_REGENERATED,    // rebuilt and written back whole
-    WRITE_FAILED          // not written (or put back as it was): see RegenerateSector
+    WRITE_FAILED,         // not written (or put back as it was): see RegenerateSector
+    WRITE_CORRECTED,      // its data restored from its own parity: see CorrectSector
+    WRITE_LEFT            // deliberately not written (a repair that only corrects)
 };
 
 // One listed sector: plain numbers, 8 bytes, so a list of every sector of an
-// image costs little. The spare bytes leave room for more facts per row.
+// image costs little.
 struct SectorRow {
     uint32_t address;
     uint8_t damage;   // SectorDamage bits (codec.h)
     uint8_t outcome;  // WriteOutcome
-    uint8_t spare[2];
+    // SECTOR_DIAGNOSIS_* (codec.h), and for CORRECTABLE the bytes the
+    // correction changes (at most 2336: twelve bits hold it).
+    uint16_t diagnosis : 4;
+    uint16_t correctedBytes : 12;
+};
+
+// How many sectors of each kind a scan met, for its summary. Blocks are
+// counted apart and added up (Add), so blocks checked on several threads
+// merge in any order. A sector counts once, by its first matching kind:
+// a Mode 2 Form 1 sector (IsForm1Sector, whatever its sync), a sector
+// without the sync pattern, then by its mode byte.
+struct SectorCounts {
+    uint64_t form1;            // Mode 2 Form 1 (the Form 1 layout examines these)
+    uint64_t form2EdcCorrect;  // Mode 2 Form 2, with an EDC matching its data
+    uint64_t form2EdcZero;     //   with a zero EDC (the Form 2 EDC is optional)
+    uint64_t form2EdcWrong;    //   with another EDC
+    uint64_t mode1;            // Mode 1
+    uint64_t mode2Mixed;       // Mode 2 whose two subheader copies disagree
+    uint64_t noSync;           // no sync pattern: audio, or garbage
+    uint64_t otherMode;        // a sync, and mode 0 or a mode byte above 2
+    uint64_t listed;           // rows written
+    uint64_t diagnosed[3];     // rows by SECTOR_DIAGNOSIS_*
+
+    void Add(const SectorCounts &other);
+    uint64_t Sectors() const;  // every sector counted, the rows aside
 };
 
 // Where the sectors to check lie in an image file.
@@ -138,6 +164,9 @@ struct ScanResult {
     uint64_t examined;       // whole sectors examined
     uint64_t total;          // whole sectors the walk would examine at most
     uint64_t listed;         // rows handed to the observer
+    SectorCounts counts;     // the examined sectors by kind, the rows by diagnosis
+    uint64_t skipped;        // whole sectors of the file before the layout's first address (never examined)
+    uint32_t tailBytes;      // bytes of a partial sector at the end of the examined range (never examined)
 };
 
 // ---- The scan over an open image -------------------------------------------
@@ -150,10 +179,16 @@ constexpr int SCAN_BLOCK_SECTORS = 48;
 // The scan's core: checks count sectors read into memory (count * 2352
 // bytes), the first of them of address first, against layout's sector kind,
 // and writes a row for each listed one to rows (room for count rows), in
-// address order. Returns the number of rows written. Touches nothing else,
-// so blocks may be checked on several threads at once.
+// address order, with the diagnosis of the sector (only a listed sector is
+// diagnosed). Returns the number of rows written. Adds the sectors by kind
+// and the rows to *counts unless it is null. Touches nothing else, so
+// blocks may be checked on several threads at once.
 int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout,
-                     SectorRow *rows);
+                     SectorRow *rows, SectorCounts *counts = nullptr);
+
+// The diagnosis of a sector of the layout's kind: SECTOR_DIAGNOSIS_*, and
+// for CORRECTABLE the bytes the correction changes in *correctedBytes.
+int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes);
 
 // Told of each row as the walk finds it, in increasing address order.
 class ScanObserver {
@@ -180,6 +215,26 @@ ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserv
 // write; a write that stops part-way is undone. WRITE_REGENERATED or
 // WRITE_FAILED.
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
+
+// What a rewrite puts in a sector's place.
+enum RewriteKind {
+    REWRITE_REGENERATE,  // sync, header, EDC and parity rebuilt over the data as it stands
+    REWRITE_CORRECT      // the data restored from the sector's own parity, then completed
+};
+
+// Turns the sector of address (as read from the image, CD_SECTOR_SIZE
+// bytes) into what a rewrite of that kind writes. False, buffer unchanged,
+// when nothing may be written: the sector is not of the layout's kind, or
+// (REWRITE_CORRECT) its parity cannot restore it. The backup asks this too,
+// to record what the repair will write.
+bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind);
+
+// RegenerateSector's twin for damaged data: restores the sector from its
+// own parity (CorrectForm1Sector, CorrectMode1Sector by the layout's kind),
+// in place, with every guarantee of RegenerateSector. Nothing is written
+// when the sector as read now cannot be restored. WRITE_CORRECTED or
+// WRITE_FAILED.
+int CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // ---- The dialog's commands -------------------------------------------------
 

@@ -7,39 +7,65 @@
 
 #include <string.h>
 
-// Nothing is written unless the whole sector was read from that place and
-// is still a Form 1 sector: the dialog's rows carry no file name, so the
-// file may have changed or be another one, and Form 1 parity over a Form 2
-// or Mode 1 sector would destroy it. The file's length is asked again just
-// before the write: another program may have cut the file short since the
-// read, and a write past its end would grow it.
-int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind)
+{
+    if (layout.sectorKind != SECTOR_MODE2_FORM1 || !IsForm1Sector(sector))
+        return false;
+    if (kind == REWRITE_REGENERATE) {
+        RebuildForm1Sector(sector, static_cast<int>(address));
+        return true;
+    }
+    // Leaves the buffer as it was when the parity cannot restore the data.
+    return (layout.sectorKind == SECTOR_MODE1 ? CorrectMode1Sector(sector, address)
+                                              : CorrectForm1Sector(sector, address)) >= 0;
+}
+
+namespace {
+
+// The one write path of both rewrites. Nothing is written unless the whole
+// sector was read from that place and is still a sector of the layout's
+// kind: the dialog's rows carry no file name, so the file may have changed
+// or be another one, and Form 1 parity over a Form 2 or Mode 1 sector would
+// destroy it. The file's length is asked again just before the write:
+// another program may have cut the file short since the read, and a write
+// past its end would grow it.
+int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address, RewriteKind kind, int done)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.
     // The dialog's range starts at 172, but its rows may name any sector:
     // only the file's start bounds them.
-    if (address < layout.fileFirstAddress || address >= layout.endAddress ||
-        layout.sectorKind != SECTOR_MODE2_FORM1)
+    if (address < layout.fileFirstAddress || address >= layout.endAddress)
         return WRITE_FAILED;
     const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
     uint8_t original[CD_SECTOR_SIZE];
     if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
         return WRITE_FAILED;
-    if (!IsForm1Sector(original))
-        return WRITE_FAILED;
     uint8_t sector[CD_SECTOR_SIZE];
     memcpy(sector, original, CD_SECTOR_SIZE);
-    RebuildForm1Sector(sector, static_cast<int>(address));
+    if (!PrepareRewrite(sector, layout, address, kind))
+        return WRITE_FAILED;
     if (ImageFileSize(file) < offset + CD_SECTOR_SIZE || SeekImageFile(file, offset) != 0)
         return WRITE_FAILED;
     if (WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
-        return WRITE_REGENERATED;
+        return done;
     // A write that stopped part-way (disk full, a failing medium) leaves a
     // sector half old, half new, which is worse than either: put back the
     // bytes that were read. Where even that fails, nothing more can be done.
     if (SeekImageFile(file, offset) == 0)
         WriteImageFile(file, original, CD_SECTOR_SIZE);
     return WRITE_FAILED;
+}
+
+} // namespace
+
+int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+{
+    return RewriteSector(file, layout, address, REWRITE_REGENERATE, WRITE_REGENERATED);
+}
+
+int CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+{
+    return RewriteSector(file, layout, address, REWRITE_CORRECT, WRITE_CORRECTED);
 }
 
 RegenerateResult RegenerateSectors(EngineHost &host)

@@ -23,6 +23,24 @@ uint64_t SectorsToExamine(ImageHandle file, const ImageLayout &layout)
     return end > layout.firstAddress ? end - layout.firstAddress : 0;
 }
 
+// The sectors the walk never looks at: those of the file before the
+// layout's first address (150..171 of the default layout), and a partial
+// sector where the examined range ends with the file.
+void CountUnexamined(ImageHandle file, const ImageLayout &layout, ScanResult &result)
+{
+    const int64_t size = ImageFileSize(file);
+    if (size < 0)
+        return;
+    const uint64_t whole = static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
+    const uint64_t fileEnd = layout.fileFirstAddress + whole;
+    const uint64_t end = layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
+    const uint64_t inFile = end > layout.fileFirstAddress ? end - layout.fileFirstAddress : 0;
+    const uint64_t before = layout.firstAddress > layout.fileFirstAddress ? layout.firstAddress - layout.fileFirstAddress : 0;
+    result.skipped = before < inFile ? before : inFile;
+    if (layout.endAddress >= fileEnd)
+        result.tailBytes = static_cast<uint32_t>(static_cast<uint64_t>(size) % CD_SECTOR_SIZE);
+}
+
 // Reads up to count sectors from address on into buffer. Returns the whole
 // sectors read (fewer than count only at the end of the file; a trailing
 // partial sector is not counted), or -1 when the seek or the read failed.
@@ -64,13 +82,81 @@ int ReadBlock(ImageHandle file, const ImageLayout &layout, uint64_t address, uin
 // which fields differ.
 unsigned Form1Damage(const uint8_t *stored, uint32_t address)
 {
-    if (!IsForm1Sector(stored) || VerifyForm1Sector(stored, static_cast<int>(address)))
+    if (VerifyForm1Sector(stored, static_cast<int>(address)))
         return 0;
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, stored, CD_SECTOR_SIZE);
     RebuildForm1Sector(rebuilt, static_cast<int>(address));
     return CompareRebuiltSector(stored, rebuilt);
 }
+
+uint32_t StoredEdc(const uint8_t *at)
+{
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+// Counts a sector the layout does not examine by its kind. Only a Form 2
+// sector costs more than a glance: its EDC, whose state the summary shows.
+void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
+{
+    if (memcmp(sector + CD_SYNC_OFFSET, SyncPattern, CD_SYNC_SIZE) != 0) {
+        ++counts.noSync;
+        return;
+    }
+    const uint8_t *sub = sector + CD_SUBHEADER_OFFSET;
+    switch (sector[CD_MODE_OFFSET]) {
+    case 1:
+        ++counts.mode1;
+        return;
+    case 2:
+        if (memcmp(sub, sub + 4, 4) != 0) {
+            ++counts.mode2Mixed;
+        } else {
+            // Copies agree and the sector is not Form 1: Form 2.
+            const uint32_t stored = StoredEdc(sector + CD_FORM2_EDC_OFFSET);
+            if (stored == 0)
+                ++counts.form2EdcZero;
+            else if (stored == ComputeEdc(sector, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1))
+                ++counts.form2EdcCorrect;
+            else
+                ++counts.form2EdcWrong;
+        }
+        return;
+    default:
+        ++counts.otherMode;
+        return;
+    }
+}
+
+} // namespace
+
+void SectorCounts::Add(const SectorCounts &other)
+{
+    form1 += other.form1;
+    form2EdcCorrect += other.form2EdcCorrect;
+    form2EdcZero += other.form2EdcZero;
+    form2EdcWrong += other.form2EdcWrong;
+    mode1 += other.mode1;
+    mode2Mixed += other.mode2Mixed;
+    noSync += other.noSync;
+    otherMode += other.otherMode;
+    listed += other.listed;
+    for (int i = 0; i < 3; ++i)
+        diagnosed[i] += other.diagnosed[i];
+}
+
+uint64_t SectorCounts::Sectors() const
+{
+    return form1 + form2EdcCorrect + form2EdcZero + form2EdcWrong + mode1 + mode2Mixed + noSync + otherMode;
+}
+
+int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes)
+{
+    return sectorKind == SECTOR_MODE1 ? DiagnoseMode1Sector(sector, address, correctedBytes)
+                                      : DiagnoseForm1Sector(sector, address, correctedBytes);
+}
+
+namespace {
 
 } // namespace
 
@@ -79,17 +165,41 @@ ImageLayout DefaultImageLayout()
     return ImageLayout{150, SCAN_FIRST_ADDRESS, UINT64_MAX, SECTOR_MODE2_FORM1};
 }
 
-int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout, SectorRow *rows)
+int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout, SectorRow *rows,
+                     SectorCounts *counts)
 {
-    int listed = 0;
     if (layout.sectorKind != SECTOR_MODE2_FORM1)
         return 0;
+    // Counted here and added once, so that callers' counts stay untouched
+    // by half a block.
+    SectorCounts block{};
+    int listed = 0;
     for (int i = 0; i < count; ++i) {
         const uint32_t address = first + static_cast<uint32_t>(i);
-        const unsigned damage = Form1Damage(sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE, address);
-        if (damage != 0)
-            rows[listed++] = SectorRow{address, static_cast<uint8_t>(damage), WRITE_NONE, {0, 0}};
+        const uint8_t *sector = sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE;
+        if (!IsForm1Sector(sector)) {
+            if (counts)
+                CountOtherSector(sector, block);
+            continue;
+        }
+        ++block.form1;
+        const unsigned damage = Form1Damage(sector, address);
+        if (damage == 0)
+            continue;
+        // Only a listed sector is decoded: clean ones never pay for it.
+        int corrected = 0;
+        const int diagnosis = DiagnoseSector(sector, address, layout.sectorKind, &corrected);
+        SectorRow &row = rows[listed++];
+        row.address = address;
+        row.damage = static_cast<uint8_t>(damage);
+        row.outcome = WRITE_NONE;
+        row.diagnosis = static_cast<uint16_t>(diagnosis) & 0xF;
+        row.correctedBytes = static_cast<uint16_t>(corrected) & 0xFFF;
+        ++block.diagnosed[diagnosis];
     }
+    block.listed = static_cast<uint64_t>(listed);
+    if (counts)
+        counts->Add(block);
     return listed;
 }
 
@@ -97,7 +207,8 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
 // end of the file, a trailing partial sector (never examined), or an error.
 ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
 {
-    ScanResult result{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0};
+    ScanResult result{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0};
+    CountUnexamined(file, layout, result);
     // Sector addresses are 32-bit: the walk goes no further.
     const uint64_t limit = layout.endAddress < uint64_t{UINT32_MAX} + 1 ? layout.endAddress : uint64_t{UINT32_MAX} + 1;
     uint8_t block[SCAN_BLOCK_SECTORS * CD_SECTOR_SIZE];
@@ -113,7 +224,7 @@ ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserv
         const int count = limit - address < SCAN_BLOCK_SECTORS ? static_cast<int>(limit - address) : SCAN_BLOCK_SECTORS;
         bool failed;
         const int whole = ReadBlock(file, layout, address, block, count, failed);
-        const int listed = CheckSectorBlock(block, whole, static_cast<uint32_t>(address), layout, rows);
+        const int listed = CheckSectorBlock(block, whole, static_cast<uint32_t>(address), layout, rows, &result.counts);
         for (int i = 0; i < listed; ++i)
             observer.OnRow(rows[i]);
         result.listed += static_cast<uint64_t>(listed);
@@ -161,7 +272,7 @@ private:
 
 ScanResult ScanImage(EngineHost &host)
 {
-    ScanResult result{PASS_OPEN_FAILED, OPEN_OK, 0, 0, 0, 0};
+    ScanResult result{PASS_OPEN_FAILED, OPEN_OK, 0, 0, 0, 0, {}, 0, 0};
     const ImageHandle file = OpenImageOfHost(host, result.openFailure);
     if (file == INVALID_IMAGE_HANDLE)
         return result;
