@@ -99,9 +99,13 @@ ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRo
     }
     if (result.status == PASS_READ_ERROR)
         PrintNote(target_.path, ReadErrorText(result.errorAddress));
-    if (result.listed > 0 && !files_.Found())
-        PrintNote(target_.path, IsoNoFileSystemText);
     return result;
+}
+
+void CommandImage::NoteFileSystem(const ScanResult &result, const std::string &shown) const
+{
+    if (result.listed > 0 && !files_.Found())
+        PrintNote(shown, IsoNoFileSystemText);
 }
 
 const IsoLocation *CommandImage::Place(uint32_t address, IsoLocation &place) const

@@ -28,8 +28,7 @@ public:
     // Probes the image, reads its ISO 9660 file system and walks it,
     // handing each row to onRow (which returns false to stop the walk, as
     // a stop request does). Prints the error line of a failed probe or
-    // read, and "no file system found" once when rows were listed but no
-    // file system places them. The result's status says how the walk
+    // read. The result's status says how the walk
     // ended; PASS_NOT_RAW_MODE2 also for a failed probe read.
     ScanResult Scan(const std::function<bool(const SectorRow &)> &onRow);
 
@@ -37,6 +36,9 @@ public:
     // there is none (*place holds the answer).
     const IsoLocation *Place(uint32_t address, IsoLocation &place) const;
     bool HasFileSystem() const { return files_.Found(); }
+    // Says "no file system found" (shown as the image's name) when the
+    // scan listed rows but no file system places them.
+    void NoteFileSystem(const ScanResult &result, const std::string &shown) const;
 
     // Flushes (when written is true) and closes the image; false, after
     // printing why, when either failed: what was written may not be on

@@ -180,9 +180,9 @@ std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout
     std::vector<std::string> lines;
     std::string first = Count(result.examined) + " sectors examined, " + Count(result.listed) + " listed";
     if (result.listed > 0)
-        first += " (" + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) + " codes, " +
-                 Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) + " correctable, " +
-                 Count(c.diagnosed[SECTOR_DIAGNOSIS_DATA]) + " data)";
+        first += " (codes: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
+                 ", correctable: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) +
+                 ", data: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_DATA]) + ")";
     const uint64_t checked = layout.sectorKind == SECTOR_MODE1 ? c.mode1 : c.form1;
     if (result.examined > 0 && checked == 0)
         first += std::string(": no ") + KindName(layout.sectorKind) + " sector found, nothing was checked";

@@ -45,7 +45,7 @@ std::string PlaceJson(const IsoLocation &where);
 std::string JsonEscape(const std::string &text);
 
 // The scan's summary for standard error, one line each without a newline:
-//   2978 sectors examined, 12 listed (3 codes, 8 correctable, 1 data)
+//   2978 sectors examined, 12 listed (codes: 3, correctable: 8, data: 1)
 //   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
 //   not examined: 22 sectors before sector 172, a partial sector of 100 bytes at the end
 std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout &layout);

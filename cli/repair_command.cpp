@@ -111,6 +111,7 @@ int RepairCommand(const Arguments &args)
         return EXIT_ERROR;  // an incomplete scan is no ground for writing
     if (!TickRows(rows, wanted, shown))
         return EXIT_ERROR;
+    image.NoteFileSystem(scan, shown);
     std::vector<SectorRow> &ticked = rows;
 
     const ImageLayout layout = image.Layout();

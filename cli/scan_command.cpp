@@ -36,6 +36,7 @@ int ScanCommand(const Arguments &args)
         PrintNote("", TEXT_OUTPUT_FAILED);
         return EXIT_ERROR;
     }
+    image.NoteFileSystem(result, args.positional[0]);
     const std::vector<std::string> summary = SummaryText(result, image.Layout());
     if (result.status == PASS_STOPPED) {
         PrintNote(args.positional[0], "interrupted: " + summary[0]);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 struct CliProcess {
@@ -128,8 +129,28 @@ struct JsonReader {
             return false;
         out.clear();
         while (i < s.size() && s[i] != '"') {
-            if (s[i] == '\\' || static_cast<unsigned char>(s[i]) < 0x20)
-                return false;  // the program never needs escapes
+            if (static_cast<unsigned char>(s[i]) < 0x20)
+                return false;
+            if (s[i] == '\\') {
+                // \" and \\ stand for their character; \uXXXX is kept as
+                // written, for tests to compare.
+                if (i + 1 >= s.size())
+                    return false;
+                const char next = s[i + 1];
+                if (next == '"' || next == '\\') {
+                    out += next;
+                    i += 2;
+                    continue;
+                }
+                if (next != 'u' || i + 6 > s.size())
+                    return false;
+                for (size_t k = i + 2; k < i + 6; ++k)
+                    if (!std::isxdigit(static_cast<unsigned char>(s[k])))
+                        return false;
+                out += s.substr(i, 6);
+                i += 6;
+                continue;
+            }
             out += s[i++];
         }
         return Eat('"');
@@ -158,6 +179,17 @@ struct JsonReader {
         } while (Eat(','));
         return Eat(']');
     }
+    bool Word(std::string &out)
+    {
+        for (const char *word : {"true", "false", "null"}) {
+            if (s.compare(i, std::strlen(word), word) == 0) {
+                out = word;
+                i += std::strlen(word);
+                return true;
+            }
+        }
+        return false;
+    }
     bool Value(std::string &out)
     {
         Space();
@@ -167,7 +199,33 @@ struct JsonReader {
             return String(out);
         if (s[i] == '[')
             return StringArray(out);
+        if (std::isalpha(static_cast<unsigned char>(s[i])))
+            return Word(out);
         return Number(out);
+    }
+    // An object's members into fields, a nested object's as "outer.inner".
+    bool Object(const std::string &prefix, std::map<std::string, std::string> &fields)
+    {
+        if (!Eat('{'))
+            return false;
+        if (Eat('}'))
+            return true;
+        do {
+            std::string key, value;
+            if (!String(key) || !Eat(':'))
+                return false;
+            key = prefix + key;
+            Space();
+            if (i < s.size() && s[i] == '{') {
+                if (!Object(key + ".", fields))
+                    return false;
+                continue;
+            }
+            if (!Value(value) || fields.count(key))
+                return false;
+            fields[key] = value;
+        } while (Eat(','));
+        return Eat('}');
     }
 };
 
@@ -177,15 +235,7 @@ bool ParseJsonObject(const std::string &line, std::map<std::string, std::string>
 {
     JsonReader r{line};
     fields.clear();
-    if (!r.Eat('{'))
-        return false;
-    do {
-        std::string key, value;
-        if (!r.String(key) || !r.Eat(':') || !r.Value(value) || fields.count(key))
-            return false;
-        fields[key] = value;
-    } while (r.Eat(','));
-    if (!r.Eat('}'))
+    if (!r.Object("", fields))
         return false;
     r.Space();
     return r.i == line.size();

@@ -30,7 +30,9 @@ CliRun FinishCli(CliProcess *process);  // waits for it and frees it
 
 std::vector<std::string> Lines(const std::string &text);
 
-// One JSON object of strings, numbers and arrays of strings, as a map from
-// key to its value's text (strings unquoted, arrays as "a,b"). False when
-// the line is not exactly one such object.
+// One JSON object of strings, numbers, true, false, null, arrays of strings
+// and objects of the same, as a map from key to its value's text (strings
+// unquoted, \" and \\ read, \uXXXX kept as written, arrays as "a,b", a
+// nested object's members as "outer.inner"). False when the line is not
+// exactly one such object.
 bool ParseJsonObject(const std::string &line, std::map<std::string, std::string> &fields);

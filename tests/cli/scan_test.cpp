@@ -13,23 +13,38 @@ struct DamageCase {
     const char *name;
     std::function<void(Sector &, uint32_t)> damage;
     const char *reasons;
+    const char *diagnosis;
+    const char *byDiagnosis;  // the summary's count
 };
 
 const DamageCase DamageCases[] = {
-    {"sync", [](Sector &s, uint32_t) { s[5] ^= 0x40; }, "sync"},
-    {"address", [](Sector &s, uint32_t a) { WriteSectorHeader(s.data(), SECTOR_MODE2_FORM1, a + 75); }, "address"},
-    {"edc", [](Sector &s, uint32_t) { s[2073] ^= 0x01; }, "edc"},
-    {"eccP", [](Sector &s, uint32_t) { s[2200] ^= 0x80; }, "ecc-p"},
-    {"eccQ", [](Sector &s, uint32_t) { s[2351] ^= 0x10; }, "ecc-q"},
-    {"dataByte", [](Sector &s, uint32_t) { s[1000] ^= 0x01; }, "edc,ecc-p,ecc-q"},
-    {"codesZeroed", [](Sector &s, uint32_t) { std::fill(s.begin() + CD_FORM1_EDC_OFFSET, s.end(), 0); }, "edc,ecc-p,ecc-q"},
+    {"sync", [](Sector &s, uint32_t) { s[5] ^= 0x40; }, "sync", "codes", "codes: 1, correctable: 0, data: 0"},
+    {"address", [](Sector &s, uint32_t a) { WriteSectorHeader(s.data(), SECTOR_MODE2_FORM1, a + 75); }, "address",
+     "codes", "codes: 1, correctable: 0, data: 0"},
+    {"edc", [](Sector &s, uint32_t) { s[2073] ^= 0x01; }, "edc", "codes", "codes: 1, correctable: 0, data: 0"},
+    {"eccP", [](Sector &s, uint32_t) { s[2200] ^= 0x80; }, "ecc-p", "codes", "codes: 1, correctable: 0, data: 0"},
+    {"eccQ", [](Sector &s, uint32_t) { s[2351] ^= 0x10; }, "ecc-q", "codes", "codes: 1, correctable: 0, data: 0"},
+    {"dataByte", [](Sector &s, uint32_t) { s[1000] ^= 0x01; }, "edc,ecc-p,ecc-q", "correctable:1",
+     "codes: 0, correctable: 1, data: 0"},
+    // Every code gone: nothing proves the data, nothing restores it.
+    {"codesZeroed", [](Sector &s, uint32_t) { std::fill(s.begin() + CD_FORM1_EDC_OFFSET, s.end(), 0); },
+     "edc,ecc-p,ecc-q", "data", "codes: 0, correctable: 0, data: 1"},
     {"syncAndAddress",
      [](Sector &s, uint32_t) {
          s[0] = 0xFF;
          s[14] ^= 0x01;
      },
-     "sync,address"},
+     "sync,address", "codes", "codes: 1, correctable: 0, data: 0"},
 };
+
+// Standard error of a scan: each line after the program's name and the path.
+std::string Notes(const std::string &path, const std::vector<std::string> &lines)
+{
+    std::string out;
+    for (const std::string &line : lines)
+        out += "dravonis-cli: " + path + ": " + line + "\n";
+    return out;
+}
 
 class CliScanDamage : public testing::TestWithParam<DamageCase> {};
 
@@ -43,8 +58,10 @@ TEST_P(CliScanDamage, ListsTheSectorWithItsReasons)
 
     const CliRun run = RunCli({"scan", path});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, std::string("200 00:02:50 ") + GetParam().reasons + "\n");
-    EXPECT_EQ(run.err, "dravonis-cli: " + path + ": 38 sectors examined, 1 listed\n");
+    EXPECT_EQ(run.out, std::string("200 00:02:50 ") + GetParam().reasons + " " + GetParam().diagnosis + "\n");
+    EXPECT_EQ(run.err, Notes(path, {"no file system found",
+                                    std::string("38 sectors examined, 1 listed (") + GetParam().byDiagnosis + ")",
+                                    "38 Mode 2 Form 1", "not examined: 22 sectors before sector 172"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, CliScanDamage, testing::ValuesIn(DamageCases),
@@ -58,11 +75,13 @@ TEST(CliScan, CleanImageListsNothing)
     const CliRun run = RunCli({"scan", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "dravonis-cli: " + path + ": 18 sectors examined, 0 listed\n");
+    EXPECT_EQ(run.err, Notes(path, {"18 sectors examined, 0 listed", "18 Mode 2 Form 1",
+                                    "not examined: 22 sectors before sector 172"}));
 }
 
 // Damage the scan must pass over: the first 22 sectors, other kinds of
-// sector, Mode 2 sectors whose subheader copies differ, a partial sector.
+// sector, Mode 2 sectors whose subheader copies differ, a partial sector;
+// the summary counts each kind.
 TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
 {
     TempDir dir;
@@ -82,7 +101,11 @@ TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
     const CliRun run = RunCli({"scan", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "dravonis-cli: " + path + ": 28 sectors examined, 0 listed\n");
+    EXPECT_EQ(run.err,
+              Notes(path, {"28 sectors examined, 0 listed",
+                           "25 Mode 2 Form 1, 1 Form 2 (0 with a correct EDC, 0 with a zero EDC, 1 with a wrong EDC), "
+                           "1 Mode 1, 1 Mode 2 with disagreeing subheader copies",
+                           "not examined: 22 sectors before sector 172, a partial sector of 2000 bytes at the end"}));
 }
 
 TEST(CliScan, ListsInIncreasingOrderWithMsfPastOneMinute)
@@ -96,10 +119,10 @@ TEST(CliScan, ListsInIncreasingOrderWithMsfPastOneMinute)
 
     const CliRun run = RunCli({"scan", path});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "172 00:02:22 ecc-p\n"
-                       "1000 00:13:25 ecc-p\n"
-                       "4500 01:00:00 ecc-p\n"
-                       "4649 01:01:74 ecc-p\n");
+    EXPECT_EQ(run.out, "172 00:02:22 ecc-p codes\n"
+                       "1000 00:13:25 ecc-p codes\n"
+                       "4500 01:00:00 ecc-p codes\n"
+                       "4649 01:01:74 ecc-p codes\n");
 }
 
 TEST(CliScan, JsonLinesCarryTheSameFields)
@@ -115,18 +138,31 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
     const CliRun text = RunCli({"scan", path});
     const CliRun json = RunCli({"scan", "--json", path});
     EXPECT_EQ(json.status, 1);
-    EXPECT_EQ(json.err, text.err);
+    // Standard error keeps the first line of the summary; the rest is the
+    // summary object.
+    EXPECT_EQ(json.err, Notes(path, {"no file system found", "38 sectors examined, 2 listed (codes: 2, correctable: 0, data: 0)"}));
     const std::vector<std::string> textLines = Lines(text.out), jsonLines = Lines(json.out);
-    ASSERT_EQ(jsonLines.size(), 2u);
+    ASSERT_EQ(jsonLines.size(), 3u);
     ASSERT_EQ(textLines.size(), 2u);
-    for (size_t i = 0; i < jsonLines.size(); ++i) {
+    for (size_t i = 0; i < textLines.size(); ++i) {
         SCOPED_TRACE(jsonLines[i]);
         std::map<std::string, std::string> f;
         ASSERT_TRUE(ParseJsonObject(jsonLines[i], f));
-        EXPECT_EQ(f.size(), 3u);
-        EXPECT_EQ(f["address"] + " " + f["msf"] + " " + f["reasons"], textLines[i]);
+        EXPECT_EQ(f.size(), 5u);
+        EXPECT_EQ(f["address"] + " " + f["msf"] + " " + f["reasons"] + " " + f["diagnosis"], textLines[i]);
+        EXPECT_EQ(f["corrected_bytes"], "0");
     }
-    EXPECT_EQ(jsonLines[1], R"({"address":209,"msf":"00:02:59","reasons":["edc","ecc-q"]})");
+    EXPECT_EQ(jsonLines[1], R"({"address":209,"msf":"00:02:59","reasons":["edc","ecc-q"],"diagnosis":"codes","corrected_bytes":0})");
+    std::map<std::string, std::string> summary;
+    ASSERT_TRUE(ParseJsonObject(jsonLines[2], summary)) << jsonLines[2];
+    const std::map<std::string, std::string> expected{
+        {"summary.status", "completed"}, {"summary.kind", "form1"},   {"summary.examined", "38"},
+        {"summary.listed", "2"},         {"summary.codes", "2"},      {"summary.correctable", "0"},
+        {"summary.data", "0"},           {"summary.form1", "38"},     {"summary.form2_edc_correct", "0"},
+        {"summary.form2_edc_zero", "0"}, {"summary.form2_edc_wrong", "0"}, {"summary.mode1", "0"},
+        {"summary.mode2_subheader_mismatch", "0"}, {"summary.no_sync", "0"}, {"summary.other_mode", "0"},
+        {"summary.not_examined", "22"},  {"summary.tail_bytes", "0"}, {"summary.file_system", "false"}};
+    EXPECT_EQ(summary, expected);
 }
 
 // The sample generator: deterministic, every kind of damage, repairable.
@@ -147,8 +183,10 @@ TEST(CliSample, SameSeedSameImageAndEveryReasonListed)
         EXPECT_EQ(scan.status, 1);
         // Two sectors of each kind of damage; a changed data byte shows in all codes.
         std::map<std::string, int> reasons;
-        for (const std::string &line : Lines(scan.out))
-            ++reasons[line.substr(line.rfind(' ') + 1)];
+        for (const std::string &line : Lines(scan.out)) {
+            const size_t reasonsAt = line.find(' ', line.find(' ') + 1) + 1;
+            ++reasons[line.substr(reasonsAt, line.find(' ', reasonsAt) - reasonsAt)];
+        }
         const std::map<std::string, int> expected{{"sync", 2}, {"address", 2}, {"edc", 2}, {"ecc-p", 2},
                                                   {"ecc-q", 2}, {"edc,ecc-p,ecc-q", 2}};
         EXPECT_EQ(reasons, expected);
@@ -173,11 +211,11 @@ TEST(CliSample, IsoDiscWithItsCueSheet)
         SCOPED_TRACE(image);
         const CliRun scan = RunCli({"scan", image});
         EXPECT_EQ(scan.status, 1);
-        EXPECT_EQ(scan.out, "172 00:02:22 ecc-q\n"     // the root directory
-                            "174 00:02:24 edc\n"       // /README.TXT
-                            "193 00:02:43 ecc-p\n"     // /DATA/LEVEL1.BIN
-                            "220 00:02:70 address\n"   // /DATA/LEVEL2.BIN
-                            "278 00:03:53 sync\n");    // no file
+        EXPECT_EQ(scan.out, "172 00:02:22 ecc-q codes [directory /]\n"
+                            "174 00:02:24 edc codes /README.TXT\n"
+                            "193 00:02:43 ecc-p codes /DATA/LEVEL1.BIN\n"
+                            "220 00:02:70 address codes /DATA/LEVEL2.BIN\n"
+                            "278 00:03:53 sync codes [no file]\n");
     }
     ASSERT_EQ(RunCli({"repair", bin}).status, 0);
     EXPECT_EQ(RunCli({"scan", bin}).status, 0);
