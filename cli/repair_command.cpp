@@ -111,7 +111,6 @@ int RepairCommand(const Arguments &args)
         return EXIT_ERROR;  // an incomplete scan is no ground for writing
     if (!TickRows(rows, wanted, shown))
         return EXIT_ERROR;
-    image.NoteFileSystem(scan, shown);
     std::vector<SectorRow> &ticked = rows;
 
     const ImageLayout layout = image.Layout();
@@ -174,6 +173,7 @@ int RepairCommand(const Arguments &args)
     if (stopped)
         summary = (printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(ticked.size() - done) +
                   " not written";
+    image.NoteFileSystem(scan, shown);
     PrintNote(shown, summary);
     return failed == 0 && !stopped && printed && finished ? EXIT_CLEAN : EXIT_ERROR;
 }

@@ -98,7 +98,7 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
         const Outcome run = RunInProcess(RepairCommand);
 
         EXPECT_EQ(run.status, EXIT_ERROR);
-        EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n200 00:02:50 edc failed\n");
+        EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc codes failed\n");
         EXPECT_NE(run.err.find("1 sector could not be regenerated."), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("1 sectors rewritten, 1 failed"), std::string::npos) << run.err;
         EXPECT_TRUE(TheFakeImage.WroteOnlySectorsAt({Offset(180), Offset(200)}));
@@ -116,7 +116,7 @@ TEST_F(CliFaultTest, AFailedFlushOrCloseOfTheImageIsAnError)
         TheFakeImage.*fault = true;
         const Outcome run = RunInProcess(RepairCommand);
         EXPECT_EQ(run.status, EXIT_ERROR);
-        EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n200 00:02:50 edc regenerated\n");
+        EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc codes regenerated\n");
         EXPECT_NE(run.err.find("fake.bin: Error writing file: flushing or closing the image failed"), std::string::npos)
             << run.err;
         EXPECT_FALSE(TheFakeImage.isOpen);
@@ -137,7 +137,7 @@ TEST_F(CliFaultTest, AStopRequestFinishesTheSectorAndAccountsForTheRest)
     const Outcome run = RunInProcess(RepairCommand);
     signal(SIGINT, SIG_DFL);
     EXPECT_EQ(run.status, EXIT_ERROR);
-    EXPECT_EQ(run.out, "180 00:02:30 edc regenerated\n");
+    EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n");
     EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors rewritten, 1 not written"), std::string::npos) << run.err;
     EXPECT_EQ(TheFakeImage.syncs, 1);
     TestImage expected = image;

@@ -17,9 +17,9 @@
 
 namespace {
 
-const char LargeImageLines[] = "913450 202:59:25 edc\n"
-                               "1826650 405:55:25 sync\n"
-                               "1826749 405:56:49 address\n";
+const char LargeImageLines[] = "913450 202:59:25 edc codes\n"
+                               "1826650 405:55:25 sync codes\n"
+                               "1826749 405:56:49 address codes\n";
 
 // True once process pid holds the exclusive lock of the file at path, as
 // /proc/locks shows it ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF").
@@ -88,12 +88,12 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
     CloseImageFile(held);
 
     // Released, it serves again.
-    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc codes\n");
 
     // Another reader lets scans in, but no repair.
     const ImageHandle reader = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
     ASSERT_NE(reader, INVALID_IMAGE_HANDLE);
-    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc codes\n");
     const CliRun repair = RunCli({"repair", path});
     EXPECT_TRUE(IsInUseError(repair, path)) << repair.status << "\n" << repair.out << repair.err;
     CloseImageFile(reader);
@@ -147,9 +147,9 @@ TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
     EXPECT_TRUE(IsInUseError(second, path)) << second.status << "\n" << second.out << second.err;
     EXPECT_TRUE(IsInUseError(third, path)) << third.status << "\n" << third.out << third.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "913450 202:59:25 edc regenerated\n"
-                       "1826650 405:55:25 sync regenerated\n"
-                       "1826749 405:56:49 address regenerated\n");
+    EXPECT_EQ(run.out, "913450 202:59:25 edc codes regenerated\n"
+                       "1826650 405:55:25 sync codes regenerated\n"
+                       "1826749 405:56:49 address codes regenerated\n");
     LargeImage::ExpectRepaired(path, first.allocated);
 }
 

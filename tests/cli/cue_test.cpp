@@ -37,11 +37,14 @@ protected:
 
 TEST_F(CliSingleFileCue, ScanStopsAtTheEndOfTheDataTrack)
 {
-    EXPECT_EQ(RunCli({"scan", bin}).out, "200 00:02:50 ecc-p\n260 00:03:35 ecc-p\n");
+    EXPECT_EQ(RunCli({"scan", bin}).out, "200 00:02:50 ecc-p codes\n260 00:03:35 ecc-p codes\n");
     const CliRun run = RunCli({"scan", cue});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "200 00:02:50 ecc-p\n");
-    EXPECT_EQ(run.err, "dravonis-cli: " + cue + ": 78 sectors examined, 1 listed\n");
+    EXPECT_EQ(run.out, "200 00:02:50 ecc-p codes\n");
+    const std::string note = "dravonis-cli: " + cue + ": ";
+    EXPECT_EQ(run.err, note + "no file system found\n" + note +
+                           "78 sectors examined, 1 listed (codes: 1, correctable: 0, data: 0)\n" + note +
+                           "78 Mode 2 Form 1\n" + note + "not examined: 22 sectors before sector 172\n");
 }
 
 TEST_F(CliSingleFileCue, RepairAndRestoreWorkThroughTheCueSheet)
@@ -50,9 +53,9 @@ TEST_F(CliSingleFileCue, RepairAndRestoreWorkThroughTheCueSheet)
     const std::string backup = dir.File("backup.dvb");
     const CliRun run = RunCli({"repair", cue, "--backup", backup});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "200 00:02:50 ecc-p regenerated\n");
+    EXPECT_EQ(run.out, "200 00:02:50 ecc-p codes regenerated\n");
     EXPECT_EQ(RunCli({"scan", cue}).status, 0);
-    EXPECT_EQ(RunCli({"scan", bin}).out, "260 00:03:35 ecc-p\n");  // the audio part is untouched
+    EXPECT_EQ(RunCli({"scan", bin}).out, "260 00:03:35 ecc-p codes\n");  // the audio part is untouched
     EXPECT_EQ(RunCli({"restore", cue, backup}).status, 0);
     EXPECT_EQ(ReadFileBytes(bin), original);
 }
@@ -74,8 +77,11 @@ TEST(CliCue, OneFilePerTrackScansTheWholeDataFile)
                                     "    index 01 00:02:00\n");
     const CliRun run = RunCli({"scan", dir.File("disc.cue")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "189 00:02:39 sync\n");
-    EXPECT_EQ(run.err, "dravonis-cli: " + dir.File("disc.cue") + ": 18 sectors examined, 1 listed\n");
+    EXPECT_EQ(run.out, "189 00:02:39 sync codes\n");
+    const std::string note = "dravonis-cli: " + dir.File("disc.cue") + ": ";
+    EXPECT_EQ(run.err, note + "no file system found\n" + note +
+                           "18 sectors examined, 1 listed (codes: 1, correctable: 0, data: 0)\n" + note +
+                           "18 Mode 2 Form 1\n" + note + "not examined: 22 sectors before sector 172\n");
 }
 
 struct BadCueCase {

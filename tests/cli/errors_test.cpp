@@ -95,7 +95,7 @@ TEST(CliImageAccess, ReadOnlyImageIsScannedButNotRepaired)
 
     const CliRun scan = RunCli({"scan", path});
     EXPECT_EQ(scan.status, 1) << scan.err;
-    EXPECT_EQ(scan.out, "200 00:02:50 ecc-p\n");
+    EXPECT_EQ(scan.out, "200 00:02:50 ecc-p codes\n");
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"repair", path}, {"restore", path, dir.File("any.dvb")}}) {
         SCOPED_TRACE(args[0]);
@@ -119,7 +119,7 @@ TEST(CliImageAccess, LongPathsAreServed)
     TestImage image = TestImage::Clean(40);
     image.At(180)[2073] ^= 1;
     image.WriteTo(path);
-    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc\n");
+    EXPECT_EQ(RunCli({"scan", path}).out, "180 00:02:30 edc codes\n");
     EXPECT_EQ(RunCli({"repair", path}).status, 0);
     EXPECT_EQ(RunCli({"scan", path}).status, 0);
 }

@@ -82,10 +82,11 @@ TEST_F(CliRepair, RewritesEveryListedSectorThenTheScanIsClean)
 {
     const CliRun run = RunCli({"repair", image});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "180 00:02:30 sync regenerated\n"
-                       "200 00:02:50 ecc-q regenerated\n"
-                       "230 00:03:05 address regenerated\n");
-    EXPECT_EQ(run.err, "dravonis-cli: " + image + ": 3 sectors rewritten\n");
+    EXPECT_EQ(run.out, "180 00:02:30 sync codes regenerated\n"
+                       "200 00:02:50 ecc-q codes regenerated\n"
+                       "230 00:03:05 address codes regenerated\n");
+    EXPECT_EQ(run.err, "dravonis-cli: " + image + ": no file system found\n"
+                       "dravonis-cli: " + image + ": 3 sectors rewritten\n");
     EXPECT_EQ(ReadFileBytes(image), clean.Bytes());
     EXPECT_FALSE(std::filesystem::exists(backup));
 
@@ -98,13 +99,13 @@ TEST_F(CliRepair, SectorOptionLimitsTheRepair)
 {
     const CliRun run = RunCli({"repair", image, "--sector", "200", "--sector=230"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "200 00:02:50 ecc-q regenerated\n230 00:03:05 address regenerated\n");
+    EXPECT_EQ(run.out, "200 00:02:50 ecc-q codes regenerated\n230 00:03:05 address codes regenerated\n");
     const CliRun rescan = RunCli({"scan", image});
     EXPECT_EQ(rescan.status, 1);
-    EXPECT_EQ(rescan.out, "180 00:02:30 sync\n");
+    EXPECT_EQ(rescan.out, "180 00:02:30 sync codes\n");
 
     // Comma lists name several at once.
-    EXPECT_EQ(RunCli({"repair", image, "--sector", "180,180"}).out, "180 00:02:30 sync regenerated\n");
+    EXPECT_EQ(RunCli({"repair", image, "--sector", "180,180"}).out, "180 00:02:30 sync codes regenerated\n");
     EXPECT_EQ(ReadFileBytes(image), clean.Bytes());
 }
 
@@ -324,7 +325,8 @@ TEST_F(CliRepair, JsonLinesCarryTheOutcome)
     std::map<std::string, std::string> f;
     ASSERT_TRUE(ParseJsonObject(lines[0], f)) << lines[0];
     const std::map<std::string, std::string> expected{
-        {"address", "200"}, {"msf", "00:02:50"}, {"reasons", "ecc-q"}, {"outcome", "regenerated"}};
+        {"address", "200"},  {"msf", "00:02:50"},   {"reasons", "ecc-q"},
+        {"diagnosis", "codes"}, {"corrected_bytes", "0"}, {"outcome", "regenerated"}};
     EXPECT_EQ(f, expected);
 }
 
