@@ -178,4 +178,55 @@ TEST_F(PassFaultTest, RegenerateSectorNeverWritesPastTheEndAsItIsAtTheWrite)
     EXPECT_TRUE(std::equal(TheFakeImage.bytes.begin(), TheFakeImage.bytes.begin() + Offset(180), before.begin()));
 }
 
+// Correcting writes through the same path as regenerating: the same
+// refusals and the same undoing of a torn write, and never a sector its
+// parity cannot restore.
+TEST_F(PassFaultTest, CorrectSectorKeepsEveryGuaranteeOfTheWrite)
+{
+    TestImage clean = TestImage::Clean(60);
+    TestImage damaged = clean;
+    damaged.At(180)[1000] ^= 0x01;                // one data byte: correctable
+    for (int i = 0; i < 400; ++i)                 // beyond the code
+        damaged.At(200)[24 + i * 5] ^= 0x5A;
+    damaged.At(190) = MakeSector(SECTOR_MODE2_FORM2, 190);
+    damaged.At(190)[1000] ^= 0x01;
+    const auto fresh = [&] {
+        TheFakeImage = FakeImageFile();
+        TheFakeImage.bytes = damaged.Bytes();
+        return OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_WRITE, nullptr);
+    };
+
+    ImageHandle file = fresh();
+    EXPECT_EQ(CorrectSector(file, DefaultImageLayout(), 200), WRITE_FAILED);
+    EXPECT_EQ(CorrectSector(file, DefaultImageLayout(), 190), WRITE_FAILED);
+    EXPECT_EQ(CorrectSector(file, DefaultImageLayout(), 150 + 60), WRITE_FAILED);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+    EXPECT_EQ(CorrectSector(file, DefaultImageLayout(), 180), WRITE_CORRECTED);
+    CloseImageFile(file);
+    TestImage expected = damaged;
+    expected.At(180) = clean.At(180);
+    EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
+
+    const FileFault faults[] = {
+        {"write error", &FakeImageFile::failWriteAt, 0},
+        {"short write", &FakeImageFile::shortWriteAt, 0},
+        {"disk full inside the sector", &FakeImageFile::diskFullFrom, 1000},
+    };
+    for (const FileFault &f : faults) {
+        SCOPED_TRACE(f.name);
+        file = fresh();
+        f.Inject(180);
+        EXPECT_EQ(CorrectSector(file, DefaultImageLayout(), 180), WRITE_FAILED);
+        CloseImageFile(file);
+        EXPECT_EQ(TheFakeImage.bytes, damaged.Bytes());
+    }
+
+    // Cut short between the read and the write: nothing written.
+    file = fresh();
+    TheFakeImage.truncateAfterReadTo = Offset(180);
+    EXPECT_EQ(CorrectSector(file, DefaultImageLayout(), 180), WRITE_FAILED);
+    CloseImageFile(file);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
 } // namespace

@@ -115,3 +115,59 @@ TEST(CheckSectorBlock, BlocksCheckedApartListWhatTheWholeScanLists)
     }
     EXPECT_EQ(sizeof(SectorRow), 8u);
 }
+
+// Each listed row carries its diagnosis; every sector is counted once by
+// its kind, and blocks counted apart add up to the counts of one block.
+TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
+{
+    TestImage image = TestImage::Clean(40);
+    image.At(172)[2073] ^= 1;                  // EDC byte: codes
+    image.At(173)[500] ^= 0x10;                // data byte: correctable, 1 byte
+    for (int i = 0; i < 300; ++i)              // far too much: data
+        image.At(174)[24 + i * 6] ^= 0x33;
+    image.At(175) = MakeSector(SECTOR_MODE2_FORM2, 175);
+    image.At(176) = MakeSector(SECTOR_MODE2_FORM2, 176);
+    std::fill(image.At(176).begin() + CD_FORM2_EDC_OFFSET, image.At(176).end(), 0);
+    image.At(177) = MakeSector(SECTOR_MODE2_FORM2, 177);
+    image.At(177)[100] ^= 1;
+    image.At(178) = MakeSector(SECTOR_MODE1, 178);
+    image.At(179)[21] ^= 1;                    // subheader copies disagree
+    std::fill(image.At(180).begin(), image.At(180).end(), 0x11);  // no sync
+    image.At(181)[CD_MODE_OFFSET] = 0;         // mode 0
+    const std::vector<uint8_t> bytes = image.Bytes();
+    const uint8_t *first = bytes.data() + SectorOffset(SCAN_FIRST_ADDRESS);
+    const int count = 40 - 22;
+
+    std::vector<SectorRow> rows(count);
+    SectorCounts whole{};
+    ASSERT_EQ(CheckSectorBlock(first, count, SCAN_FIRST_ADDRESS, DefaultImageLayout(), rows.data(), &whole), 3);
+    EXPECT_EQ(rows[0].diagnosis, SECTOR_DIAGNOSIS_CODES);
+    EXPECT_EQ(rows[1].diagnosis, SECTOR_DIAGNOSIS_CORRECTABLE);
+    EXPECT_EQ(rows[1].correctedBytes, 1);
+    EXPECT_EQ(rows[2].diagnosis, SECTOR_DIAGNOSIS_DATA);
+    EXPECT_EQ(rows[2].correctedBytes, 0);
+    EXPECT_EQ(whole.form1, 11u);
+    EXPECT_EQ(whole.form2EdcCorrect, 1u);
+    EXPECT_EQ(whole.form2EdcZero, 1u);
+    EXPECT_EQ(whole.form2EdcWrong, 1u);
+    EXPECT_EQ(whole.mode1, 1u);
+    EXPECT_EQ(whole.mode2Mixed, 1u);
+    EXPECT_EQ(whole.noSync, 1u);
+    EXPECT_EQ(whole.otherMode, 1u);
+    EXPECT_EQ(whole.Sectors(), static_cast<uint64_t>(count));
+    EXPECT_EQ(whole.listed, 3u);
+    EXPECT_EQ(whole.diagnosed[SECTOR_DIAGNOSIS_CODES] + whole.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE] +
+                  whole.diagnosed[SECTOR_DIAGNOSIS_DATA],
+              3u);
+
+    // Any split into blocks, added in any order, gives the same counts.
+    for (int split : {1, 5, 9}) {
+        SCOPED_TRACE(split);
+        SectorCounts a{}, b{};
+        CheckSectorBlock(first, split, SCAN_FIRST_ADDRESS, DefaultImageLayout(), rows.data(), &a);
+        CheckSectorBlock(first + static_cast<size_t>(split) * CD_SECTOR_SIZE, count - split,
+                         SCAN_FIRST_ADDRESS + static_cast<uint32_t>(split), DefaultImageLayout(), rows.data(), &b);
+        b.Add(a);
+        EXPECT_EQ(std::memcmp(&b, &whole, sizeof whole), 0);
+    }
+}
