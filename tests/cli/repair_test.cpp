@@ -330,4 +330,115 @@ TEST_F(CliRepair, JsonLinesCarryTheOutcome)
     EXPECT_EQ(f, expected);
 }
 
+// Damaged data against edited data: sector 180 has one flipped data byte
+// (its parity gives the original back), 200 a run of new data (an edit, or
+// damage beyond the code), 205 a damaged EDC only.
+class CliCorrect : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        clean = TestImage::Clean(60);
+        damaged = clean;
+        damaged.At(180)[1000] ^= 0x01;
+        // Rows of new text over half the sector: more than its parity
+        // can explain (a short run would look like damage it can undo).
+        for (int i = 0; i < 1024; ++i)
+            damaged.At(200)[CD_FORM1_DATA_OFFSET + 100 + i] = static_cast<uint8_t>('A' + i % 26);
+        damaged.At(205)[CD_FORM1_EDC_OFFSET + 1] ^= 0x80;
+        damaged.WriteTo(image);
+    }
+
+    // The sector of address in the image file as it is now.
+    Sector SectorNow(uint32_t address)
+    {
+        const std::vector<uint8_t> bytes = ReadFileBytes(image);
+        Sector sector{};
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(SectorOffset(address)), CD_SECTOR_SIZE, sector.begin());
+        return sector;
+    }
+
+    TempDir dir;
+    const std::string image = dir.File("disc.bin");
+    const std::string backup = dir.File("disc.dvb");
+    TestImage clean, damaged;
+};
+
+TEST_F(CliCorrect, ScanTellsDamagedDataFromAnEditAndFromDamagedCodes)
+{
+    const CliRun run = RunCli({"scan", image});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "180 00:02:30 edc,ecc-p,ecc-q correctable:1\n"
+                       "200 00:02:50 edc,ecc-p,ecc-q data\n"
+                       "205 00:02:55 edc codes\n");
+}
+
+TEST_F(CliCorrect, CorrectGivesTheFlippedByteBackAndRegeneratesTheRest)
+{
+    const CliRun run = RunCli({"repair", image, "--correct"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "180 00:02:30 edc,ecc-p,ecc-q correctable:1 corrected\n"
+                       "200 00:02:50 edc,ecc-p,ecc-q data regenerated\n"
+                       "205 00:02:55 edc codes regenerated\n");
+    EXPECT_EQ(Lines(run.err).back(), "dravonis-cli: " + image + ": 3 sectors rewritten (1 corrected, 2 regenerated)");
+    EXPECT_EQ(SectorNow(180), clean.At(180));
+    EXPECT_EQ(SectorNow(205), clean.At(205));
+    // The edit is kept, now with codes that match it.
+    Sector edited = damaged.At(200);
+    RebuildForm1Sector(edited.data(), 200);
+    EXPECT_EQ(SectorNow(200), edited);
+    EXPECT_EQ(RunCli({"scan", image}).status, 0);
+}
+
+TEST_F(CliCorrect, PlainRepairSealsTheCurrentDataIn)
+{
+    ASSERT_EQ(RunCli({"repair", image}).status, 0);
+    Sector flipped = damaged.At(180), edited = damaged.At(200);
+    RebuildForm1Sector(flipped.data(), 180);
+    RebuildForm1Sector(edited.data(), 200);
+    EXPECT_EQ(SectorNow(180), flipped);
+    EXPECT_EQ(SectorNow(200), edited);
+    EXPECT_EQ(SectorNow(205), clean.At(205));
+}
+
+TEST_F(CliCorrect, CorrectOnlyLeavesEveryOtherSectorUntouched)
+{
+    const CliRun run = RunCli({"repair", image, "--correct-only", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    std::vector<std::string> outcomes;
+    for (const std::string &line : lines) {
+        std::map<std::string, std::string> f;
+        ASSERT_TRUE(ParseJsonObject(line, f)) << line;
+        outcomes.push_back(f["address"] + " " + f["diagnosis"] + " " + f["corrected_bytes"] + " " + f["outcome"]);
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"180 correctable 1 corrected", "200 data 0 left", "205 codes 0 left"}));
+    EXPECT_EQ(Lines(run.err).back(),
+              "dravonis-cli: " + image + ": 1 sectors rewritten (1 corrected, 0 regenerated), 2 left as they were");
+    TestImage expected = damaged;
+    expected.At(180) = clean.At(180);
+    EXPECT_EQ(ReadFileBytes(image), expected.Bytes());
+    EXPECT_EQ(RunCli({"scan", image}).out, "200 00:02:50 edc,ecc-p,ecc-q data\n205 00:02:55 edc codes\n");
+}
+
+// The backup holds what each repair wrote, whatever it was: only the
+// sectors written, and restore gives the image back byte for byte.
+TEST_F(CliCorrect, BackupAndRestoreFollowWhatTheRepairWrote)
+{
+    const std::vector<uint8_t> before = ReadFileBytes(image);
+    for (const char *mode : {"--correct", "--correct-only"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove(backup);
+        ASSERT_EQ(RunCli({"repair", image, mode, "--backup", backup}).status, 0);
+        const std::vector<uint8_t> saved = ReadFileBytes(backup);
+        ASSERT_GE(saved.size(), 24u);
+        EXPECT_EQ(GetLe(saved.data() + 16, 4), std::string(mode) == "--correct" ? 3u : 1u);
+        const CliRun restore = RunCli({"restore", image, backup});
+        EXPECT_EQ(restore.status, 0) << restore.err;
+        EXPECT_EQ(ReadFileBytes(image), before);
+    }
+    EXPECT_EQ(RunCli({"repair", image, "--correct", "--correct-only"}).status, 2);
+    EXPECT_EQ(ReadFileBytes(image), before);
+}
+
 } // namespace
