@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -106,6 +107,28 @@ TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
                            "25 Mode 2 Form 1, 1 Form 2 (0 with a correct EDC, 0 with a zero EDC, 1 with a wrong EDC), "
                            "1 Mode 1, 1 Mode 2 with disagreeing subheader copies",
                            "not examined: 22 sectors before sector 172, a partial sector of 2000 bytes at the end"}));
+}
+
+// A valid first sector and then bytes of no sector at all: nothing was
+// checked, and the summary says so rather than passing it for clean.
+TEST(CliScan, AnImageWithoutForm1SectorsSaysSo)
+{
+    TempDir dir;
+    TestImage image = TestImage::Clean(1);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300; ++i) {
+        Sector noise;
+        for (uint8_t &b : noise)
+            b = static_cast<uint8_t>(rng());
+        image.sectors.push_back(noise);
+    }
+    const std::string path = dir.File("noise.bin");
+    image.WriteTo(path);
+    const CliRun run = RunCli({"scan", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err).front(),
+              "dravonis-cli: " + path + ": 279 sectors examined, 0 listed: no Mode 2 Form 1 sector found, nothing was checked");
 }
 
 TEST(CliScan, ListsInIncreasingOrderWithMsfPastOneMinute)
@@ -217,6 +240,25 @@ TEST(CliSample, IsoDiscWithItsCueSheet)
                             "220 00:02:70 address codes /DATA/LEVEL2.BIN\n"
                             "278 00:03:53 sync codes [no file]\n");
     }
+    // --json names the same places, with the byte offset of each sector's
+    // data in its file.
+    const CliRun json = RunCli({"scan", "--json", cue});
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 6u);
+    std::vector<std::string> places;
+    for (size_t i = 0; i < 5; ++i) {
+        std::map<std::string, std::string> f;
+        ASSERT_TRUE(ParseJsonObject(lines[i], f)) << lines[i];
+        places.push_back(f["area"] + " " + f["file"] + " " + f["file_offset"]);
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"directory / null", "file /README.TXT 0",
+                                                "file /DATA/LEVEL1.BIN 34816", "file /DATA/LEVEL2.BIN 8192",
+                                                "no file null null"}));
+    std::map<std::string, std::string> summary;
+    ASSERT_TRUE(ParseJsonObject(lines[5], summary)) << lines[5];
+    EXPECT_EQ(summary["summary.file_system"], "true");
+    EXPECT_EQ(summary["summary.form2_edc_correct"] + " " + summary["summary.form2_edc_wrong"], "29 1");
+
     ASSERT_EQ(RunCli({"repair", bin}).status, 0);
     EXPECT_EQ(RunCli({"scan", bin}).status, 0);
 
