@@ -7,7 +7,11 @@
 # stay under 16 MiB at peak on an image where every sector is listed. Checks that the scan of the damaged image
 # lists exactly what the plain per-sector reference scan lists, and times
 # Regenerate of 10 and of 1000 ticked rows on a copy of it (O(rows) I/O).
-#   bench/scan_image.sh            # SECTORS=360000 RUNS=9 BUILD=build-perf also work
+# With BASELINE=DIR (the Release build folder of another checkout, such as
+# main), runs that build's scan beside this one's on the same images, runs
+# interleaved, and prints the ratio of the best times: the listed sectors'
+# diagnosis must leave the clean image's scan within noise.
+#   bench/scan_image.sh            # SECTORS=360000 RUNS=9 BUILD=build-perf BASELINE=../main/build-perf also work
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,6 +76,33 @@ for image in "$clean" "$damaged"; do
       "$cli_rss"
   fi
 done
+
+# What the damaged image's listed sectors are: the command line's summary.
+if [ -x "$cli" ]; then
+  echo "damaged image, dravonis-cli scan: $("$cli" scan "$damaged" 2>&1 >/dev/null | head -1 | sed 's/^[^:]*: [^:]*: //')"
+fi
+
+# This build against the baseline build, interleaved so both see the same
+# machine: best of 2 * runs each.
+if [ -n "${BASELINE:-}" ]; then
+  base_tool=$BASELINE/bench/scan_tool
+  base_cli=$BASELINE/cli/dravonis-cli
+  printf '%-34s %8s %8s %7s\n' "against $BASELINE" this base ratio
+  for image in "$clean" "$damaged"; do
+    for pair in "$tool:$base_tool:engine scan" "$cli:$base_cli:dravonis-cli scan"; do
+      IFS=: read -r mine theirs what <<<"$pair"
+      [ -x "$mine" ] && [ -x "$theirs" ] || continue
+      best_mine= best_theirs=
+      for ((round = 0; round < 2; round++)); do
+        t=$(best_of "$mine" scan "$image"); b=$(best_of "$theirs" scan "$image")
+        best_mine=$(awk -v a="$t" -v b="${best_mine:-$t}" 'BEGIN { print (a < b ? a : b) }')
+        best_theirs=$(awk -v a="$b" -v b="${best_theirs:-$b}" 'BEGIN { print (a < b ? a : b) }')
+      done
+      ratio=$(awk -v s="$best_mine" -v c="$best_theirs" 'BEGIN { printf "%.3f", s / c }')
+      printf '%-34s %7ss %7ss %6sx\n' "$what, $(basename "$image")" "$best_mine" "$best_theirs" "$ratio"
+    done
+  done
+fi
 
 # The list must be exactly the reference scan's: one seek and read per
 # sector, the reference rebuild and a 2352-byte compare.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs what the build needs, builds dravonis-cli, then runs
-# it on a sample image with known damage: the scan lists the damaged sectors,
-# the repair rewrites them (keeping a backup), and a second scan is clean.
+# it on a sample image with known damage: the scan lists the damaged sectors
+# with what each needs, the repair rewrites them (correcting damaged data,
+# keeping a backup), and a second scan is clean; then on the ISO 9660 sample,
+# whose scan names the file of each damaged sector.
 #
 #   bash tools/demo.sh               the sample run
 #   bash tools/demo.sh IMAGE.bin     scan your own image (.bin or .cue) instead
@@ -38,7 +40,11 @@ run() {
 
 run 0 sample sample.bin --seed 1
 run 1 scan sample.bin
-run 0 repair sample.bin --backup sample.dvb
+run 0 repair sample.bin --correct --backup sample.dvb
 run 0 scan sample.bin
+run 0 sample disc.bin --iso --cue
+run 1 scan disc.cue
+run 0 repair disc.cue --backup disc.dvb
+run 0 scan disc.cue
 echo
-echo "Done: the sample's damaged sectors were found, repaired, and a rescan lists none."
+echo "Done: the samples' damaged sectors were found (with the files they belong to), repaired, and rescans list none."
