@@ -79,7 +79,7 @@ done
 
 # What the damaged image's listed sectors are: the command line's summary.
 if [ -x "$cli" ]; then
-  echo "damaged image, dravonis-cli scan: $("$cli" scan "$damaged" 2>&1 >/dev/null | head -1 | sed 's/^[^:]*: [^:]*: //')"
+  echo "damaged image, dravonis-cli scan: $("$cli" scan "$damaged" 2>&1 >/dev/null | grep "sectors examined" | sed 's/^[^:]*: [^:]*: //')"
 fi
 
 # This build against the baseline build, interleaved so both see the same
