@@ -158,7 +158,11 @@ int RepairCommand(const Arguments &args)
     const bool finished = image.Finish(rewritten > 0);
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
-    if (failed > 0) {
+    if (failed > 0 && (correct || correctOnly)) {
+        // Corrections among them: the dialog's words would misname them.
+        PrintNote(image.Path(), std::to_string(failed) + (failed == 1 ? " sector" : " sectors") +
+                                    " could not be rewritten (corrected or regenerated).");
+    } else if (failed > 0) {
         char text[64];
         FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
         PrintNote(image.Path(), text);

@@ -109,6 +109,37 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
     }
 }
 
+// The same with --correct on a sector whose data its parity restores: the
+// corrected sector goes through the same write, and a torn one is undone.
+TEST_F(CliFaultTest, ACorrectionThatCouldNotBeWrittenKeepsTheOldBytes)
+{
+    for (const FileFault &f : WriteFaults) {
+        SCOPED_TRACE(f.name);
+        SetUp();
+        image.At(200)[2073] ^= 1;  // the EDC as it was, and one data byte wrong
+        image.At(200)[700] ^= 0x04;
+        TheFakeImage.bytes = image.Bytes();
+        f.Inject();
+
+        Arguments args;
+        args.positional = {TheFakeImage.path};
+        args.options["--correct"] = {};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RepairCommand(args);
+        const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status, EXIT_ERROR);
+        EXPECT_EQ(out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc,ecc-p,ecc-q correctable:1 failed\n");
+        EXPECT_NE(err.find("1 sector could not be rewritten (corrected or regenerated)."), std::string::npos) << err;
+        EXPECT_NE(err.find("1 sectors rewritten (0 corrected, 1 regenerated), 1 failed"), std::string::npos) << err;
+        TestImage expected = image;
+        RebuildForm1Sector(expected.At(180).data(), 180);
+        EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
+        EXPECT_FALSE(TheFakeImage.isOpen);
+    }
+}
+
 TEST_F(CliFaultTest, AFailedFlushOrCloseOfTheImageIsAnError)
 {
     for (bool FakeImageFile::*fault : {&FakeImageFile::failSync, &FakeImageFile::failClose}) {
