@@ -141,15 +141,20 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
     }
 
     for (TrackLayout &t : tracks) {
-        if (disc.files.empty() || disc.files.back()->Path() != t.path) {
+        // A file a sheet names twice is opened once: a second open would
+        // meet the first one's lock.
+        size_t file = 0;
+        while (file < disc.files.size() && disc.files[file]->Path() != t.path)
+            ++file;
+        if (file == disc.files.size()) {
             disc.files.push_back(std::make_unique<CommandImage>(t.path));
             if (!disc.files.back()->Open(access))
                 return false;
         }
-        CommandImage &image = *disc.files.back();
+        CommandImage &image = *disc.files[file];
         DiscTrack track;
         track.number = t.number;
-        track.file = disc.files.size() - 1;
+        track.file = file;
         int kind = KindOfTrack(t.type);
         if (!disc.fromCueSheet) {
             kind = BareImageKind(image);

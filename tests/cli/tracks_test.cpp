@@ -222,6 +222,25 @@ TEST(CliTrackBase, ABareLaterTrackIsExaminedAtItsHeadersAddresses)
     EXPECT_EQ(RunCli({"scan", bin, "--first-address", "24:61:02"}).status, 2);
 }
 
+// A cue sheet that puts a track where its headers say it is not: the
+// headers' base wins, and the track's number is in the line that says so.
+TEST(CliTrackBase, HeadersOverruleACueSheet)
+{
+    TempDir dir;
+    const uint32_t first = 24 * 4500 + 41 * 75 + 2;
+    const std::string bin = dir.File("t2.bin"), cue = dir.File("t2.cue");
+    std::vector<Sector> sectors = Build({"", {{first, 40, SECTOR_MODE2_FORM1}}}).sectors;
+    sectors[39][CD_ECC_P_OFFSET] ^= 1;
+    WriteSectors(bin, sectors);
+    WriteText(cue, "FILE \"t2.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const CliRun scan = RunCli({"scan", cue, "--json"});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.err, "dravonis-cli: " + bin + ": track 01: its sectors carry addresses from 24:41:02 on; examined "
+                        "with that base\ndravonis-cli: " + cue + ": 40 sectors examined, 1 listed\n");
+    EXPECT_EQ(scan.out, "{\"address\":" + std::to_string(first + 39) +
+                            ",\"msf\":\"24:41:41\",\"reasons\":[\"ecc-p\"],\"track\":1,\"track_file\":\"" + bin + "\"}\n");
+}
+
 // Headers that agree on nothing: scan warns and examines as laid out;
 // repair writes nothing unless the user forces a base.
 TEST(CliTrackBase, HeadersThatContradictTheLayoutStopARepair)
