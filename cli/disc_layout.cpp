@@ -163,7 +163,7 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
             const int64_t size = ImageFileSize(image.Handle());
             t = BareImageTrack(t.path, size < 0 ? 0 : static_cast<uint64_t>(size) / CD_SECTOR_SIZE);
         }
-        const std::string prefix = disc.fromCueSheet ? TrackName(t.number) + ": " : std::string();
+        const std::string prefix = TrackPrefix(disc, track);
         const auto forced = bases.byTrack.find(bases.byTrack.count(0) != 0 ? 0 : t.number);
         if (forced != bases.byTrack.end()) {
             track.forced = true;
@@ -182,9 +182,14 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
                 PrintNote(t.path, prefix + "its sectors carry addresses from " +
                                       FormatMsf(static_cast<uint32_t>(decision.firstAddress)) +
                                       " on; examined with that base");
-            } else if (decision.verdict == HeaderBaseVerdict::CONTRADICTED ||
-                       decision.verdict == HeaderBaseVerdict::OTHER_BASE) {
+            } else if (decision.verdict == HeaderBaseVerdict::OTHER_BASE) {
+                // A base the file cannot have (its first sector before address 0).
                 track.verdict = HeaderBaseVerdict::CONTRADICTED;
+                PrintNote(t.path, prefix + "its sectors carry addresses from " +
+                                      FormatMsf(static_cast<uint32_t>(decision.firstAddress)) +
+                                      " on, which its layout cannot give it; examined as laid out. --first-address "
+                                      "forces a base.");
+            } else if (decision.verdict == HeaderBaseVerdict::CONTRADICTED) {
                 PrintNote(t.path, prefix + "its sectors' headers disagree with its layout (" +
                                       std::to_string(decision.agreeing) + " of " + std::to_string(decision.samples) +
                                       " of its first headers put its first sector at " +
