@@ -182,9 +182,9 @@ ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserv
 // Rebuilds the sector of address, where layout puts it in the file, in
 // place, as a sector of the layout's kind. Nothing is written unless the
 // address lies in the layout's file and range, the whole sector was read
-// from that place, is still of that kind (IsSectorOfKind) and lies wholly inside the file as it is at the time of the
-// write; a write that stops part-way is undone. WRITE_REGENERATED or
-// WRITE_FAILED.
+// from that place, is still of that kind (IsSectorOfKind) and lies wholly
+// inside the file as it is at the time of the write; a write that stops
+// part-way is undone. WRITE_REGENERATED or WRITE_FAILED.
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // ---- The dialog's commands -------------------------------------------------

@@ -11,9 +11,9 @@
 // is still of the layout's kind: the dialog's rows carry no file name, so
 // the file may have changed or be another one, and Form 1 parity over a
 // Form 2 or Mode 1 sector (or Mode 1 parity over a Mode 2 one) would
-// destroy it. The file's length is asked again just
-// before the write: another program may have cut the file short since the
-// read, and a write past its end would grow it.
+// destroy it. The file's length is asked again just before the write:
+// another program may have cut the file short since the read, and a write
+// past its end would grow it.
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.
