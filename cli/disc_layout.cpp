@@ -189,6 +189,12 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
                                       FormatMsf(static_cast<uint32_t>(decision.firstAddress)) +
                                       " on, which its layout cannot give it; examined as laid out. --first-address "
                                       "forces a base.");
+            } else if (decision.verdict == HeaderBaseVerdict::NO_HEADERS) {
+                // Nothing to confirm the layout with, nor to contradict it.
+                PrintNote(t.path, prefix + "none of its first " +
+                                      std::to_string(std::min<uint64_t>(t.endAddress - t.firstAddress,
+                                                                        HEADER_CHECK_SECTORS)) +
+                                      " sectors has a sector header; examined as laid out");
             } else if (decision.verdict == HeaderBaseVerdict::CONTRADICTED) {
                 PrintNote(t.path, prefix + "its sectors' headers disagree with its layout (" +
                                       std::to_string(decision.agreeing) + " of " + std::to_string(decision.samples) +

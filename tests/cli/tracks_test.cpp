@@ -241,6 +241,22 @@ TEST(CliTrackBase, HeadersOverruleACueSheet)
                             ",\"msf\":\"24:41:41\",\"reasons\":[\"ecc-p\"],\"track\":1,\"track_file\":\"" + bin + "\"}\n");
 }
 
+// A data track without a single sector header at its start is said to be so.
+TEST(CliTrackBase, ATrackWithoutHeadersIsNamed)
+{
+    TempDir dir;
+    const std::string bin = dir.File("noise.bin"), cue = dir.File("noise.cue");
+    std::vector<Sector> sectors;
+    for (uint32_t i = 0; i < 40; ++i)
+        sectors.push_back(AudioSector(i));
+    WriteSectors(bin, sectors);
+    WriteText(cue, "FILE \"noise.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.err, "dravonis-cli: " + bin + ": track 01: none of its first 32 sectors has a sector header; "
+                        "examined as laid out\ndravonis-cli: " + cue + ": 18 sectors examined, 0 listed\n");
+}
+
 // Headers that agree on nothing: scan warns and examines as laid out;
 // repair writes nothing unless the user forces a base.
 TEST(CliTrackBase, HeadersThatContradictTheLayoutStopARepair)
