@@ -39,38 +39,26 @@ CommandImage::~CommandImage()
         CloseImageFile(handle_);
 }
 
-ImageLayout CommandImage::Layout() const
-{
-    ImageLayout layout = DefaultImageLayout();
-    layout.endAddress = target_.endAddress;
-    return layout;
-}
-
 bool CommandImage::Open(FileAccess access)
 {
     OpenFailure why = OPEN_OK;
-    handle_ = OpenExistingFile(target_.path.c_str(), access, &why);
+    handle_ = OpenExistingFile(path_.c_str(), access, &why);
     if (handle_ == INVALID_IMAGE_HANDLE) {
-        PrintNote(target_.path, OpenFailureText(why, access));
+        PrintNote(path_, OpenFailureText(why, access));
         return false;
     }
     return true;
 }
 
-ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRow)
+ScanResult CommandImage::Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow)
 {
-    ScanResult result{PASS_NOT_RAW_MODE2, OPEN_OK, 0, 0, 0, 0};
-    const ProbeResult probe = ProbeImageFile(handle_);
-    if (probe != PROBE_RAW_MODE2) {
-        PrintNote(target_.path, probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
-        return result;
-    }
+    ScanResult result;
     {
         CommandObserver observer(onRow);
-        result = ScanImageFile(handle_, Layout(), observer);
+        result = ScanImageFile(handle_, layout, observer);
     }
     if (result.status == PASS_READ_ERROR)
-        PrintNote(target_.path, ReadErrorText(result.errorAddress));
+        PrintNote(path_, ReadErrorText(result.errorAddress));
     return result;
 }
 
@@ -81,7 +69,7 @@ bool CommandImage::Finish(bool written)
     const bool synced = !written || SyncImageFile(file) == 0;
     const bool closed = CloseImageFile(file) == 0;
     if (!synced || !closed) {
-        PrintNote(target_.path, "Error writing file: flushing or closing the image failed; "
+        PrintNote(path_, "Error writing file: flushing or closing the image failed; "
                                 "the sectors written may not have reached the disk.");
         return false;
     }

@@ -5,13 +5,13 @@
 #define DRAVONIS_CLI_COMMAND_IMAGE_H
 
 #include "engine.h"
-#include "image_target.h"
-
 #include <functional>
+#include <string>
+#include <utility>
 
 class CommandImage {
 public:
-    explicit CommandImage(const ImageTarget &target) : target_(target) {}
+    explicit CommandImage(std::string path) : path_(std::move(path)) {}
     ~CommandImage();
     CommandImage(const CommandImage &) = delete;
     CommandImage &operator=(const CommandImage &) = delete;
@@ -19,16 +19,13 @@ public:
     // False, after printing why, when the image cannot be opened.
     bool Open(FileAccess access);
     ImageHandle Handle() const { return handle_; }
-    const std::string &Path() const { return target_.path; }
-    // Where the command's sectors lie: the data track of a cue sheet, or
-    // the whole file.
-    ImageLayout Layout() const;
+    const std::string &Path() const { return path_; }
 
-    // Probes the image and walks it, handing each row to onRow (which
-    // returns false to stop the walk, as a stop request does). Prints the
-    // error line of a failed probe or read. The result's status says how
-    // the walk ended; PASS_NOT_RAW_MODE2 also for a failed probe read.
-    ScanResult Scan(const std::function<bool(const SectorRow &)> &onRow);
+    // Walks layout's range of the image (its kind settled by the caller:
+    // disc_layout.h), handing each row to onRow (which returns false to
+    // stop the walk, as a stop request does). Prints the error line of a
+    // failed read. The result's status says how the walk ended.
+    ScanResult Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow);
 
     // Flushes (when written is true) and closes the image; false, after
     // printing why, when either failed: what was written may not be on
@@ -36,7 +33,7 @@ public:
     bool Finish(bool written);
 
 private:
-    ImageTarget target_;
+    std::string path_;
     ImageHandle handle_ = INVALID_IMAGE_HANDLE;
 };
 

@@ -21,14 +21,15 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"scan", "scan IMAGE [--json]", "list the Form 1 sectors whose sync, address, EDC or ECC are wrong",
-     {{"--json", false}}, 1, ScanCommand},
-    {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json]",
-     "regenerate every listed sector, or only sectors N", {{"--sector", true}, {"--backup", true}, {"--json", false}},
-     1, RepairCommand},
-    {"restore", "restore IMAGE FILE [--force]",
-     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
-     2, RestoreCommand},
+    {"scan", "scan IMAGE [--first-address [T=]N]... [--json]",
+     "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong",
+     {{"--json", false}, {"--first-address", true}}, 1, ScanCommand},
+    {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--first-address [T=]N]... [--json]",
+     "regenerate every listed sector, or only sectors N",
+     {{"--sector", true}, {"--backup", true}, {"--json", false}, {"--first-address", true}}, 1, RepairCommand},
+    {"restore", "restore IMAGE FILE [--first-address [T=]N]... [--force]",
+     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
+     {{"--force", false}, {"--first-address", true}}, 2, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, SampleCommand},
@@ -42,6 +43,8 @@ void PrintUsage(std::FILE *to)
     std::fprintf(to,
                  "  %s --help | --version\n"
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
+                 "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
+                 "T=N for track T of a cue sheet.\n"
                  "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
                  PROGRAM_NAME);
 }

@@ -15,7 +15,7 @@ struct Reason {
 
 const Reason Reasons[] = {
     {DAMAGE_SYNC, "sync"}, {DAMAGE_ADDRESS, "address"}, {DAMAGE_EDC, "edc"},
-    {DAMAGE_ECC_P, "ecc-p"}, {DAMAGE_ECC_Q, "ecc-q"},
+    {DAMAGE_ECC_P, "ecc-p"}, {DAMAGE_ECC_Q, "ecc-q"}, {DAMAGE_RESERVED, "reserved"},
 };
 
 // Names joined by separator, each wrapped in quote (empty or "\"").
@@ -64,6 +64,31 @@ std::string SectorLine(uint32_t address, unsigned damage, const std::string &out
     if (!outcome.empty())
         line += ",\"outcome\":\"" + outcome + "\"";
     return line + "}";
+}
+
+std::string JsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;  // file names pass as their bytes (UTF-8 on the systems that write them)
+        }
+    }
+    return out + "\"";
+}
+
+std::string WithTrackFields(const std::string &jsonLine, int track, const std::string &file)
+{
+    return jsonLine.substr(0, jsonLine.size() - 1) + ",\"track\":" + std::to_string(track) +
+           ",\"track_file\":" + JsonString(file) + "}";
 }
 
 const char TEXT_OUTPUT_FAILED[] = "Error writing standard output.";

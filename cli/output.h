@@ -16,6 +16,13 @@ std::string FormatReasons(unsigned damage);
 //   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"][,"outcome":"..."]}
 std::string SectorLine(uint32_t address, unsigned damage, const std::string &outcome, bool json);
 
+// A JSON line of SectorLine with the track's number and the file that
+// holds it added: ...,"track":2,"track_file":"Disc (Track 2).bin"}
+std::string WithTrackFields(const std::string &jsonLine, int track, const std::string &file);
+
+// text as a JSON string, quotes included.
+std::string JsonString(const std::string &text);
+
 // Prints line and a newline on standard output, flushed at once where
 // StdoutFlushEachLine asks for it. False once standard output has failed
 // (a full disk, a closed pipe): the account of the command is lost.

@@ -1,40 +1,40 @@
-// `scan IMAGE [--json]`: lists the sectors the dialog's Scan lists. Opens
-// the image for reading only, so read-only files and media can be checked.
-#include "command_image.h"
+// `scan IMAGE [--first-address [T=]N]... [--json]`: lists the sectors the
+// dialog's Scan lists, over every examined track of the image. Opens the
+// image's files for reading only, so read-only files and media can be
+// checked.
 #include "commands.h"
 #include "diagnostics.h"
+#include "disc_pass.h"
 #include "output.h"
 #include "platform.h"
 
 int ScanCommand(const Arguments &args)
 {
-    ImageTarget target;
-    if (!ResolveImage(args.positional[0], target))
+    FirstAddresses bases;
+    if (!ParseFirstAddresses(args, bases))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
-    CommandImage image(target);
-    if (!image.Open(FILE_READ_SHARED))
+    const std::string &shown = args.positional[0];
+    Disc disc;
+    if (!OpenDisc(shown, bases, FILE_READ_SHARED, disc))
         return EXIT_ERROR;
     CatchStopRequests();
     bool printed = true;
-    const ScanResult result = image.Scan([&](const SectorRow &row) {
-        printed = PrintLine(SectorLine(row.address, row.damage, "", json));
+    const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
+        printed = PrintLine(TrackSectorLine(disc, track, row, "", json));
         return printed;
     });
     printed = FlushOutput() && printed;
-    image.Finish(false);
+    for (auto &file : disc.files)
+        file->Finish(false);
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
         return EXIT_ERROR;
     }
-    const std::string counts =
-        std::to_string(result.examined) + " sectors examined, " + std::to_string(result.listed) + " listed";
-    if (result.status == PASS_STOPPED) {
-        PrintNote(args.positional[0], "interrupted: " + counts);
+    if (scan.status != PASS_COMPLETED && scan.status != PASS_STOPPED)
         return EXIT_ERROR;
-    }
-    if (result.status != PASS_COMPLETED)
+    PrintScanSummary(shown, disc, scan);
+    if (scan.status == PASS_STOPPED)
         return EXIT_ERROR;
-    PrintNote(args.positional[0], counts);
-    return result.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    return scan.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 }

@@ -8,28 +8,29 @@
 #include <string.h>
 
 // Nothing is written unless the whole sector was read from that place and
-// is still a Form 1 sector: the dialog's rows carry no file name, so the
-// file may have changed or be another one, and Form 1 parity over a Form 2
-// or Mode 1 sector would destroy it. The file's length is asked again just
-// before the write: another program may have cut the file short since the
-// read, and a write past its end would grow it.
+// is still of the layout's kind: the dialog's rows carry no file name, so
+// the file may have changed or be another one, and Form 1 parity over a
+// Form 2 or Mode 1 sector (or Mode 1 parity over a Mode 2 one) would
+// destroy it. The file's length is asked again just before the write:
+// another program may have cut the file short since the read, and a write
+// past its end would grow it.
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.
     // The dialog's range starts at 172, but its rows may name any sector:
     // only the file's start bounds them.
     if (address < layout.fileFirstAddress || address >= layout.endAddress ||
-        layout.sectorKind != SECTOR_MODE2_FORM1)
+        (layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1))
         return WRITE_FAILED;
     const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
     uint8_t original[CD_SECTOR_SIZE];
     if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
         return WRITE_FAILED;
-    if (!IsForm1Sector(original))
+    if (!IsSectorOfKind(original, layout.sectorKind))
         return WRITE_FAILED;
     uint8_t sector[CD_SECTOR_SIZE];
     memcpy(sector, original, CD_SECTOR_SIZE);
-    RebuildForm1Sector(sector, static_cast<int>(address));
+    BuildSector(sector, layout.sectorKind, static_cast<int>(address));
     if (ImageFileSize(file) < offset + CD_SECTOR_SIZE || SeekImageFile(file, offset) != 0)
         return WRITE_FAILED;
     if (WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE)

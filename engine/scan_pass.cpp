@@ -1,6 +1,6 @@
 // The scan: walks an image in blocks of sectors and lists every sector of
-// the layout's kind whose sync, header address, EDC or ECC differ from a
-// rebuilt copy.
+// the layout's kind whose sync, header address, EDC, ECC (or, Mode 1, the
+// reserved bytes) differ from a rebuilt copy.
 #include "codec.h"
 #include "engine.h"
 #include "pass_support.h"
@@ -58,21 +58,31 @@ int ReadBlock(ImageHandle file, const ImageLayout &layout, uint64_t address, uin
     return whole;
 }
 
-// The damage of a sector that is to be listed, or 0. Only Form 1 sectors
-// are ever listed, so only they are checked, and a sector that passes the
-// check equals its rebuilt copy: only a failing one is rebuilt, to learn
-// which fields differ.
-unsigned Form1Damage(const uint8_t *stored, uint32_t address)
+// The damage of a sector that is to be listed, or 0. Only sectors of the
+// layout's kind are ever listed, so only they are checked, and a sector
+// that passes the check equals its rebuilt copy: only a failing one is
+// rebuilt, to learn which fields differ.
+unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind)
 {
-    if (!IsForm1Sector(stored) || VerifyForm1Sector(stored, static_cast<int>(address)))
+    if (!IsSectorOfKind(stored, kind))
+        return 0;
+    const bool mode1 = kind == SECTOR_MODE1;
+    if (mode1 ? VerifyMode1Sector(stored, static_cast<int>(address)) : VerifyForm1Sector(stored, static_cast<int>(address)))
         return 0;
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, stored, CD_SECTOR_SIZE);
-    RebuildForm1Sector(rebuilt, static_cast<int>(address));
-    return CompareRebuiltSector(stored, rebuilt);
+    BuildSector(rebuilt, kind, static_cast<int>(address));
+    return mode1 ? CompareRebuiltMode1Sector(stored, rebuilt) : CompareRebuiltSector(stored, rebuilt);
 }
 
 } // namespace
+
+int IsSectorOfKind(const uint8_t *sector, int kind)
+{
+    if (kind == SECTOR_MODE1)
+        return sector[CD_MODE_OFFSET] == 1;
+    return kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector);
+}
 
 ImageLayout DefaultImageLayout()
 {
@@ -82,11 +92,12 @@ ImageLayout DefaultImageLayout()
 int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout, SectorRow *rows)
 {
     int listed = 0;
-    if (layout.sectorKind != SECTOR_MODE2_FORM1)
+    if (layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1)
         return 0;
     for (int i = 0; i < count; ++i) {
         const uint32_t address = first + static_cast<uint32_t>(i);
-        const unsigned damage = Form1Damage(sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE, address);
+        const unsigned damage =
+            DamageOf(sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE, address, layout.sectorKind);
         if (damage != 0)
             rows[listed++] = SectorRow{address, static_cast<uint8_t>(damage), WRITE_NONE, {0, 0}};
     }

@@ -123,10 +123,12 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
         SCOPED_TRACE(jsonLines[i]);
         std::map<std::string, std::string> f;
         ASSERT_TRUE(ParseJsonObject(jsonLines[i], f));
-        EXPECT_EQ(f.size(), 3u);
+        EXPECT_EQ(f.size(), 5u);
         EXPECT_EQ(f["address"] + " " + f["msf"] + " " + f["reasons"], textLines[i]);
     }
-    EXPECT_EQ(jsonLines[1], R"({"address":209,"msf":"00:02:59","reasons":["edc","ecc-q"]})");
+    // A bare image is track 1, in the file given.
+    EXPECT_EQ(jsonLines[1], R"({"address":209,"msf":"00:02:59","reasons":["edc","ecc-q"],"track":1,"track_file":")" +
+                                path + R"("})");
 }
 
 // The sample generator: deterministic, every kind of damage, repairable.

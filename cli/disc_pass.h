@@ -1,0 +1,33 @@
+// The scan of a whole disc: its examined tracks one after another, each
+// over its own file and addresses, and the lines that report it.
+#ifndef DRAVONIS_CLI_DISC_PASS_H
+#define DRAVONIS_CLI_DISC_PASS_H
+
+#include "disc_layout.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct DiscScan {
+    PassStatus status = PASS_COMPLETED;  // of the last track walked
+    std::vector<ScanResult> tracks;      // one per track walked, in order
+    uint64_t examined = 0, listed = 0;   // over all of them
+};
+
+// Walks every track of disc in order, handing each row with the index of
+// its track (into disc.tracks) to onRow, which returns false to stop. Ends
+// at the first track whose walk does not complete.
+DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow);
+
+// A sector's output line (output.h's SectorLine), with the track's number
+// and file in JSON.
+std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
+                            bool json);
+
+// The summary on standard error: a line per track when the disc has
+// several, then "N sectors examined, M listed" (after "interrupted: " when
+// the walk was stopped).
+void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan &scan);
+
+#endif
