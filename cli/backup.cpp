@@ -56,9 +56,16 @@ struct CrcTable {
     }
 };
 
-bool ReadSector(ImageHandle image, uint32_t address, uint8_t *sector)
+// Where a sector lies in an image whose first sector has address first
+// (callers keep address at or above it).
+int64_t OffsetIn(uint32_t first, uint32_t address)
 {
-    return SeekImageFile(image, SectorFileOffset(address)) == 0 &&
+    return static_cast<int64_t>(address - first) * CD_SECTOR_SIZE;
+}
+
+bool ReadSector(ImageHandle image, uint32_t first, uint32_t address, uint8_t *sector)
+{
+    return SeekImageFile(image, OffsetIn(first, address)) == 0 &&
            ReadImageFile(image, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
 }
 
@@ -73,7 +80,7 @@ struct Record {
 // against an image of imageSize bytes and handing each to visit, which
 // returns an empty text to go on. An empty result means the whole file is
 // sound (and every visit agreed).
-std::string ReadBackup(ImageHandle in, int64_t imageSize, bool &oldFormat,
+std::string ReadBackup(ImageHandle in, int64_t imageSize, uint32_t first, bool &oldFormat,
                        const std::function<std::string(const Record &)> &visit)
 {
     uint8_t header[HEADER_SIZE];
@@ -108,8 +115,8 @@ std::string ReadBackup(ImageHandle in, int64_t imageSize, bool &oldFormat,
         if (!oldFormat && GetLe(record + RECORD_SIZE - 4, 4) != Crc32(record, RECORD_SIZE - 4))
             return TEXT_BACKUP_CHECKSUM;
         const uint64_t address = GetLe(record, 4);
-        if (address < 150 || address <= previous ||
-            SectorFileOffset(static_cast<int64_t>(address)) + CD_SECTOR_SIZE > imageSize)
+        if (address < first || address < 150 || address <= previous ||
+            OffsetIn(first, static_cast<uint32_t>(address)) + CD_SECTOR_SIZE > imageSize)
             return TEXT_BACKUP_DAMAGED;
         previous = address;
         const Record r{static_cast<uint32_t>(address), oldFormat ? 0 : static_cast<uint32_t>(GetLe(record + 4, 4)),
@@ -132,8 +139,8 @@ uint32_t Crc32(const uint8_t *bytes, size_t count)
     return crc ^ 0xFFFFFFFFu;
 }
 
-bool WriteBackup(ImageHandle image, const std::string &imagePath, const ImageLayout &layout,
-                 const std::vector<BackupSector> &sectors, const std::string &backupPath, FileFailure &failure)
+bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
+                 const std::vector<PlannedWrite> &writes, const std::string &backupPath, FileFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
     if (size < 0) {
@@ -151,23 +158,25 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, const ImageLay
     uint8_t header[HEADER_SIZE] = {};
     std::memcpy(header, MAGIC_V2, 8);
     PutLe(header + 8, static_cast<uint64_t>(size), 8);
-    PutLe(header + 16, sectors.size(), 4);
+    PutLe(header + 16, writes.size(), 4);
     PutLe(header + 20, Crc32(header, 20), 4);
     bool written = WriteImageFile(out, header, HEADER_SIZE) == HEADER_SIZE;
-    for (size_t i = 0; i < sectors.size() && written; ++i) {
-        const uint32_t address = sectors[i].address;
+    for (size_t i = 0; i < writes.size() && written; ++i) {
+        const uint32_t address = writes[i].address;
         uint8_t record[RECORD_SIZE];
         uint8_t *original = record + RECORD_SECTOR;
-        if (!ReadSector(image, address, original)) {
+        if (address < fileFirstAddress || !ReadSector(image, fileFirstAddress, address, original)) {
             DiscardNewFile(out, backupPath.c_str());
             failure = {imagePath, ReadErrorText(address)};
             return false;
         }
         // What the repair will write there, as the engine's rewrite makes
-        // it; a sector it will refuse keeps its bytes.
+        // it (regenerated or corrected); a sector it will refuse keeps its
+        // bytes.
         uint8_t rebuilt[CD_SECTOR_SIZE];
         std::memcpy(rebuilt, original, CD_SECTOR_SIZE);
-        PrepareRewrite(rebuilt, layout, address, sectors[i].kind);
+        const ImageLayout layout{fileFirstAddress, fileFirstAddress, UINT64_MAX, writes[i].kind};
+        PrepareRewrite(rebuilt, layout, address, writes[i].rewrite);
         PutLe(record, address, 4);
         PutLe(record + 4, Crc32(rebuilt, CD_SECTOR_SIZE), 4);
         PutLe(record + RECORD_SIZE - 4, Crc32(record, RECORD_SIZE - 4), 4);
@@ -186,7 +195,8 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, const ImageLay
     return true;
 }
 
-bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::string &backupPath, bool force,
+bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
+                   const std::string &backupPath, bool force,
                    RestoreReport &report, FileFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
@@ -204,12 +214,12 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::s
     // read again to write: a damaged backup, or one of another image, never
     // gets half-way into the image.
     bool aboutImage = false;  // the problem is the image's, not the backup's
-    std::string problem = ReadBackup(in, size, report.oldFormat, [&](const Record &r) -> std::string {
+    std::string problem = ReadBackup(in, size, fileFirstAddress, report.oldFormat, [&](const Record &r) -> std::string {
         if (force || report.oldFormat)
             return "";
         aboutImage = true;
         uint8_t now[CD_SECTOR_SIZE];
-        if (!ReadSector(image, r.address, now))
+        if (!ReadSector(image, fileFirstAddress, r.address, now))
             return ReadErrorText(r.address) + " Nothing was restored.";
         // Rewritten by the repair, or never reached by it: either way the
         // backup's bytes are what belongs there.
@@ -227,10 +237,10 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::s
         return false;
     }
     bool wrote = true;
-    problem = ReadBackup(in, size, report.oldFormat, [&](const Record &r) -> std::string {
+    problem = ReadBackup(in, size, fileFirstAddress, report.oldFormat, [&](const Record &r) -> std::string {
         // The file may have been cut short by another program meanwhile.
-        wrote = ImageFileSize(image) >= SectorFileOffset(r.address) + CD_SECTOR_SIZE &&
-                SeekImageFile(image, SectorFileOffset(r.address)) == 0 &&
+        const int64_t offset = OffsetIn(fileFirstAddress, r.address);
+        wrote = ImageFileSize(image) >= offset + CD_SECTOR_SIZE && SeekImageFile(image, offset) == 0 &&
                 WriteImageFile(image, r.original, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
         if (!wrote)
             return TEXT_PARTLY_RESTORED;

@@ -36,19 +36,22 @@ struct FileFailure {
 // 0xFFFFFFFF): 0xCBF43926 for "123456789".
 uint32_t Crc32(const uint8_t *bytes, size_t count);
 
-// A sector the repair is about to rewrite, and how.
-struct BackupSector {
+// A sector a repair is about to rewrite: its address, the kind
+// (SECTOR_MODE2_FORM1, SECTOR_MODE1) it is rebuilt as, and whether it is
+// regenerated or corrected (engine.h's PrepareRewrite tells what is written).
+struct PlannedWrite {
     uint32_t address;
-    RewriteKind kind;
+    int kind;
+    RewriteKind rewrite = REWRITE_REGENERATE;
 };
 
-// Reads the sectors (increasing addresses, each a whole sector of the
-// image) from the open image and writes them to a new backup file, flushed
-// to the disk, with the image's permission bits at most, each with the
-// checksum of what the rewrite of its kind writes there (PrepareRewrite).
-// Refuses an existing backupPath. On failure no backup file is left behind.
-bool WriteBackup(ImageHandle image, const std::string &imagePath, const ImageLayout &layout,
-                 const std::vector<BackupSector> &sectors, const std::string &backupPath, FileFailure &failure);
+// Reads the sectors to be rewritten (addresses increasing, each a whole
+// sector of the image, whose first sector has address fileFirstAddress)
+// from the open image and writes them to a new backup file, flushed to the
+// disk, with the image's permission bits at most. Refuses an existing
+// backupPath. On failure no backup file is left behind.
+bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
+                 const std::vector<PlannedWrite> &writes, const std::string &backupPath, FileFailure &failure);
 
 struct RestoreReport {
     std::vector<uint32_t> restored;  // addresses written back, in order
@@ -58,8 +61,10 @@ struct RestoreReport {
 // Checks the whole backup file first: its checksums, its order, the image's
 // size and (unless force) that every sector it holds is in the image as the
 // repair left it (rewritten, or never written). Then writes every record
-// back in place and flushes the image, which stays open.
-bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::string &backupPath, bool force,
+// back in place and flushes the image, which stays open. The image's first
+// sector has address fileFirstAddress, as it had for the repair.
+bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
+                   const std::string &backupPath, bool force,
                    RestoreReport &report, FileFailure &failure);
 
 #endif

@@ -31,31 +31,6 @@ private:
     bool stopped_ = false;
 };
 
-// The file system of the layout's data track, read through the open image:
-// logical block b is sector address b + 150, and no block is read outside
-// the track or past the end of the file.
-IsoMap ReadTrackFiles(ImageHandle file, const ImageLayout &layout)
-{
-    const int64_t size = ImageFileSize(file);
-    if (size < 0)
-        return IsoMap();
-    const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
-    uint64_t end = layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
-    if (end > uint64_t{UINT32_MAX})
-        end = UINT32_MAX;
-    if (end <= ISO_FIRST_ADDRESS)
-        return IsoMap();
-    const auto read = [&](uint32_t block, uint8_t *data) {
-        const uint64_t address = uint64_t{block} + ISO_FIRST_ADDRESS;
-        if (address < layout.fileFirstAddress || address >= end)
-            return false;
-        uint8_t sector[CD_SECTOR_SIZE];
-        return SeekImageFile(file, static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE) == 0 &&
-               ReadImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE && IsoBlockFromRawSector(sector, data);
-    };
-    return ReadIsoMap(read, static_cast<uint32_t>(end - ISO_FIRST_ADDRESS));
-}
-
 } // namespace
 
 CommandImage::~CommandImage()
@@ -64,56 +39,51 @@ CommandImage::~CommandImage()
         CloseImageFile(handle_);
 }
 
-ImageLayout CommandImage::Layout() const
-{
-    ImageLayout layout = DefaultImageLayout();
-    layout.endAddress = target_.endAddress;
-    return layout;
-}
-
 bool CommandImage::Open(FileAccess access)
 {
     OpenFailure why = OPEN_OK;
-    handle_ = OpenExistingFile(target_.path.c_str(), access, &why);
+    handle_ = OpenExistingFile(path_.c_str(), access, &why);
     if (handle_ == INVALID_IMAGE_HANDLE) {
-        PrintNote(target_.path, OpenFailureText(why, access));
+        PrintNote(path_, OpenFailureText(why, access));
         return false;
     }
     return true;
 }
 
-ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRow)
+ScanResult CommandImage::Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow)
 {
-    ScanResult result{PASS_NOT_RAW_MODE2, OPEN_OK, 0, 0, 0, 0, {}, 0, 0};
-    const ProbeResult probe = ProbeImageFile(handle_);
-    if (probe != PROBE_RAW_MODE2) {
-        PrintNote(target_.path, probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
-        return result;
-    }
-    // Once, before the walk: the directories are few and small, and a
-    // damaged one gives no map rather than a wrong path.
-    files_ = ReadTrackFiles(handle_, Layout());
+    ScanResult result;
     {
         CommandObserver observer(onRow);
-        result = ScanImageFile(handle_, Layout(), observer);
+        result = ScanImageFile(handle_, layout, observer);
     }
     if (result.status == PASS_READ_ERROR)
-        PrintNote(target_.path, ReadErrorText(result.errorAddress));
+        PrintNote(path_, ReadErrorText(result.errorAddress));
     return result;
 }
 
-void CommandImage::NoteFileSystem(const ScanResult &result, const std::string &shown) const
+IsoMap CommandImage::ReadFiles(const ImageLayout &layout, uint64_t trackFirst) const
 {
-    if (result.listed > 0 && !files_.Found())
-        PrintNote(shown, IsoNoFileSystemText);
-}
-
-const IsoLocation *CommandImage::Place(uint32_t address, IsoLocation &place) const
-{
-    if (!files_.Found())
-        return nullptr;
-    place = files_.Locate(address);
-    return &place;
+    const int64_t size = ImageFileSize(handle_);
+    if (size < 0)
+        return IsoMap();
+    const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
+    uint64_t end = layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
+    if (end > uint64_t{UINT32_MAX})
+        end = UINT32_MAX;
+    if (end <= ISO_FIRST_ADDRESS)
+        return IsoMap();
+    const uint64_t first = trackFirst > layout.fileFirstAddress ? trackFirst : layout.fileFirstAddress;
+    const ImageHandle file = handle_;
+    const auto read = [&](uint32_t block, uint8_t *data) {
+        const uint64_t address = uint64_t{block} + ISO_FIRST_ADDRESS;
+        if (address < first || address >= end)
+            return false;
+        uint8_t sector[CD_SECTOR_SIZE];
+        return SeekImageFile(file, static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE) == 0 &&
+               ReadImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE && IsoBlockFromRawSector(sector, data);
+    };
+    return ReadIsoMap(read, static_cast<uint32_t>(end - ISO_FIRST_ADDRESS));
 }
 
 bool CommandImage::Finish(bool written)
@@ -123,7 +93,7 @@ bool CommandImage::Finish(bool written)
     const bool synced = !written || SyncImageFile(file) == 0;
     const bool closed = CloseImageFile(file) == 0;
     if (!synced || !closed) {
-        PrintNote(target_.path, "Error writing file: flushing or closing the image failed; "
+        PrintNote(path_, "Error writing file: flushing or closing the image failed; "
                                 "the sectors written may not have reached the disk.");
         return false;
     }

@@ -5,14 +5,14 @@
 #define DRAVONIS_CLI_COMMAND_IMAGE_H
 
 #include "engine.h"
-#include "image_target.h"
 #include "iso9660.h"
-
 #include <functional>
+#include <string>
+#include <utility>
 
 class CommandImage {
 public:
-    explicit CommandImage(const ImageTarget &target) : target_(target) {}
+    explicit CommandImage(std::string path) : path_(std::move(path)) {}
     ~CommandImage();
     CommandImage(const CommandImage &) = delete;
     CommandImage &operator=(const CommandImage &) = delete;
@@ -20,25 +20,19 @@ public:
     // False, after printing why, when the image cannot be opened.
     bool Open(FileAccess access);
     ImageHandle Handle() const { return handle_; }
-    const std::string &Path() const { return target_.path; }
-    // Where the command's sectors lie: the data track of a cue sheet, or
-    // the whole file.
-    ImageLayout Layout() const;
+    const std::string &Path() const { return path_; }
 
-    // Probes the image, reads its ISO 9660 file system and walks it,
-    // handing each row to onRow (which returns false to stop the walk, as
-    // a stop request does). Prints the error line of a failed probe or
-    // read. The result's status says how the walk
-    // ended; PASS_NOT_RAW_MODE2 also for a failed probe read.
-    ScanResult Scan(const std::function<bool(const SectorRow &)> &onRow);
+    // Walks layout's range of the image (its kind settled by the caller:
+    // disc_layout.h), handing each row to onRow (which returns false to
+    // stop the walk, as a stop request does). Prints the error line of a
+    // failed read. The result's status says how the walk ended.
+    ScanResult Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow);
 
-    // Where a sector lies in the file system the scan read, or null when
-    // there is none (*place holds the answer).
-    const IsoLocation *Place(uint32_t address, IsoLocation &place) const;
-    bool HasFileSystem() const { return files_.Found(); }
-    // Says "no file system found" (shown as the image's name) when the
-    // scan listed rows but no file system places them.
-    void NoteFileSystem(const ScanResult &result, const std::string &shown) const;
+    // The ISO 9660 file system of the track from trackFirst up to layout's
+    // end, read through the open image: logical block b is sector address
+    // b + 150, and no block outside the track or past the end of the file
+    // is read. Not found when there is none, or it is damaged.
+    IsoMap ReadFiles(const ImageLayout &layout, uint64_t trackFirst) const;
 
     // Flushes (when written is true) and closes the image; false, after
     // printing why, when either failed: what was written may not be on
@@ -46,9 +40,8 @@ public:
     bool Finish(bool written);
 
 private:
-    ImageTarget target_;
+    std::string path_;
     ImageHandle handle_ = INVALID_IMAGE_HANDLE;
-    IsoMap files_;
 };
 
 #endif

@@ -161,24 +161,3 @@ CueRefusal ReadCueLayout(const std::string &cuePath, std::vector<TrackLayout> &t
     }
     return LayOutTracks(sheet, files, tracks);
 }
-
-CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track)
-{
-    std::vector<TrackLayout> tracks;
-    track.refusal = ReadCueLayout(cuePath, tracks);
-    if (!track.refusal) {
-        for (const TrackLayout &t : tracks) {
-            if (!IsExaminedTrackType(t.type))
-                continue;
-            // The commands of today read a file from address 150 on.
-            const CueError error = t.firstAddress != t.fileFirstAddress ? CueError::NOT_AT_FILE_START
-                                   : t.fileFirstAddress != 150          ? CueError::NOT_AT_ADDRESS_150
-                                                                        : CueError::NONE;
-            track.refusal = {error, 0, CueErrorText(error)};
-            track.file = t.path;
-            track.endAddress = t.endAddress;
-            break;
-        }
-    }
-    return track.refusal.error;
-}

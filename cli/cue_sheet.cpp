@@ -370,7 +370,7 @@ std::string TrackName(int number)
 
 bool IsExaminedTrackType(TrackType type)
 {
-    return type == TrackType::MODE2_2352 || type == TrackType::CDI_2352;
+    return type == TrackType::MODE1_2352 || type == TrackType::MODE2_2352 || type == TrackType::CDI_2352;
 }
 
 CueRefusal ParseCueText(std::string_view text, CueSheet &sheet)
@@ -413,11 +413,7 @@ const char *CueErrorText(CueError error)
     case CueError::NO_INDEX_01: return "This cue sheet has a track without INDEX 01.";
     case CueError::EMPTY_TRACK: return "This cue sheet has a track with no sector.";
     case CueError::TOO_LONG: return "This cue sheet lays out a disc longer than any CD.";
-    case CueError::NO_DATA_TRACK: return "This cue sheet has no MODE2/2352 or CDI/2352 track.";
-    case CueError::NOT_AT_FILE_START:
-        return "The MODE2/2352 track of this cue sheet does not start at the beginning of its file.";
-    case CueError::NOT_AT_ADDRESS_150:
-        return "The data track of this cue sheet does not begin at sector address 150.";
+    case CueError::NO_DATA_TRACK: return "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track.";
     case CueError::NONE: break;
     }
     return "";

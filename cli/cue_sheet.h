@@ -28,10 +28,7 @@ enum class CueError {
     NO_INDEX_01,            // a track without INDEX 01
     EMPTY_TRACK,            // a track whose INDEX 01 leaves it no sector
     TOO_LONG,               // addresses past what a header can hold
-    NO_DATA_TRACK,          // no MODE2/2352 or CDI/2352 track
-    // Refusals of ReadCueSheet, the one-track entry point only.
-    NOT_AT_FILE_START,      // its data track begins somewhere inside its file
-    NOT_AT_ADDRESS_150      // its data track's file does not begin at sector address 150
+    NO_DATA_TRACK           // no MODE1/2352, MODE2/2352 or CDI/2352 track
 };
 
 // A refusal: the error, the line it is on (1-based; 0 for the sheet as a
@@ -54,7 +51,8 @@ enum { CUE_SHEET_MAX_SIZE = 1 << 20 };
 enum class TrackType { AUDIO, MODE1_2352, MODE2_2352, CDI_2352 };
 const char *TrackTypeName(TrackType type);  // as a cue sheet spells it
 std::string TrackName(int number);          // "track 02", as messages name a track
-// The types whose sectors this tool examines: MODE2/2352 and CDI/2352.
+// The types whose sectors this tool examines: MODE1/2352 (as Mode 1
+// sectors), MODE2/2352 and CDI/2352 (as Mode 2 Form 1 sectors).
 bool IsExaminedTrackType(TrackType type);
 
 struct CueFile {
@@ -94,17 +92,5 @@ struct CueSheet {
 // separator). Refuses what it cannot lay out; any text is safe to hand in.
 // Does not look at any file, so file lengths are track_layout.h's business.
 CueRefusal ParseCueText(std::string_view text, CueSheet &sheet);
-
-// ---- The one-track entry point of the commands of today --------------------
-// The first MODE2/2352 or CDI/2352 track of a cue sheet, for a caller that
-// takes the track's file to begin at sector address 150: a sheet whose first
-// data track lies elsewhere is refused rather than examined at the wrong
-// addresses.
-struct CueDataTrack {
-    std::string file;                  // the image file, found as ReadCueLayout finds it
-    uint64_t endAddress = UINT64_MAX;  // first sector address past the track
-    CueRefusal refusal;                // the full refusal, when there is one
-};
-CueError ReadCueSheet(const std::string &cuePath, CueDataTrack &track);
 
 #endif

@@ -21,16 +21,23 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"scan", "scan IMAGE [--json]", "list the Form 1 sectors whose sync, address, EDC or ECC are wrong, what each needs and its file",
-     {{"--json", false}}, 1, ScanCommand},
-    {"repair", "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--json]",
+    {"scan", "scan IMAGE [--first-address [T=]N]... [--json]",
+     "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file",
+     {{"--json", false}, {"--first-address", true}}, 1, ScanCommand},
+    {"repair",
+     "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address [T=]N]... [--json]",
      "regenerate every listed sector, or only sectors N (--correct: restore correctable sectors from their parity, "
      "regenerate the rest; --correct-only: leave the rest)",
-     {{"--sector", true}, {"--correct", false}, {"--correct-only", false}, {"--backup", true}, {"--json", false}}, 1,
-     RepairCommand},
-    {"restore", "restore IMAGE FILE [--force]",
-     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
-     2, RestoreCommand},
+     {{"--sector", true},
+      {"--correct", false},
+      {"--correct-only", false},
+      {"--backup", true},
+      {"--json", false},
+      {"--first-address", true}},
+     1, RepairCommand},
+    {"restore", "restore IMAGE FILE [--first-address [T=]N]... [--force]",
+     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
+     {{"--force", false}, {"--first-address", true}}, 2, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, SampleCommand},
@@ -44,6 +51,8 @@ void PrintUsage(std::FILE *to)
     std::fprintf(to,
                  "  %s --help | --version\n"
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
+                 "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
+                 "T=N for track T of a cue sheet.\n"
                  "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
                  PROGRAM_NAME);
 }

@@ -15,7 +15,7 @@ struct Reason {
 
 const Reason Reasons[] = {
     {DAMAGE_SYNC, "sync"}, {DAMAGE_ADDRESS, "address"}, {DAMAGE_EDC, "edc"},
-    {DAMAGE_ECC_P, "ecc-p"}, {DAMAGE_ECC_Q, "ecc-q"},
+    {DAMAGE_ECC_P, "ecc-p"}, {DAMAGE_ECC_Q, "ecc-q"}, {DAMAGE_RESERVED, "reserved"},
 };
 
 // Names joined by separator, each wrapped in quote (empty or "\"").
@@ -81,10 +81,7 @@ std::string PlaceJson(const IsoLocation &where)
     std::string out = std::string(",\"area\":\"") + IsoAreaName(where.area) + "\",\"file\":";
     const bool named = where.area == IsoArea::FILE || where.area == IsoArea::DIRECTORY ||
                        where.area == IsoArea::EXTENDED_ATTRIBUTES;
-    if (named)
-        out.append("\"").append(JsonEscape(where.path)).append("\"");
-    else
-        out += "null";
+    out += named ? JsonString(where.path) : std::string("null");
     out += ",\"file_offset\":";
     out += where.area == IsoArea::FILE && where.fileOffset != ISO_NO_OFFSET ? std::to_string(where.fileOffset) : "null";
     return out;
@@ -169,12 +166,14 @@ std::string Count(uint64_t n)
 // "Mode 2 Form 1" for the kind a layout examines.
 const char *KindName(int sectorKind)
 {
-    return sectorKind == SECTOR_MODE1 ? "Mode 1" : "Mode 2 Form 1";
+    return sectorKind == SECTOR_MODE1         ? "Mode 1"
+           : sectorKind == SECTOR_MODE2_FORM1 ? "Mode 2 Form 1"
+                                              : "Mode 2 Form 1 or Mode 1";
 }
 
 } // namespace
 
-std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout &layout)
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress)
 {
     const SectorCounts &c = result.counts;
     std::vector<std::string> lines;
@@ -183,14 +182,16 @@ std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout
         first += " (codes: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
                  ", correctable: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) +
                  ", data: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_DATA]) + ")";
-    const uint64_t checked = layout.sectorKind == SECTOR_MODE1 ? c.mode1 : c.form1;
+    const uint64_t checked = sectorKind == SECTOR_MODE1         ? c.mode1
+                             : sectorKind == SECTOR_MODE2_FORM1 ? c.form1
+                                                                : c.form1 + c.mode1;
     if (result.examined > 0 && checked == 0)
-        first += std::string(": no ") + KindName(layout.sectorKind) + " sector found, nothing was checked";
+        first += std::string(": no ") + KindName(sectorKind) + " sector found, nothing was checked";
     lines.push_back(first);
 
     if (result.examined > 0) {
         // Every kind met, the examined one first; kinds not met are left out.
-        std::string kinds = Count(checked) + " " + KindName(layout.sectorKind);
+        std::string kinds = sectorKind == SECTOR_MODE1 ? Count(c.mode1) + " Mode 1" : Count(c.form1) + " Mode 2 Form 1";
         const auto add = [&](uint64_t n, const std::string &what) {
             if (n > 0)
                 kinds += ", " + Count(n) + " " + what;
@@ -199,7 +200,7 @@ std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout
         if (form2 > 0)
             kinds += ", " + Count(form2) + " Form 2 (" + Count(c.form2EdcCorrect) + " with a correct EDC, " +
                      Count(c.form2EdcZero) + " with a zero EDC, " + Count(c.form2EdcWrong) + " with a wrong EDC)";
-        if (layout.sectorKind != SECTOR_MODE1)
+        if (sectorKind != SECTOR_MODE1)
             add(c.mode1, "Mode 1");
         else
             add(c.form1, "Mode 2 Form 1");
@@ -211,7 +212,8 @@ std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout
 
     std::string skipped;
     if (result.skipped > 0)
-        skipped = Count(result.skipped) + " sectors before sector " + Count(layout.firstAddress);
+        skipped = Count(result.skipped) + " sectors " +
+                  (firstAddress != 0 ? "before sector " + Count(firstAddress) : std::string("ahead of the tracks' examined sectors"));
     if (result.tailBytes > 0)
         skipped += (skipped.empty() ? "" : ", ") + std::string("a partial sector of ") + Count(result.tailBytes) +
                    " bytes at the end";
@@ -220,14 +222,14 @@ std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout
     return lines;
 }
 
-std::string SummaryJson(const ScanResult &result, const ImageLayout &layout, bool fileSystem)
+std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem)
 {
     const SectorCounts &c = result.counts;
     const char *status = result.status == PASS_COMPLETED ? "completed"
                          : result.status == PASS_STOPPED ? "interrupted"
                                                          : "read error";
     return std::string("{\"summary\":{\"status\":\"") + status + "\",\"kind\":\"" +
-           (layout.sectorKind == SECTOR_MODE1 ? "mode1" : "form1") + "\",\"examined\":" + Count(result.examined) +
+           (sectorKind == SECTOR_MODE1 ? "mode1" : sectorKind == SECTOR_MODE2_FORM1 ? "form1" : "mixed") + "\",\"examined\":" + Count(result.examined) +
            ",\"listed\":" + Count(result.listed) + ",\"codes\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
            ",\"correctable\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) +
            ",\"data\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_DATA]) + ",\"form1\":" + Count(c.form1) +
@@ -237,6 +239,19 @@ std::string SummaryJson(const ScanResult &result, const ImageLayout &layout, boo
            ",\"other_mode\":" + Count(c.otherMode) + ",\"not_examined\":" + Count(result.skipped) +
            ",\"tail_bytes\":" + Count(result.tailBytes) + ",\"file_system\":" + (fileSystem ? "true" : "false") +
            "}}";
+}
+
+std::string JsonString(const std::string &text)
+{
+    std::string out = "\"";
+    out.append(JsonEscape(text)).append("\"");
+    return out;
+}
+
+std::string WithTrackFields(const std::string &jsonLine, int track, const std::string &file)
+{
+    return jsonLine.substr(0, jsonLine.size() - 1) + ",\"track\":" + std::to_string(track) +
+           ",\"track_file\":" + JsonString(file) + "}";
 }
 
 const char TEXT_OUTPUT_FAILED[] = "Error writing standard output.";

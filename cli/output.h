@@ -48,9 +48,20 @@ std::string JsonEscape(const std::string &text);
 //   2978 sectors examined, 12 listed (codes: 3, correctable: 8, data: 1)
 //   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
 //   not examined: 22 sectors before sector 172, a partial sector of 100 bytes at the end
-std::vector<std::string> SummaryText(const ScanResult &result, const ImageLayout &layout);
+// result adds up every track walked; sectorKind is the kind they examine
+// (SECTOR_MODE2_FORM1, SECTOR_MODE1, or -1 when tracks of both were
+// walked); firstAddress the one track's first examined address, or 0 for
+// several tracks.
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress);
 // The same as one JSON object: {"summary":{...}}.
-std::string SummaryJson(const ScanResult &result, const ImageLayout &layout, bool fileSystem);
+std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem);
+
+// A JSON line of SectorLine with the track's number and the file that
+// holds it added: ...,"track":2,"track_file":"Disc (Track 2).bin"}
+std::string WithTrackFields(const std::string &jsonLine, int track, const std::string &file);
+
+// text as a JSON string, quotes included.
+std::string JsonString(const std::string &text);
 
 // Prints line and a newline on standard output, flushed at once where
 // StdoutFlushEachLine asks for it. False once standard output has failed

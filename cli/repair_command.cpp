@@ -6,9 +6,9 @@
 // once and held from the scan's first read to the last write, so the backup
 // holds exactly what the writes replace.
 #include "backup.h"
-#include "command_image.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "disc_pass.h"
 #include "output.h"
 #include "platform.h"
 
@@ -42,22 +42,45 @@ bool RequestedSectors(const Arguments &args, std::set<uint32_t> &wanted)
     return true;
 }
 
+
+// A listed sector and the index of its track in the disc.
+struct TrackRow {
+    SectorRow row;
+    size_t track;
+};
+
 // Keeps the rows to rewrite: every row when none is named, else the named
 // ones; false, after saying which, when a wanted address is not among them.
-bool TickRows(std::vector<SectorRow> &rows, const std::set<uint32_t> &wanted, const std::string &imageArgument)
+bool TickRows(std::vector<TrackRow> &rows, const std::set<uint32_t> &wanted, const std::string &imageArgument)
 {
     std::set<uint32_t> unlisted = wanted;
     size_t kept = 0;
-    for (const SectorRow &row : rows) {
-        if (wanted.empty() || wanted.count(row.address) != 0)
+    for (const TrackRow &row : rows) {
+        if (wanted.empty() || wanted.count(row.row.address) != 0)
             rows[kept++] = row;
-        unlisted.erase(row.address);
+        unlisted.erase(row.row.address);
     }
     rows.resize(kept);
     for (uint32_t address : unlisted)
         PrintNote(imageArgument, "sector " + std::to_string(address) +
                                      " is not listed by the scan; nothing was written");
     return unlisted.empty();
+}
+
+// A track whose headers contradict its layout is not written to unless the
+// user forced its base: a repair at wrong addresses would rewrite every
+// header of a good image.
+bool BasesAreSound(const Disc &disc, const std::string &shown)
+{
+    bool sound = true;
+    for (const DiscTrack &track : disc.tracks)
+        if (track.verdict == HeaderBaseVerdict::CONTRADICTED && !track.forced) {
+            PrintNote(shown, TrackPrefix(disc, track) +
+                                 "not repaired: its sectors' headers contradict its layout; "
+                                 "give its first address with --first-address to repair it. Nothing was written.");
+            sound = false;
+        }
+    return sound;
 }
 
 // What the repair does with a row.
@@ -80,15 +103,45 @@ const char *OutcomeWord(int outcome)
     }
 }
 
+// The backup of the rows to rewrite (those left are not written, so not
+// saved); they must all lie in one file.
+bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool correct, bool correctOnly,
+                       const std::string &backupPath, const std::string &shown)
+{
+    std::vector<PlannedWrite> writes;
+    const DiscTrack &owner = rows.empty() ? disc.tracks.front() : disc.tracks[rows.front().track];
+    const size_t file = owner.file;
+    const uint32_t first = owner.layout.fileFirstAddress;
+    for (const TrackRow &row : rows) {
+        const DiscTrack &track = disc.tracks[row.track];
+        if (track.file != file || track.layout.fileFirstAddress != first) {
+            PrintNote(shown, "--backup holds the sectors of one image file at one base, and these lie in " +
+                                 TrackPrefix(disc, owner) + disc.files[file]->Path() + " and " +
+                                 TrackPrefix(disc, track) + disc.files[track.file]->Path() +
+                                 ": repair one at a time (--sector). Nothing was written.");
+            return false;
+        }
+        const Action action = ActionFor(row.row, correct, correctOnly);
+        if (action != Action::LEAVE)
+            writes.push_back({row.row.address, track.layout.sectorKind,
+                              action == Action::CORRECT ? REWRITE_CORRECT : REWRITE_REGENERATE});
+    }
+    const CommandImage &image = *disc.files[file];
+    FileFailure failure;
+    if (!WriteBackup(image.Handle(), image.Path(), first, writes, backupPath, failure)) {
+        PrintNote(failure.path, failure.text + " Nothing was written to the image.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RepairCommand(const Arguments &args)
 {
     std::set<uint32_t> wanted;
-    if (!RequestedSectors(args, wanted))
-        return EXIT_ERROR;
-    ImageTarget target;
-    if (!ResolveImage(args.positional[0], target))
+    FirstAddresses bases;
+    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
     const bool correct = args.Has("--correct"), correctOnly = args.Has("--correct-only");
@@ -96,13 +149,15 @@ int RepairCommand(const Arguments &args)
         return UsageError("repair: --correct and --correct-only exclude each other");
     const std::string &shown = args.positional[0];
 
-    CommandImage image(target);
-    if (!image.Open(FILE_READ_WRITE))
+    Disc disc;
+    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc))
+        return EXIT_ERROR;
+    if (!BasesAreSound(disc, shown))
         return EXIT_ERROR;
     CatchStopRequests();
-    std::vector<SectorRow> rows;
-    const ScanResult scan = image.Scan([&](const SectorRow &row) {
-        rows.push_back(row);
+    std::vector<TrackRow> rows;
+    const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
+        rows.push_back({row, track});
         return true;
     });
     if (scan.status == PASS_STOPPED)
@@ -111,63 +166,57 @@ int RepairCommand(const Arguments &args)
         return EXIT_ERROR;  // an incomplete scan is no ground for writing
     if (!TickRows(rows, wanted, shown))
         return EXIT_ERROR;
-    std::vector<SectorRow> &ticked = rows;
+    std::vector<TrackRow> &ticked = rows;
 
-    const ImageLayout layout = image.Layout();
-    if (args.Has("--backup")) {
-        // The sectors this repair writes, each as it will be written.
-        std::vector<BackupSector> sectors;
-        for (const SectorRow &row : ticked) {
-            const Action action = ActionFor(row, correct, correctOnly);
-            if (action != Action::LEAVE)
-                sectors.push_back({row.address, action == Action::CORRECT ? REWRITE_CORRECT : REWRITE_REGENERATE});
-        }
-        FileFailure failure;
-        if (!WriteBackup(image.Handle(), image.Path(), layout, sectors, args.Value("--backup", ""), failure)) {
-            PrintNote(failure.path, failure.text + " Nothing was written to the image.");
-            return EXIT_ERROR;
-        }
-    }
+    if (args.Has("--backup") &&
+        !WriteRepairBackup(disc, ticked, correct, correctOnly, args.Value("--backup", ""), shown))
+        return EXIT_ERROR;
 
     // Each row is printed as its sector is written, so that whatever stops
     // the pass, the account goes as far as the writes.
     size_t done = 0, regenerated = 0, corrected = 0, left = 0, failed = 0;
+    std::vector<bool> written(disc.files.size(), false);
     bool printed = true, stopped = false;
     for (; done < ticked.size(); ++done) {
         if (StopRequested() || !printed) {
             stopped = true;
             break;
         }
-        SectorRow &row = ticked[done];
+        SectorRow &row = ticked[done].row;
+        const DiscTrack &track = disc.tracks[ticked[done].track];
+        const ImageHandle file = disc.files[track.file]->Handle();
         switch (ActionFor(row, correct, correctOnly)) {
-        case Action::CORRECT: row.outcome = static_cast<uint8_t>(CorrectSector(image.Handle(), layout, row.address)); break;
+        case Action::CORRECT: row.outcome = static_cast<uint8_t>(CorrectSector(file, track.layout, row.address)); break;
         case Action::REGENERATE:
-            row.outcome = static_cast<uint8_t>(RegenerateSector(image.Handle(), layout, row.address));
+            row.outcome = static_cast<uint8_t>(RegenerateSector(file, track.layout, row.address));
             break;
         case Action::LEAVE: row.outcome = WRITE_LEFT; break;
         }
+        if (row.outcome == WRITE_REGENERATED || row.outcome == WRITE_CORRECTED)
+            written[track.file] = true;
         ++(row.outcome == WRITE_REGENERATED ? regenerated
            : row.outcome == WRITE_CORRECTED ? corrected
            : row.outcome == WRITE_LEFT      ? left
                                             : failed);
-        IsoLocation place;
-        printed = PrintLine(SectorLine(row, OutcomeWord(row.outcome), image.Place(row.address, place), json));
+        printed = PrintLine(TrackSectorLine(disc, ticked[done].track, row, OutcomeWord(row.outcome), json));
     }
     printed = FlushOutput() && printed;
-    const size_t rewritten = regenerated + corrected;
-    const bool finished = image.Finish(rewritten > 0);
+    bool finished = true;
+    for (size_t i = 0; i < disc.files.size(); ++i)
+        finished = disc.files[i]->Finish(written[i]) && finished;
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (failed > 0 && (correct || correctOnly)) {
         // Corrections among them: the dialog's words would misname them.
-        PrintNote(image.Path(), std::to_string(failed) + (failed == 1 ? " sector" : " sectors") +
-                                    " could not be rewritten (corrected or regenerated).");
+        PrintNote(shown, std::to_string(failed) + (failed == 1 ? " sector" : " sectors") +
+                             " could not be rewritten (corrected or regenerated).");
     } else if (failed > 0) {
         char text[64];
         FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
-        PrintNote(image.Path(), text);
+        PrintNote(shown, text);
     }
-    std::string summary = std::to_string(rewritten) + " sectors rewritten";
+    NoteMissingFileSystem(shown, disc, scan);
+    std::string summary = std::to_string(regenerated + corrected) + " sectors rewritten";
     if (correct || correctOnly)
         summary += " (" + std::to_string(corrected) + " corrected, " + std::to_string(regenerated) + " regenerated)";
     if (left > 0)
@@ -177,7 +226,6 @@ int RepairCommand(const Arguments &args)
     if (stopped)
         summary = (printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(ticked.size() - done) +
                   " not written";
-    image.NoteFileSystem(scan, shown);
     PrintNote(shown, summary);
     return failed == 0 && !stopped && printed && finished ? EXIT_CLEAN : EXIT_ERROR;
 }

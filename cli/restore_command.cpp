@@ -1,22 +1,31 @@
-// `restore IMAGE FILE [--force]`: puts back the sectors a repair's backup
-// holds, onto the image that repair left.
+// `restore IMAGE FILE [--first-address [T=]N]... [--force]`: puts back the
+// sectors a repair's backup holds, onto the image that repair left, at the
+// addresses the repair used (laid out and confirmed as the repair did).
 #include "backup.h"
-#include "command_image.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "disc_layout.h"
 #include "output.h"
 
 int RestoreCommand(const Arguments &args)
 {
-    ImageTarget target;
-    if (!ResolveImage(args.positional[0], target))
+    FirstAddresses bases;
+    if (!ParseFirstAddresses(args, bases))
         return EXIT_ERROR;
-    CommandImage image(target);
-    if (!image.Open(FILE_READ_WRITE))
+    Disc disc;
+    if (!OpenDisc(args.positional[0], bases, FILE_READ_WRITE, disc))
         return EXIT_ERROR;
+    for (const DiscTrack &track : disc.tracks)
+        if (track.file != 0 || track.layout.fileFirstAddress != disc.tracks.front().layout.fileFirstAddress) {
+            PrintNote(args.positional[0], "its data tracks lie in more than one image file (or at several bases): "
+                                          "restore onto the track's own file. Nothing was restored.");
+            return EXIT_ERROR;
+        }
+    CommandImage &image = *disc.files.front();
     RestoreReport report;
     FileFailure failure;
-    bool ok = RestoreBackup(image.Handle(), image.Path(), args.positional[1], args.Has("--force"), report, failure);
+    bool ok = RestoreBackup(image.Handle(), image.Path(), disc.tracks.front().layout.fileFirstAddress,
+                            args.positional[1], args.Has("--force"), report, failure);
     if (report.oldFormat)
         PrintNote(args.positional[1], "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.");

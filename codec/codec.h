@@ -54,12 +54,16 @@ enum SectorDamage {
     DAMAGE_ADDRESS = 2,   /* the header's three address bytes */
     DAMAGE_EDC = 4,       /* the Form 1 EDC                   */
     DAMAGE_ECC_P = 8,     /* the P parity                     */
-    DAMAGE_ECC_Q = 16     /* the Q parity                     */
+    DAMAGE_ECC_Q = 16,    /* the Q parity                     */
+    DAMAGE_RESERVED = 32  /* Mode 1: the 8 bytes that must be zero */
 };
 
 /* SectorDamage bits of a stored sector against its Form 1 rebuilt copy
  * (0 = equal in every field a rebuild writes). */
 unsigned CompareRebuiltSector(const uint8_t *stored, const uint8_t *rebuilt);
+/* The same against a Mode 1 rebuilt copy: its EDC at 2064 and its 8
+ * reserved bytes (DAMAGE_RESERVED) in place of the Form 1 EDC. */
+unsigned CompareRebuiltMode1Sector(const uint8_t *stored, const uint8_t *rebuilt);
 /* ---- End of sector layout ------------------------------------------------- */
 
 /* Sector kinds accepted by WriteSectorHeader and BuildSector. */

@@ -142,8 +142,14 @@ struct ImageLayout {
     uint32_t fileFirstAddress;  // sector address of the file's first sector
     uint64_t firstAddress;      // the first address examined (not below fileFirstAddress)
     uint64_t endAddress;        // examining stops before this address
-    int sectorKind;             // the kind checked: SECTOR_MODE2_FORM1 (the only one served yet)
+    int sectorKind;             // the kind checked: SECTOR_MODE2_FORM1 or SECTOR_MODE1
 };
+// 1 when sector is one of the kind a layout checks, else 0: for
+// SECTOR_MODE2_FORM1 IsForm1Sector; for SECTOR_MODE1 mode byte 1 (a Mode 1
+// track's sectors of another mode, such as the Mode 0 or Mode 2 sectors
+// some discs put in its gaps, are neither checked nor rewritten). Reads
+// bytes 15..23 only. 0 for any other kind.
+int IsSectorOfKind(const uint8_t *sector, int kind);
 // The layout of the dialog's Scan: a file from address 150, examined from
 // 172 to its end, Form 1 sectors checked.
 ImageLayout DefaultImageLayout();
@@ -208,12 +214,12 @@ ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserv
 
 // ---- Regenerating one sector -----------------------------------------------
 
-// Rebuilds the Form 1 sector of address, where layout puts it in the file,
-// in place. Nothing is written unless the address lies in the layout's
-// file and range, the whole sector was read from that place, is still a
-// Form 1 sector and lies wholly inside the file as it is at the time of the
-// write; a write that stops part-way is undone. WRITE_REGENERATED or
-// WRITE_FAILED.
+// Rebuilds the sector of address, where layout puts it in the file, in
+// place, as a sector of the layout's kind. Nothing is written unless the
+// address lies in the layout's file and range, the whole sector was read
+// from that place, is still of that kind (IsSectorOfKind) and lies wholly
+// inside the file as it is at the time of the write; a write that stops
+// part-way is undone. WRITE_REGENERATED or WRITE_FAILED.
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // What a rewrite puts in a sector's place.

@@ -9,10 +9,11 @@
 
 bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind)
 {
-    if (layout.sectorKind != SECTOR_MODE2_FORM1 || !IsForm1Sector(sector))
+    if ((layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1) ||
+        !IsSectorOfKind(sector, layout.sectorKind))
         return false;
     if (kind == REWRITE_REGENERATE) {
-        RebuildForm1Sector(sector, static_cast<int>(address));
+        BuildSector(sector, layout.sectorKind, static_cast<int>(address));
         return true;
     }
     // Leaves the buffer as it was when the parity cannot restore the data.
@@ -23,12 +24,12 @@ bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address
 namespace {
 
 // The one write path of both rewrites. Nothing is written unless the whole
-// sector was read from that place and is still a sector of the layout's
-// kind: the dialog's rows carry no file name, so the file may have changed
-// or be another one, and Form 1 parity over a Form 2 or Mode 1 sector would
-// destroy it. The file's length is asked again just before the write:
-// another program may have cut the file short since the read, and a write
-// past its end would grow it.
+// sector was read from that place and is still of the layout's kind: the
+// dialog's rows carry no file name, so the file may have changed or be
+// another one, and Form 1 parity over a Form 2 or Mode 1 sector (or Mode 1
+// parity over a Mode 2 one) would destroy it. The file's length is asked
+// again just before the write: another program may have cut the file short
+// since the read, and a write past its end would grow it.
 int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address, RewriteKind kind, int done)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.

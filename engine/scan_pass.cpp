@@ -1,6 +1,6 @@
 // The scan: walks an image in blocks of sectors and lists every sector of
-// the layout's kind whose sync, header address, EDC or ECC differ from a
-// rebuilt copy.
+// the layout's kind whose sync, header address, EDC, ECC (or, Mode 1, the
+// reserved bytes) differ from a rebuilt copy.
 #include "codec.h"
 #include "engine.h"
 #include "pass_support.h"
@@ -76,18 +76,20 @@ int ReadBlock(ImageHandle file, const ImageLayout &layout, uint64_t address, uin
     return whole;
 }
 
-// The damage of a sector that is to be listed, or 0. Only Form 1 sectors
-// are ever listed, so only they are checked, and a sector that passes the
-// check equals its rebuilt copy: only a failing one is rebuilt, to learn
-// which fields differ.
-unsigned Form1Damage(const uint8_t *stored, uint32_t address)
+// The damage of a sector of the layout's kind (IsSectorOfKind), or 0.
+// Only sectors of the layout's kind are ever listed, so only they are
+// checked, and a sector
+// that passes the check equals its rebuilt copy: only a failing one is
+// rebuilt, to learn which fields differ.
+unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind)
 {
-    if (VerifyForm1Sector(stored, static_cast<int>(address)))
+    const bool mode1 = kind == SECTOR_MODE1;
+    if (mode1 ? VerifyMode1Sector(stored, static_cast<int>(address)) : VerifyForm1Sector(stored, static_cast<int>(address)))
         return 0;
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, stored, CD_SECTOR_SIZE);
-    RebuildForm1Sector(rebuilt, static_cast<int>(address));
-    return CompareRebuiltSector(stored, rebuilt);
+    BuildSector(rebuilt, kind, static_cast<int>(address));
+    return mode1 ? CompareRebuiltMode1Sector(stored, rebuilt) : CompareRebuiltSector(stored, rebuilt);
 }
 
 uint32_t StoredEdc(const uint8_t *at)
@@ -99,6 +101,10 @@ uint32_t StoredEdc(const uint8_t *at)
 // sector costs more than a glance: its EDC, whose state the summary shows.
 void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
 {
+    if (IsForm1Sector(sector)) {  // in a Mode 1 layout
+        ++counts.form1;
+        return;
+    }
     if (memcmp(sector + CD_SYNC_OFFSET, SyncPattern, CD_SYNC_SIZE) != 0) {
         ++counts.noSync;
         return;
@@ -160,6 +166,13 @@ namespace {
 
 } // namespace
 
+int IsSectorOfKind(const uint8_t *sector, int kind)
+{
+    if (kind == SECTOR_MODE1)
+        return sector[CD_MODE_OFFSET] == 1;
+    return kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector);
+}
+
 ImageLayout DefaultImageLayout()
 {
     return ImageLayout{150, SCAN_FIRST_ADDRESS, UINT64_MAX, SECTOR_MODE2_FORM1};
@@ -168,7 +181,7 @@ ImageLayout DefaultImageLayout()
 int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout, SectorRow *rows,
                      SectorCounts *counts)
 {
-    if (layout.sectorKind != SECTOR_MODE2_FORM1)
+    if (layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1)
         return 0;
     // Counted here and added once, so that callers' counts stay untouched
     // by half a block.
@@ -177,13 +190,13 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
     for (int i = 0; i < count; ++i) {
         const uint32_t address = first + static_cast<uint32_t>(i);
         const uint8_t *sector = sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE;
-        if (!IsForm1Sector(sector)) {
+        if (!IsSectorOfKind(sector, layout.sectorKind)) {
             if (counts)
                 CountOtherSector(sector, block);
             continue;
         }
-        ++block.form1;
-        const unsigned damage = Form1Damage(sector, address);
+        ++(layout.sectorKind == SECTOR_MODE1 ? block.mode1 : block.form1);
+        const unsigned damage = DamageOf(sector, address, layout.sectorKind);
         if (damage == 0)
             continue;
         // Only a listed sector is decoded: clean ones never pay for it.

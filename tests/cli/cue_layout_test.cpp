@@ -262,8 +262,8 @@ const RefusalCase RefusalCases[] = {
     {"wave", "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n", {}, CueError::UNSUPPORTED_FILE_TYPE, 1,
      "line 1: FILE \"a.wav\" is of type WAVE, not raw sectors (BINARY)."},
     {"noDataTrack",
-     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n",
-     {}, CueError::NO_DATA_TRACK, 0, "This cue sheet has no MODE2/2352 or CDI/2352 track."},
+     "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n",
+     {}, CueError::NO_DATA_TRACK, 0, "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track."},
     {"emptySheet", "", {}, CueError::NO_DATA_TRACK, 0, nullptr},
     {"trackBeforeFile", "TRACK 01 MODE2/2352\n", {}, CueError::BAD_LINE, 1, "line 1: TRACK before any FILE."},
     {"noIndex01", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", {},
@@ -452,35 +452,6 @@ TEST_F(CueOnDisk, TheSheetMustBeASmallRegularFile)
 
 // The one-track entry point of today's commands serves only a data track
 // whose file begins at address 150, and refuses the rest.
-TEST_F(CueOnDisk, OneTrackEntryPointRefusesOtherAddresses)
-{
-    WriteImage("a.bin", 300);
-    struct {
-        const char *sheet;
-        CueError error;
-    } cases[] = {
-        {"FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:01:00\n",
-         CueError::NONE},
-        {"FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n",
-         CueError::NOT_AT_FILE_START},
-        {"FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"a.bin\" BINARY\n TRACK 02 MODE2/2352\n"
-         "  INDEX 01 00:00:00\n",
-         CueError::NOT_AT_ADDRESS_150},
-        {"FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:60:00\n", CueError::BAD_TIME},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.sheet);
-        Write("disc.cue", c.sheet);
-        CueDataTrack track;
-        EXPECT_EQ(ReadCueSheet(dir.File("disc.cue"), track), c.error);
-        EXPECT_EQ(track.refusal.error, c.error);
-        if (c.error == CueError::NONE) {
-            EXPECT_EQ(track.file, dir.File("a.bin"));
-            EXPECT_EQ(track.endAddress, 225u);
-        }
-    }
-}
-
 // A sheet that names only a later track's file, as track 1: its layout puts
 // it at 150, its headers say otherwise; and a file whose headers agree on
 // nothing.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 void WriteText(const std::string &path, const std::string &text)
@@ -91,15 +93,18 @@ struct BadCueCase {
     const char *text;
 };
 
+// The refusal's own text, with the line it is on: $ stands for the
+// folder of the cue sheet.
 const BadCueCase BadCueCases[] = {
     {"missingDataFile", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "cue",
-     "A file this cue sheet names is missing."},
-    {"noDataTrack", "FILE \"a.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:04:00\n",
-     "cue", "This cue sheet has no MODE2/2352 or CDI/2352 track."},
-    {"dataTrackInsideItsFile",
-     "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:10\n", "cue",
-     "The MODE2/2352 track of this cue sheet does not start at the beginning of its file."},
-    {"emptySheet", "", "cue", "This cue sheet has no MODE2/2352 or CDI/2352 track."},
+     "line 1: FILE \"gone.bin\" is not there (looked for in $)."},
+    {"noDataTrack", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:00:04\n",
+     "cue", "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track."},
+    {"badIndexTime", "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:61:00\n", "cue", nullptr},
+    {"nextTrackAtTheSameIndex",
+     "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:00\n",
+     "cue", nullptr},
+    {"emptySheet", "", "cue", "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track."},
     {"noCueFile", nullptr, "cue", "Error opening file."},
 };
 
@@ -118,7 +123,15 @@ TEST_P(CliBadCue, IsAClearError)
         const CliRun run = RunCli({command, cue});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "dravonis-cli: " + named + ": " + GetParam().text + "\n");
+        if (!GetParam().text) {  // a refusal that names its line
+            EXPECT_EQ(run.err.rfind("dravonis-cli: " + named + ": line ", 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            continue;
+        }
+        std::string text = GetParam().text;
+        if (const size_t folder = text.find('$'); folder != std::string::npos)
+            text.replace(folder, 1, dir.File(""));
+        EXPECT_EQ(run.err, "dravonis-cli: " + named + ": " + text + "\n");
     }
 }
 

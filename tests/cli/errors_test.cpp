@@ -31,10 +31,10 @@ const BadImageCase BadImageCases[] = {
      "it is not a regular file (a device, pipe or socket)", nullptr},
     {"device", [](const TempDir &) { return std::string("/dev/zero"); },
      "it is not a regular file (a device, pipe or socket)", nullptr},
-    {"mode1Image",
+    {"mode0Image",
      [](const TempDir &d) {
-         const std::string p = d.File("mode1.bin");
-         TestImage::Clean(40, SECTOR_MODE1).WriteTo(p);
+         const std::string p = d.File("mode0.bin");
+         TestImage::Clean(40, SECTOR_MODE0).WriteTo(p);
          return p;
      },
      nullptr, NOT_RAW_MODE2},

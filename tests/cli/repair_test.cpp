@@ -325,8 +325,8 @@ TEST_F(CliRepair, JsonLinesCarryTheOutcome)
     std::map<std::string, std::string> f;
     ASSERT_TRUE(ParseJsonObject(lines[0], f)) << lines[0];
     const std::map<std::string, std::string> expected{
-        {"address", "200"},  {"msf", "00:02:50"},   {"reasons", "ecc-q"},
-        {"diagnosis", "codes"}, {"corrected_bytes", "0"}, {"outcome", "regenerated"}};
+        {"address", "200"},     {"msf", "00:02:50"},       {"reasons", "ecc-q"}, {"diagnosis", "codes"},
+        {"corrected_bytes", "0"}, {"outcome", "regenerated"}, {"track", "1"},       {"track_file", image}};
     EXPECT_EQ(f, expected);
 }
 

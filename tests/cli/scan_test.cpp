@@ -171,11 +171,13 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
         SCOPED_TRACE(jsonLines[i]);
         std::map<std::string, std::string> f;
         ASSERT_TRUE(ParseJsonObject(jsonLines[i], f));
-        EXPECT_EQ(f.size(), 5u);
+        EXPECT_EQ(f.size(), 7u);
         EXPECT_EQ(f["address"] + " " + f["msf"] + " " + f["reasons"] + " " + f["diagnosis"], textLines[i]);
         EXPECT_EQ(f["corrected_bytes"], "0");
     }
-    EXPECT_EQ(jsonLines[1], R"({"address":209,"msf":"00:02:59","reasons":["edc","ecc-q"],"diagnosis":"codes","corrected_bytes":0})");
+    // A bare image is track 1, in the file given.
+    EXPECT_EQ(jsonLines[1], R"({"address":209,"msf":"00:02:59","reasons":["edc","ecc-q"],"diagnosis":"codes","corrected_bytes":0,"track":1,"track_file":")" +
+                                path + R"("})");
     std::map<std::string, std::string> summary;
     ASSERT_TRUE(ParseJsonObject(jsonLines[2], summary)) << jsonLines[2];
     const std::map<std::string, std::string> expected{

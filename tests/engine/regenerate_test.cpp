@@ -216,3 +216,42 @@ TEST_F(RegenerateTest, ScansAndRepairsPast2GiB)
 }
 
 } // namespace
+
+namespace {
+
+// A Mode 1 layout rebuilds Mode 1 sectors as Mode 1, where the layout's
+// first address puts them, and writes nothing over a sector of another mode.
+TEST(RegenerateMode1, RebuildsOnlyMode1SectorsAtTheLayoutsAddresses)
+{
+    TempDir dir;
+    const std::string path = dir.File("mode1.bin");
+    // A file whose first sector is address 1000.
+    std::vector<Sector> sectors;
+    for (uint32_t a = 1000; a < 1010; ++a)
+        sectors.push_back(MakeSector(a == 1005 ? SECTOR_MODE2_FORM1 : SECTOR_MODE1, a));
+    const std::vector<Sector> clean = sectors;
+    sectors[3][100] ^= 1;
+    sectors[4][CD_MODE1_ZERO_OFFSET] = 1;
+    sectors[5][100] ^= 1;
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const Sector &s : sectors)
+            out.write(reinterpret_cast<const char *>(s.data()), CD_SECTOR_SIZE);
+    }
+    const ImageHandle file = OpenImageFile(path.c_str());
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    const ImageLayout layout{1000, 1000, 1010, SECTOR_MODE1};
+    EXPECT_EQ(RegenerateSector(file, layout, 1004), WRITE_REGENERATED);
+    EXPECT_EQ(RegenerateSector(file, layout, 1005), WRITE_FAILED);  // Mode 2
+    EXPECT_EQ(RegenerateSector(file, layout, 1010), WRITE_FAILED);  // past the layout
+    EXPECT_EQ(RegenerateSector(file, layout, 999), WRITE_FAILED);   // before the file
+    EXPECT_EQ(CloseImageFile(file), 0);
+
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    for (size_t i = 0; i < sectors.size(); ++i) {
+        const Sector &want = i == 4 ? clean[4] : sectors[i];
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + static_cast<long>(i * CD_SECTOR_SIZE))) << i;
+    }
+}
+
+} // namespace

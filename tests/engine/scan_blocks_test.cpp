@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -170,4 +171,48 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
         b.Add(a);
         EXPECT_EQ(std::memcmp(&b, &whole, sizeof whole), 0);
     }
+}
+
+// A Mode 1 layout lists exactly the sectors of mode byte 1 that a Mode 1
+// rebuild would change, with the reasons their fields give, and the
+// 8 reserved bytes as a reason of their own.
+TEST(CheckSectorBlockMode1, ListsWhatAMode1RebuildChanges)
+{
+    std::mt19937 rng(11);
+    const std::vector<uint8_t> bytes = RandomImage(rng, 400, 0);
+    std::vector<uint8_t> image = bytes;
+    for (int i = 30; i < 400; i += 37) {  // Mode 1 sectors whose reserved bytes are not zero
+        const Sector s = MakeSector(SECTOR_MODE1, 150 + static_cast<uint32_t>(i));
+        uint8_t *at = image.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE;
+        std::memcpy(at, s.data(), CD_SECTOR_SIZE);
+        at[CD_MODE1_ZERO_OFFSET + i % 8] = 0x11;
+    }
+    const ImageLayout layout{150, 150, UINT64_MAX, SECTOR_MODE1};
+    std::vector<SectorRow> rows(400);
+    const int listed = CheckSectorBlock(image.data(), 400, 150, layout, rows.data());
+
+    std::vector<uint32_t> expected, got;
+    int reserved = 0;
+    for (uint32_t i = 0; i < 400; ++i) {
+        const uint8_t *stored = image.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE;
+        uint8_t rebuilt[CD_SECTOR_SIZE];
+        std::memcpy(rebuilt, stored, CD_SECTOR_SIZE);
+        BuildSector(rebuilt, SECTOR_MODE1, static_cast<int>(150 + i));
+        if (stored[CD_MODE_OFFSET] == 1 && std::memcmp(rebuilt, stored, CD_SECTOR_SIZE) != 0)
+            expected.push_back(150 + i);
+    }
+    for (int r = 0; r < listed; ++r) {
+        got.push_back(rows[static_cast<size_t>(r)].address);
+        const uint8_t *stored = image.data() + (rows[static_cast<size_t>(r)].address - 150) * CD_SECTOR_SIZE;
+        const bool zero = std::all_of(stored + CD_MODE1_ZERO_OFFSET, stored + CD_MODE1_ZERO_OFFSET + CD_MODE1_ZERO_SIZE,
+                                      [](uint8_t b) { return b == 0; });
+        EXPECT_EQ((rows[static_cast<size_t>(r)].damage & DAMAGE_RESERVED) != 0, !zero);
+        reserved += !zero;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(reserved, 0);
+    // The Form 1 layout of the same image lists no Mode 1 sector.
+    const int form1 = CheckSectorBlock(image.data(), 400, 150, DefaultImageLayout(), rows.data());
+    for (int r = 0; r < form1; ++r)
+        EXPECT_EQ(image[(rows[static_cast<size_t>(r)].address - 150) * CD_SECTOR_SIZE + CD_MODE_OFFSET], 2);
 }

@@ -1,0 +1,212 @@
+#include "disc_layout.h"
+
+#include "commands.h"
+#include "cue_sheet.h"
+#include "diagnostics.h"
+#include "file_errors.h"
+#include "output.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A sector address as decimal or as mm:ss:ff.
+bool ParseAddress(const std::string &text, uint64_t &address)
+{
+    unsigned long long value;
+    if (ParseUnsigned(text, LAYOUT_ADDRESS_LIMIT - 1, value)) {
+        address = value;
+        return true;
+    }
+    if (text.size() < 8 || text[text.size() - 3] != ':' || text[text.size() - 6] != ':')
+        return false;
+    unsigned long long m, s, f;
+    if (!ParseUnsigned(text.substr(0, text.size() - 6), 999999, m) ||
+        !ParseUnsigned(text.substr(text.size() - 5, 2), 59, s) || !ParseUnsigned(text.substr(text.size() - 2), 74, f))
+        return false;
+    address = m * CD_SECTORS_PER_MINUTE + s * CD_SECTORS_PER_SECOND + f;
+    return address < LAYOUT_ADDRESS_LIMIT;
+}
+
+// The kind of a bare image from its first sector: the sync pattern and mode
+// byte 2 (the dialog's probe) or 1. -1 after printing why it is neither.
+int BareImageKind(const CommandImage &image)
+{
+    const ProbeResult probe = ProbeImageFile(image.Handle());
+    if (probe == PROBE_RAW_MODE2)
+        return SECTOR_MODE2_FORM1;
+    if (probe == PROBE_NOT_RAW_MODE2) {
+        uint8_t head[CD_SUBHEADER_OFFSET];
+        const bool mode1 = ReadImageFile(image.Handle(), head, sizeof head) == static_cast<int>(sizeof head) &&
+                           std::memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 1;
+        SeekImageFile(image.Handle(), 0);
+        if (mode1)
+            return SECTOR_MODE1;
+    }
+    PrintNote(image.Path(), probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
+    return -1;
+}
+
+int KindOfTrack(TrackType type)
+{
+    return type == TrackType::MODE1_2352 ? SECTOR_MODE1 : SECTOR_MODE2_FORM1;
+}
+
+// Reads the first sectors of track and decides its first address. False
+// after printing why when they cannot be read.
+bool DecideBase(const CommandImage &image, const TrackLayout &track, HeaderBaseDecision &decision)
+{
+    const uint64_t lead = track.firstAddress - track.fileFirstAddress;
+    const uint64_t length = track.endAddress - track.firstAddress;
+    const int count = static_cast<int>(std::min<uint64_t>(length, HEADER_CHECK_SECTORS));
+    std::vector<uint8_t> sectors(static_cast<size_t>(count) * CD_SECTOR_SIZE);
+    const int want = count * CD_SECTOR_SIZE;
+    if (SeekImageFile(image.Handle(), static_cast<int64_t>(lead) * CD_SECTOR_SIZE) != 0 ||
+        ReadImageFile(image.Handle(), sectors.data(), want) != want) {
+        PrintNote(image.Path(), ReadErrorText(track.firstAddress));
+        return false;
+    }
+    decision = DecideHeaderBase(HeaderSamplesOf(sectors.data(), static_cast<uint32_t>(count)), track.firstAddress, lead);
+    return true;
+}
+
+// The tracks of argument before any file is opened: a cue sheet's examined
+// tracks, or nothing yet for a bare image. False after printing why.
+bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &tracks)
+{
+    std::vector<TrackLayout> all;
+    if (const CueRefusal refusal = ReadCueLayout(argument, all)) {
+        PrintNote(argument, refusal.text);
+        return false;
+    }
+    for (TrackLayout &t : all)
+        if (IsExaminedTrackType(t.type))
+            tracks.push_back(std::move(t));
+    return true;
+}
+
+} // namespace
+
+bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
+{
+    const auto it = args.options.find("--first-address");
+    if (it == args.options.end())
+        return true;
+    for (const std::string &value : it->second) {
+        const size_t equals = value.find('=');
+        unsigned long long track = 0;
+        uint64_t address;
+        if ((equals != std::string::npos && (!ParseUnsigned(value.substr(0, equals), 99, track) || track == 0)) ||
+            !ParseAddress(equals == std::string::npos ? value : value.substr(equals + 1), address)) {
+            UsageError("--first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff), not '" + value +
+                       "'");
+            return false;
+        }
+        out.byTrack[static_cast<int>(track)] = address;
+    }
+    return true;
+}
+
+std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
+{
+    return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
+}
+
+bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc)
+{
+    disc = Disc{};
+    disc.fromCueSheet = IsCueSheetPath(argument);
+    std::vector<TrackLayout> tracks;
+    if (disc.fromCueSheet && !LayOutCueSheet(argument, tracks))
+        return false;
+    if (!disc.fromCueSheet) {
+        // A bare image is one track filling the file; its kind is its first sector's.
+        tracks.push_back(BareImageTrack(argument, 0));
+    }
+    if (bases.byTrack.count(0) != 0 && tracks.size() != 1) {
+        UsageError("this cue sheet has " + std::to_string(tracks.size()) +
+                   " examined tracks: name the track, --first-address TRACK=N");
+        return false;
+    }
+    for (const auto &[number, address] : bases.byTrack) {
+        bool known = number == 0;
+        for (const TrackLayout &t : tracks)
+            known = known || t.number == number;
+        if (!known) {
+            UsageError("--first-address " + std::to_string(number) + "=...: the image has no examined " +
+                       TrackName(number));
+            return false;
+        }
+    }
+
+    for (TrackLayout &t : tracks) {
+        // A file a sheet names twice is opened once: a second open would
+        // meet the first one's lock.
+        size_t file = 0;
+        while (file < disc.files.size() && disc.files[file]->Path() != t.path)
+            ++file;
+        if (file == disc.files.size()) {
+            disc.files.push_back(std::make_unique<CommandImage>(t.path));
+            if (!disc.files.back()->Open(access))
+                return false;
+        }
+        CommandImage &image = *disc.files[file];
+        DiscTrack track;
+        track.number = t.number;
+        track.file = file;
+        int kind = KindOfTrack(t.type);
+        if (!disc.fromCueSheet) {
+            kind = BareImageKind(image);
+            if (kind < 0)
+                return false;
+            const int64_t size = ImageFileSize(image.Handle());
+            t = BareImageTrack(t.path, size < 0 ? 0 : static_cast<uint64_t>(size) / CD_SECTOR_SIZE);
+        }
+        const std::string prefix = TrackPrefix(disc, track);
+        const auto forced = bases.byTrack.find(bases.byTrack.count(0) != 0 ? 0 : t.number);
+        if (forced != bases.byTrack.end()) {
+            track.forced = true;
+            if (!RebaseTrack(t, forced->second)) {
+                PrintNote(t.path, prefix + "--first-address " + std::to_string(forced->second) +
+                                      " would put the file's first sector before address 0 or its end past the last "
+                                      "address a header can hold");
+                return false;
+            }
+        } else if (t.endAddress > t.firstAddress) {
+            HeaderBaseDecision decision;
+            if (!DecideBase(image, t, decision))
+                return false;
+            track.verdict = decision.verdict;
+            if (decision.verdict == HeaderBaseVerdict::OTHER_BASE && RebaseTrack(t, decision.firstAddress)) {
+                PrintNote(t.path, prefix + "its sectors carry addresses from " +
+                                      FormatMsf(static_cast<uint32_t>(decision.firstAddress)) +
+                                      " on; examined with that base");
+            } else if (decision.verdict == HeaderBaseVerdict::OTHER_BASE) {
+                // A base the file cannot have (its first sector before address 0).
+                track.verdict = HeaderBaseVerdict::CONTRADICTED;
+                PrintNote(t.path, prefix + "its sectors carry addresses from " +
+                                      FormatMsf(static_cast<uint32_t>(decision.firstAddress)) +
+                                      " on, which its layout cannot give it; examined as laid out. --first-address "
+                                      "forces a base.");
+            } else if (decision.verdict == HeaderBaseVerdict::NO_HEADERS) {
+                // Nothing to confirm the layout with, nor to contradict it.
+                PrintNote(t.path, prefix + "none of its first " +
+                                      std::to_string(std::min<uint64_t>(t.endAddress - t.firstAddress,
+                                                                        HEADER_CHECK_SECTORS)) +
+                                      " sectors has a sector header; examined as laid out");
+            } else if (decision.verdict == HeaderBaseVerdict::CONTRADICTED) {
+                PrintNote(t.path, prefix + "its sectors' headers disagree with its layout (" +
+                                      std::to_string(decision.agreeing) + " of " + std::to_string(decision.samples) +
+                                      " of its first headers put its first sector at " +
+                                      FormatMsf(static_cast<uint32_t>(t.firstAddress)) +
+                                      "); examined as laid out. --first-address forces a base.");
+            }
+        }
+        track.firstAddress = t.firstAddress;
+        const uint64_t examinedFrom = std::max<uint64_t>(t.firstAddress, SCAN_FIRST_ADDRESS);
+        track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
+        disc.tracks.push_back(track);
+    }
+    return true;
+}

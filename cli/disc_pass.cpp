@@ -1,0 +1,98 @@
+#include "disc_pass.h"
+
+#include "diagnostics.h"
+#include "output.h"
+
+DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow)
+{
+    DiscScan scan;
+    for (size_t i = 0; i < disc.tracks.size(); ++i) {
+        DiscTrack &track = disc.tracks[i];
+        // Once, before the walk: the directories are few and small, and a
+        // damaged one gives no map rather than a wrong path.
+        track.files = disc.files[track.file]->ReadFiles(track.layout, track.firstAddress);
+        const ScanResult result = disc.files[track.file]->Scan(
+            track.layout, [&](const SectorRow &row) { return onRow(i, row); });
+        scan.tracks.push_back(result);
+        scan.examined += result.examined;
+        scan.listed += result.listed;
+        scan.status = result.status;
+        scan.total.examined += result.examined;
+        scan.total.listed += result.listed;
+        scan.total.counts.Add(result.counts);
+        scan.total.skipped += result.skipped;
+        scan.total.tailBytes += result.tailBytes;
+        scan.total.status = result.status;
+        if (result.status != PASS_COMPLETED)
+            break;
+    }
+    return scan;
+}
+
+std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
+                            bool json)
+{
+    const IsoMap &files = disc.tracks[track].files;
+    IsoLocation place;
+    if (files.Found())
+        place = files.Locate(row.address);
+    const std::string line = SectorLine(row, outcome, files.Found() ? &place : nullptr, json);
+    if (!json)
+        return line;
+    return WithTrackFields(line, disc.tracks[track].number, disc.files[disc.tracks[track].file]->Path());
+}
+
+namespace {
+
+// The kind every walked track examines, or -1 when they differ.
+int ExaminedKind(const Disc &disc)
+{
+    int kind = disc.tracks.empty() ? SECTOR_MODE2_FORM1 : disc.tracks.front().layout.sectorKind;
+    for (const DiscTrack &track : disc.tracks)
+        if (track.layout.sectorKind != kind)
+            kind = -1;
+    return kind;
+}
+
+bool AnyFileSystem(const Disc &disc)
+{
+    for (const DiscTrack &track : disc.tracks)
+        if (track.files.Found())
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan)
+{
+    return SummaryJson(scan.total, ExaminedKind(disc), AnyFileSystem(disc));
+}
+
+void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const DiscScan &scan)
+{
+    if (scan.listed > 0 && !AnyFileSystem(disc))
+        PrintNote(shown, IsoNoFileSystemText);
+}
+
+void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan &scan, bool brief)
+{
+    const auto counts = [](uint64_t examined, uint64_t listed) {
+        return std::to_string(examined) + " sectors examined, " + std::to_string(listed) + " listed";
+    };
+    if (disc.tracks.size() > 1)
+        for (size_t i = 0; i < scan.tracks.size(); ++i) {
+            const DiscTrack &track = disc.tracks[i];
+            PrintNote(shown, TrackPrefix(disc, track) + disc.files[track.file]->Path() + ", from " +
+                                 FormatMsf(static_cast<uint32_t>(track.firstAddress)) + ": " +
+                                 counts(scan.tracks[i].examined, scan.tracks[i].listed));
+        }
+    NoteMissingFileSystem(shown, disc, scan);
+    const std::vector<std::string> lines = SummaryText(
+        scan.total, ExaminedKind(disc), disc.tracks.size() == 1 ? disc.tracks.front().layout.firstAddress : 0);
+    PrintNote(shown, (scan.status == PASS_STOPPED ? "interrupted: " : "") + lines[0]);
+    if (brief || scan.status == PASS_STOPPED)
+        return;
+    for (size_t i = 1; i < lines.size(); ++i)
+        PrintNote(shown, lines[i]);
+}

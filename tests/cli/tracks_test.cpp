@@ -1,0 +1,390 @@
+// Discs of several tracks: every sector examined at the address the disc
+// gives it (cue sheet, sessions, the sectors' own headers), Mode 1 tracks
+// as Mode 1, and repairs that leave every right header as it was.
+#include "cli_runner.h"
+#include "image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Sectors of one kind at consecutive disc addresses; AUDIO is no sector at all.
+enum { AUDIO = -1 };
+struct Run {
+    uint32_t first;
+    uint32_t count;
+    int kind;
+};
+
+struct DiscFile {
+    std::string name;  // under the test's folder ('/' for a subfolder)
+    std::vector<Run> runs;
+};
+
+Sector AudioSector(uint32_t i)
+{
+    Sector s{};
+    for (size_t b = 0; b < s.size(); ++b)
+        s[b] = static_cast<uint8_t>((i * 131 + b * 7) | 1);
+    return s;
+}
+
+// A file's sectors, and the disc address each holds (audio: none).
+struct BuiltFile {
+    std::vector<Sector> sectors;
+    std::vector<int64_t> addresses;
+};
+
+BuiltFile Build(const DiscFile &file)
+{
+    BuiltFile built;
+    for (const Run &run : file.runs)
+        for (uint32_t i = 0; i < run.count; ++i) {
+            built.sectors.push_back(run.kind == AUDIO ? AudioSector(i) : MakeSector(run.kind, run.first + i));
+            built.addresses.push_back(run.kind == AUDIO ? -1 : run.first + i);
+        }
+    return built;
+}
+
+void WriteSectors(const std::string &path, const std::vector<Sector> &sectors)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const Sector &s : sectors)
+        out.write(reinterpret_cast<const char *>(s.data()), CD_SECTOR_SIZE);
+}
+
+struct CueCase {
+    const char *name;
+    const char *sheet;
+    std::vector<DiscFile> files;
+    std::vector<uint32_t> damaged;  // disc addresses whose P parity is hit
+    // What scan lists: "address msf ecc-p" (and the diagnosis "codes"), and
+    // the track of each row.
+    std::vector<std::pair<std::string, int>> listed;
+};
+
+const CueCase CueCases[] = {
+    {"audioTrackThenDataTrackInItsOwnFile",
+     "FILE \"Disc (Track 1).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+     "FILE \"Disc (Track 2).bin\" BINARY\r\n  TRACK 02 MODE2/2352\r\n    INDEX 00 00:00:00\r\n"
+     "    INDEX 01 00:02:00\r\n",
+     {{"Disc (Track 1).bin", {{150, 300, AUDIO}}},
+      {"Disc (Track 2).bin", {{450, 150, SECTOR_MODE2_FORM2}, {600, 100, SECTOR_MODE2_FORM1}}}},
+     {500, 600, 650},
+     {{"600 00:08:00 ecc-p", 2}, {"650 00:08:50 ecc-p", 2}}},
+    {"pregapKeptInTheFile",
+     "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n",
+     {{"game.bin", {{0, 250, SECTOR_MODE2_FORM1}}}},
+     {100, 171, 172, 200},
+     {{"172 00:02:22 ecc-p", 1}, {"200 00:02:50 ecc-p", 1}}},
+    {"secondSession",
+     "REM SESSION 01\nFILE \"s1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "REM SESSION 02\nFILE \"s2.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n",
+     {{"s1.bin", {{150, 100, SECTOR_MODE2_FORM1}}}, {"s2.bin", {{11650, 40, SECTOR_MODE2_FORM1}}}},
+     {200, 11650, 11689},
+     {{"200 00:02:50 ecc-p", 1}, {"11650 02:35:25 ecc-p", 2}, {"11689 02:35:64 ecc-p", 2}}},
+    {"videoCdTracksInOneFile",
+     "FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  TRACK 02 MODE2/2352\n"
+     "    INDEX 00 00:01:00\n    INDEX 01 00:03:00\n",
+     {{"vcd.bin", {{150, 75, SECTOR_MODE2_FORM1}, {225, 150, SECTOR_MODE2_FORM2}, {375, 75, SECTOR_MODE2_FORM1}}}},
+     {180, 300, 375, 449},
+     {{"180 00:02:30 ecc-p", 1}, {"375 00:05:00 ecc-p", 2}, {"449 00:05:74 ecc-p", 2}}},
+    {"mode1TrackThenPregapLine",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+     "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n",
+     {{"a.bin", {{150, 100, SECTOR_MODE1}}}, {"b.bin", {{400, 50, SECTOR_MODE2_FORM1}}}},
+     {200, 400},
+     {{"200 00:02:50 ecc-p", 1}, {"400 00:05:25 ecc-p", 2}}},
+    {"namesOfAnotherCaseAndBackslashes",
+     "file \"SUB\\TRACK.BIN\" binary\n  track 01 cdi/2352\n    index 01 00:00:00\n",
+     {{"sub/track.bin", {{150, 60, SECTOR_MODE2_FORM1}}}},
+     {180},
+     {{"180 00:02:30 ecc-p", 1}}},
+};
+
+class CliCueLayout : public testing::TestWithParam<CueCase> {
+protected:
+    void SetUp() override
+    {
+        for (const DiscFile &file : GetParam().files) {
+            BuiltFile built = Build(file);
+            clean.push_back(built.sectors);
+            for (uint32_t address : GetParam().damaged)
+                for (size_t i = 0; i < built.addresses.size(); ++i)
+                    if (built.addresses[i] == address)
+                        built.sectors[i][CD_ECC_P_OFFSET + 5] ^= 0x40;
+            WriteSectors(dir.File(file.name), built.sectors);
+        }
+        WriteText(cue, GetParam().sheet);
+    }
+    std::string Listed(const std::string &suffix) const
+    {
+        std::string out;
+        for (const auto &[line, track] : GetParam().listed)
+            out += line + " codes" + suffix + "\n";
+        return out;
+    }
+    TempDir dir;
+    const std::string cue = dir.File("disc.cue");
+    std::vector<std::vector<Sector>> clean;
+};
+
+TEST_P(CliCueLayout, EverySectorHasItsDiscAddress)
+{
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    EXPECT_EQ(scan.out, Listed(""));
+    EXPECT_EQ(scan.err.find("headers"), std::string::npos) << scan.err;  // the layout is confirmed
+
+    const CliRun json = RunCli({"scan", cue, "--json"});
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), GetParam().listed.size() + 1);  // and the summary
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::map<std::string, std::string> f;
+        ASSERT_TRUE(ParseJsonObject(lines[i], f)) << lines[i];
+        EXPECT_EQ(f["track"], std::to_string(GetParam().listed[i].second));
+        EXPECT_TRUE(std::filesystem::exists(f["track_file"])) << f["track_file"];
+    }
+
+    // The repair rewrites exactly the damaged sectors it listed: every file
+    // is then as it was built, every right header untouched.
+    const CliRun repair = RunCli({"repair", cue});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(repair.out, Listed(" regenerated"));
+    std::vector<uint32_t> unexamined;  // damaged, and never examined
+    for (size_t f = 0; f < clean.size(); ++f) {
+        const BuiltFile built = Build(GetParam().files[f]);
+        const std::vector<uint8_t> bytes = ReadFileBytes(dir.File(GetParam().files[f].name));
+        ASSERT_EQ(bytes.size(), clean[f].size() * CD_SECTOR_SIZE);
+        for (size_t i = 0; i < clean[f].size(); ++i) {
+            const bool same = std::equal(clean[f][i].begin(), clean[f][i].end(), bytes.begin() + i * CD_SECTOR_SIZE);
+            if (!same)
+                unexamined.push_back(static_cast<uint32_t>(built.addresses[i]));
+        }
+    }
+    std::vector<uint32_t> expectedUnexamined;
+    for (uint32_t address : GetParam().damaged) {
+        bool listed = false;
+        for (const auto &[line, track] : GetParam().listed)
+            listed = listed || line.rfind(std::to_string(address) + " ", 0) == 0;
+        if (!listed)
+            expectedUnexamined.push_back(address);
+    }
+    EXPECT_EQ(unexamined, expectedUnexamined);
+    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliCueLayout, testing::ValuesIn(CueCases),
+                         [](const testing::TestParamInfo<CueCase> &info) { return info.param.name; });
+
+// A later track's file given alone: its headers, from 24:41:02 on, say
+// where it lies; examined with that base, its good headers stay as they are.
+TEST(CliTrackBase, ABareLaterTrackIsExaminedAtItsHeadersAddresses)
+{
+    TempDir dir;
+    const uint32_t first = 24 * 4500 + 41 * 75 + 2;
+    const std::string bin = dir.File("Disc (Track 2).bin");
+    std::vector<Sector> sectors = Build({"", {{first, 80, SECTOR_MODE2_FORM1}}}).sectors;
+    const std::vector<Sector> clean = sectors;
+    sectors[0][CD_ECC_Q_OFFSET] ^= 1;
+    sectors[50][CD_FORM1_EDC_OFFSET] ^= 1;
+    WriteSectors(bin, sectors);
+
+    const std::string note =
+        "dravonis-cli: " + bin + ": its sectors carry addresses from 24:41:02 on; examined with that base\n";
+    const CliRun scan = RunCli({"scan", bin});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out,
+              std::to_string(first) + " 24:41:02 ecc-q codes\n" + std::to_string(first + 50) + " 24:41:52 edc codes\n");
+    EXPECT_EQ(scan.err, note + "dravonis-cli: " + bin + ": no file system found\ndravonis-cli: " + bin +
+                            ": 80 sectors examined, 2 listed (codes: 2, correctable: 0, data: 0)\ndravonis-cli: " + bin +
+                            ": 80 Mode 2 Form 1\n");
+
+    const CliRun repair = RunCli({"repair", bin});
+    EXPECT_EQ(repair.status, 0);
+    std::vector<uint8_t> expected;
+    for (const Sector &s : clean)
+        expected.insert(expected.end(), s.begin(), s.end());
+    EXPECT_EQ(ReadFileBytes(bin), expected);
+
+    // Forced elsewhere, the user's base is the one used (and every header
+    // then differs from it).
+    const CliRun forced = RunCli({"scan", bin, "--first-address", "150"});
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(Lines(forced.out).size(), 80u - 22u);
+    EXPECT_EQ(RunCli({"scan", bin, "--first-address", "24:41:02"}).status, 0);
+    EXPECT_EQ(RunCli({"scan", bin, "--first-address", "2=150"}).status, 2);  // no track 2 in a bare image
+    EXPECT_EQ(RunCli({"scan", bin, "--first-address", "24:61:02"}).status, 2);
+}
+
+// A cue sheet that puts a track where its headers say it is not: the
+// headers' base wins, and the track's number is in the line that says so.
+TEST(CliTrackBase, HeadersOverruleACueSheet)
+{
+    TempDir dir;
+    const uint32_t first = 24 * 4500 + 41 * 75 + 2;
+    const std::string bin = dir.File("t2.bin"), cue = dir.File("t2.cue");
+    std::vector<Sector> sectors = Build({"", {{first, 40, SECTOR_MODE2_FORM1}}}).sectors;
+    sectors[39][CD_ECC_P_OFFSET] ^= 1;
+    WriteSectors(bin, sectors);
+    WriteText(cue, "FILE \"t2.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const CliRun scan = RunCli({"scan", cue, "--json"});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.err, "dravonis-cli: " + bin + ": track 01: its sectors carry addresses from 24:41:02 on; examined "
+                        "with that base\ndravonis-cli: " + cue + ": no file system found\ndravonis-cli: " + cue +
+                        ": 40 sectors examined, 1 listed (codes: 1, correctable: 0, data: 0)\n");
+    EXPECT_EQ(Lines(scan.out).front(), "{\"address\":" + std::to_string(first + 39) +
+                                           ",\"msf\":\"24:41:41\",\"reasons\":[\"ecc-p\"],\"diagnosis\":\"codes\","
+                                           "\"corrected_bytes\":0,\"track\":1,\"track_file\":\"" + bin + "\"}");
+}
+
+// A data track without a single sector header at its start is said to be so.
+TEST(CliTrackBase, ATrackWithoutHeadersIsNamed)
+{
+    TempDir dir;
+    const std::string bin = dir.File("noise.bin"), cue = dir.File("noise.cue");
+    std::vector<Sector> sectors;
+    for (uint32_t i = 0; i < 40; ++i)
+        sectors.push_back(AudioSector(i));
+    WriteSectors(bin, sectors);
+    WriteText(cue, "FILE \"noise.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.err, "dravonis-cli: " + bin + ": track 01: none of its first 32 sectors has a sector header; "
+                        "examined as laid out\ndravonis-cli: " + cue +
+                        ": 18 sectors examined, 0 listed: no Mode 2 Form 1 sector found, nothing was checked\n"
+                        "dravonis-cli: " + cue + ": 0 Mode 2 Form 1, 18 without sync (audio or garbage)\n"
+                        "dravonis-cli: " + cue + ": not examined: 22 sectors before sector 172\n");
+}
+
+// Headers that agree on nothing: scan warns and examines as laid out;
+// repair writes nothing unless the user forces a base.
+TEST(CliTrackBase, HeadersThatContradictTheLayoutStopARepair)
+{
+    TempDir dir;
+    const std::string bin = dir.File("mixed.bin"), cue = dir.File("mixed.cue");
+    std::vector<Sector> sectors;
+    for (uint32_t i = 0; i < 60; ++i)
+        sectors.push_back(MakeSector(SECTOR_MODE2_FORM1, 150 + i + (i % 3) * 1000));
+    WriteSectors(bin, sectors);
+    const std::vector<uint8_t> original = ReadFileBytes(bin);
+    WriteText(cue, "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+
+    for (const std::string &image : {bin, cue}) {
+        SCOPED_TRACE(image);
+        const CliRun scan = RunCli({"scan", image});
+        EXPECT_EQ(scan.status, 1);
+        EXPECT_NE(scan.err.find(bin + ": " + std::string(image == cue ? "track 01: " : "") +
+                                "its sectors' headers disagree with its layout (11 of 32"),
+                  std::string::npos)
+            << scan.err;
+        const CliRun repair = RunCli({"repair", image});
+        EXPECT_EQ(repair.status, 2);
+        EXPECT_EQ(repair.out, "");
+        EXPECT_NE(repair.err.find("not repaired: its sectors' headers contradict its layout"), std::string::npos)
+            << repair.err;
+        EXPECT_EQ(ReadFileBytes(bin), original);
+    }
+    const CliRun forced = RunCli({"repair", cue, "--first-address", "1=150"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(RunCli({"scan", bin}).status, 0);
+}
+
+// Two data tracks in two files, repaired in one run; a backup holds one
+// file's sectors, and restores onto that file alone.
+TEST(CliTrackBase, RepairsEveryTrackOfADisc)
+{
+    TempDir dir;
+    const std::string a = dir.File("a.bin"), b = dir.File("b.bin"), cue = dir.File("disc.cue");
+    std::vector<Sector> one = Build({"", {{150, 60, SECTOR_MODE2_FORM1}}}).sectors;
+    std::vector<Sector> two = Build({"", {{210, 150, SECTOR_MODE2_FORM2}, {360, 40, SECTOR_MODE1}}}).sectors;
+    one[30][100] ^= 1;          // 180: data, so EDC and parity differ
+    two[150][CD_ECC_P_OFFSET] ^= 1;   // 360: the first sector of track 2
+    two[160][CD_MODE1_ZERO_OFFSET + 3] = 7;  // 370: reserved bytes
+    two[170][13] = 0x99;        // 380: a header that is not BCD
+    WriteSectors(a, one);
+    WriteSectors(b, two);
+    WriteText(cue, "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"b.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+    const std::vector<uint8_t> originalB = ReadFileBytes(b);
+
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, "180 00:02:30 edc,ecc-p,ecc-q correctable:1\n360 00:04:60 ecc-p codes\n370 00:04:70 reserved codes\n"
+                        "380 00:05:05 address codes\n");
+    EXPECT_EQ(scan.err, "dravonis-cli: " + cue + ": track 01: " + a + ", from 00:02:00: 38 sectors examined, 1 listed\n" +
+                            "dravonis-cli: " + cue + ": track 02: " + b + ", from 00:04:60: 40 sectors examined, 3 listed\n" +
+                            "dravonis-cli: " + cue + ": no file system found\n" +
+                            "dravonis-cli: " + cue + ": 78 sectors examined, 4 listed (codes: 3, correctable: 1, data: 0)\n" +
+                            "dravonis-cli: " + cue + ": 38 Mode 2 Form 1, 40 Mode 1\n" +
+                            "dravonis-cli: " + cue + ": not examined: 172 sectors ahead of the tracks' examined sectors\n");
+
+    const std::string backup = dir.File("b.dvb");
+    const CliRun both = RunCli({"repair", cue, "--backup", backup});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("--backup holds the sectors of one image file"), std::string::npos) << both.err;
+    EXPECT_FALSE(std::filesystem::exists(backup));
+
+    const CliRun second = RunCli({"repair", cue, "--backup", backup, "--sector", "360,370,380"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "360 00:04:60 ecc-p codes regenerated\n370 00:04:70 reserved codes regenerated\n"
+                          "380 00:05:05 address codes regenerated\n");
+    const CliRun first = RunCli({"repair", cue, "--json"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, R"({"address":180,"msf":"00:02:30","reasons":["edc","ecc-p","ecc-q"],"diagnosis":"correctable",)"
+                         R"("corrected_bytes":1,"outcome":"regenerated",)"
+                         R"("track":1,"track_file":")" + a + "\"}\n");
+    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
+
+    // The cue sheet's data lies in two files; the backup goes back onto its own.
+    EXPECT_EQ(RunCli({"restore", cue, backup}).status, 2);
+    const CliRun restore = RunCli({"restore", b, backup});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(ReadFileBytes(b), originalB);
+}
+
+// A raw Mode 1 image: scanned and repaired as Mode 1 sectors; sectors of
+// another mode in it are not Mode 1 sectors and are left alone.
+TEST(CliMode1, ARawMode1ImageIsScannedAndRepaired)
+{
+    TempDir dir;
+    const std::string bin = dir.File("pc.bin");
+    TestImage image = TestImage::Clean(60, SECTOR_MODE1);
+    const TestImage clean = image;
+    image.At(175)[CD_MODE1_EDC_OFFSET] ^= 1;
+    image.At(180)[CD_MODE1_ZERO_OFFSET] = 0x20;
+    image.At(190)[2000] ^= 0x10;
+    image.At(200) = MakeSector(SECTOR_MODE2_FORM1, 200);
+    image.At(200)[2000] ^= 0x10;  // a damaged Mode 2 sector: not this track's kind
+    image.WriteTo(bin);
+
+    const CliRun scan = RunCli({"scan", bin});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, "175 00:02:25 edc codes\n180 00:02:30 reserved codes\n190 00:02:40 edc,ecc-p,ecc-q correctable:1\n");
+    EXPECT_EQ(RunCli({"repair", bin}).status, 0);
+    EXPECT_EQ(RunCli({"scan", bin}).status, 0);
+    const std::vector<uint8_t> bytes = ReadFileBytes(bin);
+    for (uint32_t address = 150; address < 210; ++address) {
+        SCOPED_TRACE(address);
+        const Sector want = address == 190 ? image.At(190) : address == 200 ? image.At(200) : clean.sectors[address - 150];
+        const size_t at = (address - 150) * CD_SECTOR_SIZE;
+        if (address == 190) {  // its data were damaged: rebuilt around them
+            Sector rebuilt = image.At(190);
+            BuildSector(rebuilt.data(), SECTOR_MODE1, 190);
+            EXPECT_TRUE(std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin() + at));
+        } else {
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + at));
+        }
+    }
+}
+
+} // namespace
