@@ -387,4 +387,21 @@ TEST(CliMode1, ARawMode1ImageIsScannedAndRepaired)
     }
 }
 
+// --correct on a Mode 1 image: the damaged data byte comes back from the
+// sector's own (Mode 1) parity, the rest is regenerated.
+TEST(CliMode1, CorrectRestoresAMode1SectorsData)
+{
+    TempDir dir;
+    const std::string bin = dir.File("pc.bin");
+    TestImage image = TestImage::Clean(60, SECTOR_MODE1);
+    const std::vector<uint8_t> clean = image.Bytes();
+    image.At(175)[CD_MODE1_EDC_OFFSET] ^= 1;
+    image.At(190)[2000] ^= 0x10;
+    image.WriteTo(bin);
+    const CliRun repair = RunCli({"repair", bin, "--correct"});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(repair.out, "175 00:02:25 edc codes regenerated\n190 00:02:40 edc,ecc-p,ecc-q correctable:1 corrected\n");
+    EXPECT_EQ(ReadFileBytes(bin), clean);
+}
+
 } // namespace
