@@ -119,14 +119,15 @@ struct SectorRow {
 // How many sectors of each kind a scan met, for its summary. Blocks are
 // counted apart and added up (Add), so blocks checked on several threads
 // merge in any order. A sector counts once, by its first matching kind:
-// a Mode 2 Form 1 sector (IsForm1Sector, whatever its sync), a sector
-// without the sync pattern, then by its mode byte.
+// a sector of the layout's kind (IsSectorOfKind, whatever its sync), a
+// Mode 2 Form 1 sector, a sector without the sync pattern, then by its
+// mode byte.
 struct SectorCounts {
-    uint64_t form1;            // Mode 2 Form 1 (the Form 1 layout examines these)
+    uint64_t form1;            // Mode 2 Form 1 (a Form 1 layout examines these)
     uint64_t form2EdcCorrect;  // Mode 2 Form 2, with an EDC matching its data
     uint64_t form2EdcZero;     //   with a zero EDC (the Form 2 EDC is optional)
     uint64_t form2EdcWrong;    //   with another EDC
-    uint64_t mode1;            // Mode 1
+    uint64_t mode1;            // Mode 1 (a Mode 1 layout examines these)
     uint64_t mode2Mixed;       // Mode 2 whose two subheader copies disagree
     uint64_t noSync;           // no sync pattern: audio, or garbage
     uint64_t otherMode;        // a sync, and mode 0 or a mode byte above 2
