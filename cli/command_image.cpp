@@ -1,5 +1,6 @@
 #include "command_image.h"
 
+#include "commands.h"
 #include "diagnostics.h"
 #include "file_errors.h"
 #include "platform.h"
@@ -57,7 +58,7 @@ bool CommandImage::Open(FileAccess access)
     return true;
 }
 
-ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRow)
+ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRow, int jobs)
 {
     ScanResult result{PASS_NOT_RAW_MODE2, OPEN_OK, 0, 0, 0, 0};
     const ProbeResult probe = ProbeImageFile(handle_);
@@ -67,7 +68,7 @@ ScanResult CommandImage::Scan(const std::function<bool(const SectorRow &)> &onRo
     }
     {
         CommandObserver observer(onRow);
-        result = ScanImageFile(handle_, Layout(), observer);
+        result = ScanImageFileParallel(handle_, Layout(), observer, jobs);
     }
     if (result.status == PASS_READ_ERROR)
         PrintNote(target_.path, ReadErrorText(result.errorAddress));
@@ -85,5 +86,21 @@ bool CommandImage::Finish(bool written)
                                 "the sectors written may not have reached the disk.");
         return false;
     }
+    return true;
+}
+
+bool ScanJobsOption(const Arguments &args, int &jobs)
+{
+    jobs = DefaultScanJobs();
+    if (!args.Has("--jobs"))
+        return true;
+    const std::string value = args.Value("--jobs", "");
+    unsigned long long n;
+    if (!ParseUnsigned(value, MAX_SCAN_JOBS, n) || n == 0) {
+        UsageError("--jobs needs a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", not '" + value +
+                   "'");
+        return false;
+    }
+    jobs = static_cast<int>(n);
     return true;
 }

@@ -4,6 +4,7 @@
 #ifndef DRAVONIS_CLI_COMMAND_IMAGE_H
 #define DRAVONIS_CLI_COMMAND_IMAGE_H
 
+#include "arguments.h"
 #include "engine.h"
 #include "image_target.h"
 
@@ -24,11 +25,12 @@ public:
     // the whole file.
     ImageLayout Layout() const;
 
-    // Probes the image and walks it, handing each row to onRow (which
+    // Probes the image and walks it on jobs threads (1: the calling thread
+    // alone), handing each row to onRow on the calling thread (which
     // returns false to stop the walk, as a stop request does). Prints the
     // error line of a failed probe or read. The result's status says how
     // the walk ended; PASS_NOT_RAW_MODE2 also for a failed probe read.
-    ScanResult Scan(const std::function<bool(const SectorRow &)> &onRow);
+    ScanResult Scan(const std::function<bool(const SectorRow &)> &onRow, int jobs);
 
     // Flushes (when written is true) and closes the image; false, after
     // printing why, when either failed: what was written may not be on
@@ -39,5 +41,9 @@ private:
     ImageTarget target_;
     ImageHandle handle_ = INVALID_IMAGE_HANDLE;
 };
+
+// The threads of a scan: --jobs N (1 to MAX_SCAN_JOBS), else every core.
+// False, after a usage error, for any other value.
+bool ScanJobsOption(const Arguments &args, int &jobs);
 
 #endif

@@ -16,22 +16,25 @@ struct Command {
     const char *synopsis;
     const char *description;
     std::vector<OptionSpec> options;
-    size_t positionals;  // exactly this many words besides the options
+    size_t positionals;  // this many words besides the options
+    bool orMore;         // or more
     int (*run)(const Arguments &);
 };
 
 const Command Commands[] = {
-    {"scan", "scan IMAGE [--json]", "list the Form 1 sectors whose sync, address, EDC or ECC are wrong",
-     {{"--json", false}}, 1, ScanCommand},
-    {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json]",
-     "regenerate every listed sector, or only sectors N", {{"--sector", true}, {"--backup", true}, {"--json", false}},
-     1, RepairCommand},
+    {"scan", "scan IMAGE... [--recursive] [--json] [--jobs N]",
+     "list the Form 1 sectors whose sync, address, EDC or ECC are wrong, image after image (--recursive: a folder's\n"
+     "      .cue files and the .bin files none of them names; --jobs: threads, all cores by default)",
+     {{"--json", false}, {"--recursive", false}, {"--jobs", true}}, 1, true, ScanCommand},
+    {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json] [--jobs N]",
+     "regenerate every listed sector, or only sectors N",
+     {{"--sector", true}, {"--backup", true}, {"--json", false}, {"--jobs", true}}, 1, false, RepairCommand},
     {"restore", "restore IMAGE FILE [--force]",
      "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)", {{"--force", false}},
-     2, RestoreCommand},
+     2, false, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
-     {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, SampleCommand},
+     {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, false, SampleCommand},
 };
 
 void PrintUsage(std::FILE *to)
@@ -90,7 +93,7 @@ int main(int argc, char **argv)
             return UsageError(std::string(c.name) + ": " + error);
         if (args.positional.size() < c.positionals)
             return UsageError(std::string(c.name) + ": missing " + (args.positional.empty() ? "IMAGE" : "FILE"));
-        if (args.positional.size() > c.positionals)
+        if (args.positional.size() > c.positionals && !c.orMore)
             return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
         return c.run(args);
     }

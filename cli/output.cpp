@@ -66,6 +66,29 @@ std::string SectorLine(uint32_t address, unsigned damage, const std::string &out
     return line + "}";
 }
 
+std::string JsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonLineWithImage(const std::string &jsonLine, const std::string &image)
+{
+    return "{\"image\":" + JsonString(image) + "," + jsonLine.substr(1);
+}
+
 const char TEXT_OUTPUT_FAILED[] = "Error writing standard output.";
 
 bool PrintLine(const std::string &line)

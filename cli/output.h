@@ -16,6 +16,12 @@ std::string FormatReasons(unsigned damage);
 //   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"][,"outcome":"..."]}
 std::string SectorLine(uint32_t address, unsigned damage, const std::string &outcome, bool json);
 
+// text as a JSON string, quotes included: `"` and `\` escaped, control
+// characters as \u00XX; other bytes as they are (paths are UTF-8 here).
+std::string JsonString(const std::string &text);
+// A SectorLine in JSON with "image" first: {"image":"A.bin","address":...}.
+std::string JsonLineWithImage(const std::string &jsonLine, const std::string &image);
+
 // Prints line and a newline on standard output, flushed at once where
 // StdoutFlushEachLine asks for it. False once standard output has failed
 // (a full disk, a closed pipe): the account of the command is lost.

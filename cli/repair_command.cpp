@@ -1,4 +1,4 @@
-// `repair IMAGE [--sector N ...] [--backup FILE] [--json]`: scans, then
+// `repair IMAGE [--sector N ...] [--backup FILE] [--json] [--jobs N]`: scans, then
 // regenerates every listed sector or only the ones asked for. The image is
 // opened once and held from the scan's first read to the last write, so
 // the backup holds exactly what the writes replace.
@@ -62,7 +62,8 @@ bool TickRows(std::vector<SectorRow> &rows, const std::set<uint32_t> &wanted, co
 int RepairCommand(const Arguments &args)
 {
     std::set<uint32_t> wanted;
-    if (!RequestedSectors(args, wanted))
+    int jobs;
+    if (!RequestedSectors(args, wanted) || !ScanJobsOption(args, jobs))
         return EXIT_ERROR;
     ImageTarget target;
     if (!ResolveImage(args.positional[0], target))
@@ -78,7 +79,7 @@ int RepairCommand(const Arguments &args)
     const ScanResult scan = image.Scan([&](const SectorRow &row) {
         rows.push_back(row);
         return true;
-    });
+    }, jobs);
     if (scan.status == PASS_STOPPED)
         PrintNote(shown, "interrupted during the scan; nothing was written");
     if (scan.status != PASS_COMPLETED)

@@ -1,40 +1,136 @@
-// `scan IMAGE [--json]`: lists the sectors the dialog's Scan lists. Opens
-// the image for reading only, so read-only files and media can be checked.
+// `scan IMAGE... [--recursive] [--json] [--jobs N]`: lists the sectors the
+// dialog's Scan lists, image after image, each on every core. Opens each
+// image for reading only, so read-only files and media can be checked.
 #include "command_image.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "image_folder.h"
 #include "output.h"
 #include "platform.h"
 
-int ScanCommand(const Arguments &args)
+#include <vector>
+
+namespace {
+
+struct ScanOptions {
+    bool json = false;
+    int jobs = 1;
+    // More than one image (or a folder): each row says whose it is, and a
+    // total follows the images' summaries.
+    bool named = false;
+};
+
+// What one image's scan came to.
+struct ImageScan {
+    int status = EXIT_ERROR;  // EXIT_CLEAN, EXIT_LISTED or EXIT_ERROR
+    uint64_t examined = 0, listed = 0;
+    bool last = false;        // stopped, or standard output failed: no image after it
+};
+
+// One image: its rows on standard output (in text after a "== IMAGE" line
+// when images are named), its summary or its error on standard error.
+ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
 {
+    ImageScan outcome;
+    if (options.named && !options.json && !PrintLine("== " + argument)) {
+        PrintNote("", TEXT_OUTPUT_FAILED);
+        outcome.last = true;
+        return outcome;
+    }
     ImageTarget target;
-    if (!ResolveImage(args.positional[0], target))
-        return EXIT_ERROR;
-    const bool json = args.Has("--json");
+    if (!ResolveImage(argument, target))
+        return outcome;
     CommandImage image(target);
     if (!image.Open(FILE_READ_SHARED))
-        return EXIT_ERROR;
-    CatchStopRequests();
+        return outcome;
     bool printed = true;
-    const ScanResult result = image.Scan([&](const SectorRow &row) {
-        printed = PrintLine(SectorLine(row.address, row.damage, "", json));
-        return printed;
-    });
+    const ScanResult result = image.Scan(
+        [&](const SectorRow &row) {
+            const std::string line = SectorLine(row.address, row.damage, "", options.json);
+            printed = PrintLine(options.named && options.json ? JsonLineWithImage(line, argument) : line);
+            return printed;
+        },
+        options.jobs);
     printed = FlushOutput() && printed;
     image.Finish(false);
+    outcome.examined = result.examined;
+    outcome.listed = result.listed;
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
-        return EXIT_ERROR;
+        outcome.last = true;
+        return outcome;
     }
     const std::string counts =
         std::to_string(result.examined) + " sectors examined, " + std::to_string(result.listed) + " listed";
     if (result.status == PASS_STOPPED) {
-        PrintNote(args.positional[0], "interrupted: " + counts);
-        return EXIT_ERROR;
+        PrintNote(argument, "interrupted: " + counts);
+        outcome.last = true;
+        return outcome;
     }
     if (result.status != PASS_COMPLETED)
+        return outcome;
+    PrintNote(argument, counts);
+    outcome.status = result.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    return outcome;
+}
+
+std::string Count(size_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+int ScanCommand(const Arguments &args)
+{
+    ScanOptions options;
+    options.json = args.Has("--json");
+    if (!ScanJobsOption(args, options.jobs))
         return EXIT_ERROR;
-    PrintNote(args.positional[0], counts);
-    return result.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+
+    // The images: the arguments in order, each folder (with --recursive)
+    // standing for the images in it.
+    std::vector<std::string> images;
+    bool folders = false, listingFailed = false;
+    for (const std::string &argument : args.positional) {
+        if (!args.Has("--recursive") || !IsFolderPath(argument)) {
+            images.push_back(argument);
+            continue;
+        }
+        folders = true;
+        const size_t before = images.size();
+        if (!ImagesInFolder(argument, images))
+            listingFailed = true;
+        else if (images.size() == before) {
+            PrintNote(argument, "no .cue or .bin file in this folder");
+            listingFailed = true;
+        }
+    }
+    options.named = images.size() != 1 || folders;
+
+    CatchStopRequests();
+    size_t scanned = 0, failed = 0;
+    uint64_t examined = 0, listed = 0;
+    for (const std::string &image : images) {
+        const ImageScan one = ScanOneImage(image, options);
+        ++scanned;
+        failed += one.status == EXIT_ERROR;
+        examined += one.examined;
+        listed += one.listed;
+        if (one.last || StopRequested())
+            break;
+    }
+    if (!options.named)
+        return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+
+    std::string total = "total: " + Count(scanned, "image", "images") + ", " + std::to_string(examined) +
+                        " sectors examined, " + std::to_string(listed) + " listed";
+    if (failed > 0)
+        total += ", " + Count(failed, "image", "images") + " with errors";
+    if (scanned < images.size())
+        total += "; interrupted, " + Count(images.size() - scanned, "image", "images") + " not scanned";
+    PrintNote("", total);
+    if (failed > 0 || listingFailed || scanned < images.size())
+        return EXIT_ERROR;
+    return listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 }
