@@ -70,6 +70,10 @@ int SeekImageFile(ImageHandle file, int64_t offset);
 // Reads up to count bytes, retrying short reads; returns the bytes read
 // (fewer than count only at the end of the file), or -1 on a read error.
 int ReadImageFile(ImageHandle file, void *buffer, int count);
+// Reads up to count bytes from offset on, as SeekImageFile and
+// ReadImageFile would, but leaves the file position alone, so several
+// threads may read one open file at once (pread, an OVERLAPPED ReadFile).
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count);
 // Writes count bytes, retrying short writes; returns the bytes written, or -1.
 int WriteImageFile(ImageHandle file, const void *buffer, int count);
 // Length of the file in bytes, or -1.

@@ -150,6 +150,27 @@ int ReadImageFile(ImageHandle file, void *buffer, int count)
     return done;
 }
 
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count)
+{
+    if (offset < 0)
+        return -1;
+    char *at = static_cast<char *>(buffer);
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = pread(static_cast<int>(file), at + done, static_cast<size_t>(count - done),
+                                static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
 int WriteImageFile(ImageHandle file, const void *buffer, int count)
 {
     const char *at = static_cast<const char *>(buffer);

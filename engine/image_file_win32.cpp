@@ -133,6 +133,33 @@ int ReadImageFile(ImageHandle file, void *buffer, int count)
     return done;
 }
 
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count)
+{
+    if (offset < 0)
+        return -1;
+    char *at = static_cast<char *>(buffer);
+    int done = 0;
+    while (done < count) {
+        // On a handle opened without FILE_FLAG_OVERLAPPED the read is
+        // synchronous; the offset comes from the OVERLAPPED, not from the
+        // handle's position, which other threads may be using.
+        OVERLAPPED where = {};
+        const uint64_t position = static_cast<uint64_t>(offset) + static_cast<uint64_t>(done);
+        where.Offset = static_cast<DWORD>(position);
+        where.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD n = 0;
+        if (!ReadFile(static_cast<HANDLE>(file), at + done, static_cast<DWORD>(count - done), &n, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
 int WriteImageFile(ImageHandle file, const void *buffer, int count)
 {
     const char *at = static_cast<const char *>(buffer);

@@ -27,9 +27,14 @@ uint64_t SectorsToExamine(ImageHandle file, const ImageLayout &layout)
 // Reads up to count sectors from address on into buffer. Returns the whole
 // sectors read (fewer than count only at the end of the file; a trailing
 // partial sector is not counted), or -1 when the seek or the read failed.
-int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count)
+int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count,
+                BlockReads how)
 {
     const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
+    if (how == BlockReads::POSITIONED) {
+        const int bytes = ReadImageFileAt(file, offset, buffer, count * CD_SECTOR_SIZE);
+        return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
+    }
     if (SeekImageFile(file, offset) != 0)
         return -1;
     const int bytes = ReadImageFile(file, buffer, count * CD_SECTOR_SIZE);
@@ -71,17 +76,17 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
     return listed;
 }
 
-void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block)
+void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block, BlockReads how)
 {
     const int count = block.count;
-    const int read = ReadSectors(file, layout, block.address, buffer, count);
+    const int read = ReadSectors(file, layout, block.address, buffer, count, how);
     block.failed = read < 0;
     block.whole = read;
     if (!block.failed)
         return;
     int whole = 0;
     while (whole < count) {
-        const int one = ReadSectors(file, layout, block.address + whole, buffer + whole * CD_SECTOR_SIZE, 1);
+        const int one = ReadSectors(file, layout, block.address + whole, buffer + whole * CD_SECTOR_SIZE, 1, how);
         if (one != 1) {
             block.failed = one < 0;
             break;
@@ -165,7 +170,7 @@ ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserv
         if (walk.StopRequested())
             break;
         block.address = address;
-        ReadBlock(file, layout, buffer, block);
+        ReadBlock(file, layout, buffer, block, BlockReads::SEEK_AND_READ);
         CheckBlock(buffer, layout, block);
         if (!walk.Merge(block))
             break;

@@ -1,10 +1,9 @@
-// The scan on a pool of threads. Each worker reads the next block itself,
-// in turn with the others (one reader at a time, so the file is read in
-// order, exactly as the single-threaded walk reads it), checks it while the
-// next worker reads, and hands the checked block to the calling thread,
-// which merges blocks in address order and alone talks to the observer.
-// Reading and checking on the same core keeps the block in that core's
-// cache; a reader thread of its own would have every block cross cores.
+// The scan on a pool of threads. Each worker takes the next block, reads it
+// at its own offset (positioned reads, so the copies out of the page cache
+// run on every core at once rather than one after another), checks it and
+// leaves it in a slot for the calling thread, which merges the blocks in
+// address order and alone talks to the observer. Reading and checking on
+// the same core keeps the block in that core's cache.
 #include "engine.h"
 #include "scan_walk.h"
 
@@ -25,7 +24,7 @@ enum { SLOTS_PER_WORKER = 4 };
 
 class ScanPool {
 public:
-    ScanPool(ImageHandle file, const ImageLayout &layout, ScanWalk &walk, int workers)
+    ScanPool(ImageHandle file, const ImageLayout &layout, const ScanWalk &walk, int workers)
         : file_(file), layout_(layout), walk_(walk), nextAddress_(walk.FirstAddress()),
           slots_(static_cast<size_t>(workers) * SLOTS_PER_WORKER)
     {
@@ -44,19 +43,41 @@ public:
             t.join();
     }
 
-    // Waits for the block of that index (0 for the first) and copies it out.
-    void Take(uint64_t index, CheckedBlock &block)
+    // Waits for the block of that index (0 for the first); returns how
+    // many blocks from it on are ready, one at least.
+    uint64_t WaitReady(uint64_t index)
     {
-        Slot &slot = slots_[index % slots_.size()];
         std::unique_lock<std::mutex> lock(state_);
-        waitingFor_ = index;
-        ready_.wait(lock, [&] { return slot.index == index; });
-        waitingFor_ = NOBODY;
-        block = slot.block;
-        slot.index = NOBODY;
-        ++merged_;
+        if (slots_[index % slots_.size()].index != index) {
+            waitingFor_ = index;
+            ready_.wait(lock, [&] { return slots_[index % slots_.size()].index == index; });
+            waitingFor_ = NOBODY;
+        }
+        uint64_t ready = 1;
+        while (ready < slots_.size() && slots_[(index + ready) % slots_.size()].index == index + ready)
+            ++ready;
+        return ready;
+    }
+    // A block WaitReady counted. It stays in place, unchanged, until
+    // Release frees its slot (a worker fills a slot only once the merge has
+    // released it), so the merge reads it without the lock.
+    const CheckedBlock &Block(uint64_t index) const { return slots_[index % slots_.size()].block; }
+    // Frees the slots of the blocks merged since the last call: up to the
+    // block of index end (not included).
+    void Release(uint64_t end)
+    {
+        std::unique_lock<std::mutex> lock(state_);
+        const uint64_t freed = end - merged_;
+        for (uint64_t i = merged_; i < end; ++i)
+            slots_[i % slots_.size()].index = NOBODY;
+        merged_ = end;
         lock.unlock();
-        space_.notify_all();
+        // Each freed slot lets one more block be taken: wake no more
+        // workers than can go on.
+        if (freed == 1)
+            space_.notify_one();
+        else if (freed > 1)
+            space_.notify_all();
     }
 
 private:
@@ -70,53 +91,52 @@ private:
     {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[SCAN_BLOCK_SECTORS * CD_SECTOR_SIZE]);
         CheckedBlock block;
+        std::unique_lock<std::mutex> lock(state_);
         for (;;) {
-            uint64_t index;
-            {
-                std::lock_guard<std::mutex> lock(reading_);
-                if (readsEnded_)
-                    return;
-                block.address = nextAddress_;
-                block.count = walk_.BlockCount(block.address);
-                if (block.count == 0) {
-                    readsEnded_ = true;
-                    return;
-                }
-                index = nextIndex_++;
-                nextAddress_ += static_cast<uint64_t>(block.count);
-                ReadBlock(file_, layout_, buffer.get(), block);
-                // The walk ends with this block: nothing after it is read.
-                if (block.whole < block.count)
-                    readsEnded_ = true;
+            // A block is taken only when its slot is free: at most the
+            // slots' worth of blocks past the merge.
+            space_.wait(lock, [&] { return ended_ || readsEnded_ || nextIndex_ < merged_ + slots_.size(); });
+            if (ended_ || readsEnded_)
+                return;
+            block.address = nextAddress_;
+            block.count = walk_.BlockCount(block.address);
+            if (block.count == 0) {
+                readsEnded_ = true;
+                space_.notify_all();
+                return;
             }
+            const uint64_t index = nextIndex_++;
+            nextAddress_ += static_cast<uint64_t>(block.count);
+            lock.unlock();
+
+            ReadBlock(file_, layout_, buffer.get(), block, BlockReads::POSITIONED);
             CheckBlock(buffer.get(), layout_, block);
 
+            lock.lock();
+            // The walk ends with this block: none after it is taken (those
+            // taken already are read for nothing and never merged).
+            if (block.whole < block.count) {
+                readsEnded_ = true;
+                space_.notify_all();
+            }
             Slot &slot = slots_[index % slots_.size()];
-            std::unique_lock<std::mutex> lock(state_);
-            space_.wait(lock, [&] { return ended_ || index < merged_ + slots_.size(); });
-            if (ended_)
-                return;
             slot.block = block;
             slot.index = index;
-            const bool wake = waitingFor_ == index;
-            lock.unlock();
-            if (wake)
+            if (waitingFor_ == index)
                 ready_.notify_one();
         }
     }
 
     const ImageHandle file_;
     const ImageLayout layout_;
-    ScanWalk &walk_;  // only BlockCount, which is constant
+    const ScanWalk &walk_;  // only its BlockCount, which never changes
 
-    // Reading: one worker at a time, blocks in order.
-    std::mutex reading_;
+    std::mutex state_;
+    // The next block to take.
     uint64_t nextAddress_;
     uint64_t nextIndex_ = 0;
     bool readsEnded_ = false;
-
     // Checked blocks on their way to the merge.
-    std::mutex state_;
     std::condition_variable ready_;  // a slot was filled
     std::condition_variable space_;  // a slot was freed, or the walk ended
     std::vector<Slot> slots_;
@@ -140,18 +160,24 @@ ScanResult ScanImageFileParallel(ImageHandle file, const ImageLayout &layout, Sc
     if (jobs <= 1)
         return ScanImageFile(file, layout, observer);
     ScanWalk walk(file, layout, observer);
-    // The merge asks for blocks in the order ScanImageFile reads them, and
+    // The merge takes blocks in the order ScanImageFile reads them, and
     // asks the observer the same questions between them.
-    CheckedBlock block;
     if (walk.BlockCount(walk.FirstAddress()) > 0) {
         ScanPool pool(file, layout, walk, std::min(jobs, static_cast<int>(MAX_SCAN_JOBS)));
-        for (uint64_t index = 0, address = walk.FirstAddress(); walk.BlockCount(address) > 0; ++index) {
+        uint64_t index = 0, ready = 0;
+        for (uint64_t address = walk.FirstAddress(); walk.BlockCount(address) > 0;) {
             if (walk.StopRequested())
                 break;
-            pool.Take(index, block);
+            if (ready == 0)
+                ready = pool.WaitReady(index);
+            const CheckedBlock &block = pool.Block(index);
             if (!walk.Merge(block))
                 break;
             address += static_cast<uint64_t>(block.count);
+            ++index;
+            // The ready blocks merged, their slots go back to the workers.
+            if (--ready == 0)
+                pool.Release(index);
         }
     }
     return walk.Finish();

@@ -22,8 +22,11 @@ struct CheckedBlock {
 // Reads block.count sectors from block.address into buffer (room for
 // SCAN_BLOCK_SECTORS sectors) and sets whole and failed: a failed read is
 // read again sector by sector, so that the walk ends exactly where reading
-// one sector at a time would end it. Moves the file position.
-void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block);
+// one sector at a time would end it. Seeks and reads (the file position
+// moves), or with positioned reads at offsets (ReadImageFileAt), which
+// several threads may do at once.
+enum class BlockReads { SEEK_AND_READ, POSITIONED };
+void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block, BlockReads how);
 // Checks the block's whole sectors in buffer and sets its rows. Touches
 // nothing else.
 void CheckBlock(const uint8_t *buffer, const ImageLayout &layout, CheckedBlock &block);
