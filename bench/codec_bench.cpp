@@ -6,6 +6,7 @@
 #include "codec.h"
 #include "codec_fast.h"
 #include "codec_reference.h"
+#include "machine_info.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,22 +38,6 @@ struct Pool {
     }
     uint8_t *Sector(int i) { return bytes.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE; }
 };
-
-// "model name" of /proc/cpuinfo, where there is one.
-std::string CpuModel()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);)
-        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
-            return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
-std::string SelectedKernels()
-{
-    return std::string("EDC ") + SelectedEdcRoutine().name + ", P/Q " + SelectedEccKernels().name + ", sector check " +
-           SelectedSectorVerifier().name;
-}
 
 // The kernels a routine runs: the label of its figures.
 enum class Runs { kReference, kEdc, kEcc, kEdcAndEcc, kSectorCheck };
