@@ -23,8 +23,8 @@ struct Command {
 
 const Command Commands[] = {
     {"scan", "scan IMAGE... [--recursive] [--json] [--jobs N]",
-     "list the Form 1 sectors whose sync, address, EDC or ECC are wrong, image after image (--recursive: a folder's\n"
-     "      .cue files and the .bin files none of them names; --jobs: threads, all cores by default)",
+     "list the Form 1 sectors whose sync, address, EDC or ECC are wrong, image after image\n"
+     "      (--recursive: a folder's .cue files, and the .bin files none of them names)",
      {{"--json", false}, {"--recursive", false}, {"--jobs", true}}, 1, true, ScanCommand},
     {"repair", "repair IMAGE [--sector N]... [--backup FILE] [--json] [--jobs N]",
      "regenerate every listed sector, or only sectors N",
@@ -45,6 +45,7 @@ void PrintUsage(std::FILE *to)
     std::fprintf(to,
                  "  %s --help | --version\n"
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
+                 "--jobs N checks on N threads (1 to 64; every core by default).\n"
                  "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
                  PROGRAM_NAME);
 }
