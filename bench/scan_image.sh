@@ -62,7 +62,7 @@ mapfile -t info < <("$tool" info)
 echo "machine: ${info[0]}, $cpus CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 echo "kernels: ${info[1]}"
 echo "image: $sectors sectors, $(stat -c %s "$clean") bytes; median of $runs runs"
-printf '%-46s %8s %8s %7s %10s  %s\n' scan time cat ratio "peak RSS" "CPU, sector check"
+printf '%-56s %8s %8s %7s %10s  %s\n' scan time cat ratio "peak RSS" "CPU, sector check"
 # One figure: label, then the command.
 figure() {
   local label=$1
@@ -73,7 +73,7 @@ figure() {
   scan_time=$(median_of "$@")
   rss=$(peak_rss_kib "$@")
   ratio=$(awk -v s="$scan_time" -v c="$cat_time" 'BEGIN { printf "%.2f", s / c }')
-  printf '%-46s %7ss %7ss %6sx %6s KiB  %s, %s\n' "$label, $(basename "$image")" "$scan_time" "$cat_time" "$ratio" \
+  printf '%-56s %7ss %7ss %6sx %6s KiB  %s, %s\n' "$label, $(basename "$image")" "$scan_time" "$cat_time" "$ratio" \
     "$rss" "${info[0]}" "${info[2]}"
 }
 for image in "$clean" "$damaged"; do
