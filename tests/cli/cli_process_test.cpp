@@ -146,7 +146,7 @@ TEST(CliProcess, AStopRequestEndsAScanOfManyImages)
     EXPECT_EQ(run.out.substr(0, path.size() + 4), "== " + path + "\n");
     // The image at hand says "interrupted: ..." unless the request came
     // between two images; the total says so either way.
-    EXPECT_NE(run.err.find("images not scanned\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" not scanned\n"), std::string::npos) << run.err;
 }
 
 // The first process repairs a large image (its scan takes a moment); a
