@@ -82,6 +82,7 @@ for image in "$clean" "$damaged"; do
   figure "engine parallel walk, $cpus threads" "$tool" scan "$image" 0
   if [ -x "$cli" ]; then
     figure "dravonis-cli scan --jobs 1" "$cli" scan "$image" --jobs 1
+    [ "$cpus" -le 4 ] || figure "dravonis-cli scan --jobs 4" "$cli" scan "$image" --jobs 4
     figure "dravonis-cli scan (default: $cpus jobs)" "$cli" scan "$image"
   fi
 done
