@@ -7,36 +7,26 @@
 #include "codec_fast.h"
 #include "codec_reference.h"
 #include "machine_info.h"
+#include "sector_pool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kPool = 64; // sectors cycled through: 150 KB, in L2 like a freshly read block
-
-struct Pool {
-    std::vector<uint8_t> bytes;
+// Sectors as read from a disc: Form 1 ones with correct codes, or the
+// pool's random bytes.
+struct Pool : SectorPool {
     explicit Pool(bool form1Built)
-        : bytes(static_cast<size_t>(kPool) * CD_SECTOR_SIZE)
     {
-        std::mt19937 rng(1);
-        for (auto &b : bytes)
-            b = static_cast<uint8_t>(rng());
-        for (int i = 0; i < kPool; ++i) {
-            uint8_t *s = Sector(i);
-            s[18] &= static_cast<uint8_t>(~0x20);
-            memcpy(s + 20, s + 16, 4);
-            if (form1Built)
-                RebuildForm1SectorReference(s, 172 + i);
-        }
+        if (form1Built)
+            for (int i = 0; i < kPool; ++i)
+                RebuildForm1SectorReference(Sector(i), 172 + i);
     }
-    uint8_t *Sector(int i) { return bytes.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE; }
 };
 
 // The kernels a routine runs: the label of its figures.

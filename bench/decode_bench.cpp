@@ -3,6 +3,7 @@
 // sectors; every damage pattern runs over a pool of different sectors.
 //   build-perf/bench/decode_bench
 #include "codec.h"
+#include "sector_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kPool = 64;
 constexpr uint32_t kAddress = 4711;
 
 using Damage = void (*)(uint8_t *sector, std::mt19937 &rng);
@@ -68,23 +68,17 @@ void Edit200(uint8_t *s, std::mt19937 &rng)
         s[i] = static_cast<uint8_t>(rng());
 }
 
-struct Pool {
-    std::vector<uint8_t> bytes;
+// Built sectors of one kind, each damaged the same way.
+struct Pool : SectorPool {
     Pool(int kind, Damage damage)
-        : bytes(static_cast<size_t>(kPool) * CD_SECTOR_SIZE)
     {
         std::mt19937 rng(1);
-        for (auto &b : bytes)
-            b = static_cast<uint8_t>(rng());
         for (int i = 0; i < kPool; ++i) {
             uint8_t *s = Sector(i);
-            s[18] &= static_cast<uint8_t>(~0x20);
-            memcpy(s + 20, s + 16, 4);
             BuildSector(s, kind, static_cast<int>(kAddress));
             damage(s, rng);
         }
     }
-    uint8_t *Sector(int i) { return bytes.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE; }
 };
 
 void BM_Diagnose(benchmark::State &state, int kind, Damage damage)
