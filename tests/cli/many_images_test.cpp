@@ -101,6 +101,13 @@ TEST(CliScanMany, RowsPerImageInArgumentOrderAndATotal)
         EXPECT_TRUE(ParseJsonObject(line, fields)) << line;
     }
 
+    // A name JSON must escape.
+    const std::string odd = dir.File("say \"hi\"\\.bin");
+    WriteImage(odd, {172});
+    const CliRun escaped = RunCli({"scan", "--json", odd, c});
+    EXPECT_EQ(Lines(escaped.out).at(0), "{\"image\":\"" + dir.path() + "/say \\\"hi\\\"\\\\.bin\",\"address\":172,"
+                                          "\"msf\":\"00:02:22\",\"reasons\":[\"edc\"]}");
+
     // Clean images only: 0. The same image twice is scanned twice.
     const CliRun clean = RunCli({"scan", c, c});
     EXPECT_EQ(clean.status, 0);
