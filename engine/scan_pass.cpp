@@ -163,6 +163,11 @@ ScanResult ScanWalk::Finish()
 ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
 {
     ScanWalk walk(file, layout, observer);
+    return WalkOnThisThread(file, layout, walk);
+}
+
+ScanResult WalkOnThisThread(ImageHandle file, const ImageLayout &layout, ScanWalk &walk)
+{
     uint8_t buffer[SCAN_BLOCK_SECTORS * CD_SECTOR_SIZE];
     CheckedBlock block;
     for (uint64_t address = walk.FirstAddress(); (block.count = walk.BlockCount(address)) > 0;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,10 +29,16 @@ public:
         : file_(file), layout_(layout), walk_(walk), nextAddress_(walk.FirstAddress()),
           slots_(static_cast<size_t>(workers) * SLOTS_PER_WORKER)
     {
+        // As many as the system gives: a thread that cannot be made (a
+        // limit on threads, no memory for its stack) is one worker less.
         threads_.reserve(static_cast<size_t>(workers));
-        for (int i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { Work(); });
+        try {
+            for (int i = 0; i < workers; ++i)
+                threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error &) {
+        }
     }
+    size_t Workers() const { return threads_.size(); }
     ~ScanPool()
     {
         {
@@ -162,23 +169,25 @@ ScanResult ScanImageFileParallel(ImageHandle file, const ImageLayout &layout, Sc
     ScanWalk walk(file, layout, observer);
     // The merge takes blocks in the order ScanImageFile reads them, and
     // asks the observer the same questions between them.
-    if (walk.BlockCount(walk.FirstAddress()) > 0) {
-        ScanPool pool(file, layout, walk, std::min(jobs, static_cast<int>(MAX_SCAN_JOBS)));
-        uint64_t index = 0, ready = 0;
-        for (uint64_t address = walk.FirstAddress(); walk.BlockCount(address) > 0;) {
-            if (walk.StopRequested())
-                break;
-            if (ready == 0)
-                ready = pool.WaitReady(index);
-            const CheckedBlock &block = pool.Block(index);
-            if (!walk.Merge(block))
-                break;
-            address += static_cast<uint64_t>(block.count);
-            ++index;
-            // The ready blocks merged, their slots go back to the workers.
-            if (--ready == 0)
-                pool.Release(index);
-        }
+    if (walk.BlockCount(walk.FirstAddress()) == 0)
+        return walk.Finish();
+    ScanPool pool(file, layout, walk, std::min(jobs, static_cast<int>(MAX_SCAN_JOBS)));
+    if (pool.Workers() == 0)
+        return WalkOnThisThread(file, layout, walk);
+    uint64_t index = 0, ready = 0;
+    for (uint64_t address = walk.FirstAddress(); walk.BlockCount(address) > 0;) {
+        if (walk.StopRequested())
+            break;
+        if (ready == 0)
+            ready = pool.WaitReady(index);
+        const CheckedBlock &block = pool.Block(index);
+        if (!walk.Merge(block))
+            break;
+        address += static_cast<uint64_t>(block.count);
+        ++index;
+        // The ready blocks merged, their slots go back to the workers.
+        if (--ready == 0)
+            pool.Release(index);
     }
     return walk.Finish();
 }

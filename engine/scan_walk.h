@@ -58,4 +58,8 @@ private:
     uint64_t nextProgress_;
 };
 
+// The whole walk on the calling thread: each block read, checked and
+// merged in turn. Returns walk.Finish().
+ScanResult WalkOnThisThread(ImageHandle file, const ImageLayout &layout, ScanWalk &walk);
+
 #endif
