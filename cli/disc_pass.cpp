@@ -3,13 +3,13 @@
 #include "diagnostics.h"
 #include "output.h"
 
-DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow)
+DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs)
 {
     DiscScan scan;
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         const DiscTrack &track = disc.tracks[i];
         const ScanResult result = disc.files[track.file]->Scan(
-            track.layout, [&](const SectorRow &row) { return onRow(i, row); });
+            track.layout, [&](const SectorRow &row) { return onRow(i, row); }, jobs);
         scan.tracks.push_back(result);
         scan.examined += result.examined;
         scan.listed += result.listed;

@@ -1,4 +1,4 @@
-// `repair IMAGE [--sector N ...] [--backup FILE] [--json]`: scans, then
+// `repair IMAGE [--sector N ...] [--backup FILE] [--json] [--jobs N]`: scans, then
 // regenerates every listed sector or only the ones asked for. The image is
 // opened once and held from the scan's first read to the last write, so
 // the backup holds exactly what the writes replace.
@@ -114,7 +114,8 @@ int RepairCommand(const Arguments &args)
 {
     std::set<uint32_t> wanted;
     FirstAddresses bases;
-    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases))
+    int jobs;
+    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases) || !ScanJobsOption(args, jobs))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
     const std::string &shown = args.positional[0];
@@ -129,7 +130,7 @@ int RepairCommand(const Arguments &args)
     const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
         rows.push_back({row, track});
         return true;
-    });
+    }, jobs);
     if (scan.status == PASS_STOPPED)
         PrintNote(shown, "interrupted during the scan; nothing was written");
     if (scan.status != PASS_COMPLETED)
