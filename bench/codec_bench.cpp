@@ -6,12 +6,12 @@
 #include "codec.h"
 #include "codec_fast.h"
 #include "codec_reference.h"
+#include "machine_info.h"
 #include "sector_pool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,22 +28,6 @@ struct Pool : SectorPool {
                 RebuildForm1SectorReference(Sector(i), 172 + i);
     }
 };
-
-// "model name" of /proc/cpuinfo, where there is one.
-std::string CpuModel()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);)
-        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
-            return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
-std::string SelectedKernels()
-{
-    return std::string("EDC ") + SelectedEdcRoutine().name + ", P/Q " + SelectedEccKernels().name + ", sector check " +
-           SelectedSectorVerifier().name;
-}
 
 // The kernels a routine runs: the label of its figures.
 enum class Runs { kReference, kEdc, kEcc, kEdcAndEcc, kSectorCheck };

@@ -4,8 +4,13 @@
 //       suites' sectors), every code field
 //       correct except in about DAMAGED_PER_MILLE of every 1000 sectors past
 //       171 (one changed byte in sync, header, EDC, parity or data);
-//   scan_tool scan FILE
-//       runs the engine's Scan command and prints the listed addresses;
+//   scan_tool scan FILE [JOBS]
+//       runs the engine's Scan command (the dialog's, one thread) and prints
+//       the listed addresses; with JOBS, the engine's parallel walk on JOBS
+//       threads (0: every core) instead;
+//   scan_tool info
+//       prints the CPU model, the codec kernels selected on it and the
+//       sector check kernel alone (three lines);
 //   scan_tool reference FILE
 //       the scan as the plain loop: one seek and one read per sector, the
 //       reference rebuild and a 2352-byte compare; prints the same list;
@@ -15,6 +20,7 @@
 #include "codec.h"
 #include "engine.h"
 #include "fake_host.h"
+#include "machine_info.h"
 #include "reference_scan.h"
 #include "test_sectors.h"
 
@@ -68,6 +74,28 @@ int Scan(const char *path)
     return 0;
 }
 
+// Prints each row's address as it comes, as Scan does.
+class PrintingObserver final : public ScanObserver {
+public:
+    void OnRow(const SectorRow &row) override { std::printf("%u\n", row.address); }
+};
+
+int ScanParallel(const char *path, int jobs)
+{
+    const ImageHandle file = OpenExistingFile(path, FILE_READ_SHARED, nullptr);
+    if (file == INVALID_IMAGE_HANDLE || !IsRawMode2Image(file)) {
+        std::fprintf(stderr, "%s: cannot open, or not a raw Mode 2 image\n", path);
+        return 1;
+    }
+    PrintingObserver observer;
+    const ScanResult result =
+        ScanImageFileParallel(file, DefaultImageLayout(), observer, jobs == 0 ? DefaultScanJobs() : jobs);
+    CloseImageFile(file);
+    if (result.status != PASS_COMPLETED)
+        std::fprintf(stderr, "%s: the scan ended with status %d\n", path, static_cast<int>(result.status));
+    return result.status == PASS_COMPLETED ? 0 : 1;
+}
+
 int Regenerate(const char *path, int count)
 {
     FakeHost host(path);
@@ -110,11 +138,17 @@ int main(int argc, char **argv)
                     static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)), std::strtoull(argv[5], nullptr, 10));
     if (command == "scan" && argc == 3)
         return Scan(argv[2]);
+    if (command == "scan" && argc == 4)
+        return ScanParallel(argv[2], std::atoi(argv[3]));
+    if (command == "info" && argc == 2) {
+        std::printf("%s\n%s\n%s\n", CpuModel().c_str(), SelectedKernels().c_str(), SelectedSectorVerifier().name);
+        return 0;
+    }
     if (command == "reference" && argc == 3)
         return Reference(argv[2]);
     if (command == "regenerate" && argc == 4)
         return Regenerate(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: scan_tool make FILE SECTORS DAMAGED_PER_MILLE SEED | scan FILE | reference FILE"
-                         " | regenerate FILE N\n");
+    std::fprintf(stderr, "usage: scan_tool make FILE SECTORS DAMAGED_PER_MILLE SEED | scan FILE [JOBS] | info"
+                         " | reference FILE | regenerate FILE N\n");
     return 2;
 }

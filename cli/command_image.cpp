@@ -1,5 +1,6 @@
 #include "command_image.h"
 
+#include "commands.h"
 #include "diagnostics.h"
 #include "file_errors.h"
 #include "platform.h"
@@ -50,12 +51,13 @@ bool CommandImage::Open(FileAccess access)
     return true;
 }
 
-ScanResult CommandImage::Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow)
+ScanResult CommandImage::Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow,
+                               int jobs)
 {
     ScanResult result;
     {
         CommandObserver observer(onRow);
-        result = ScanImageFile(handle_, layout, observer);
+        result = ScanImageFileParallel(handle_, layout, observer, jobs);
     }
     if (result.status == PASS_READ_ERROR)
         PrintNote(path_, ReadErrorText(result.errorAddress));
@@ -97,5 +99,21 @@ bool CommandImage::Finish(bool written)
                                 "the sectors written may not have reached the disk.");
         return false;
     }
+    return true;
+}
+
+bool ScanJobsOption(const Arguments &args, int &jobs)
+{
+    jobs = DefaultScanJobs();
+    if (!args.Has("--jobs"))
+        return true;
+    const std::string value = args.Value("--jobs", "");
+    unsigned long long n;
+    if (!ParseUnsigned(value, MAX_SCAN_JOBS, n) || n == 0) {
+        UsageError("--jobs needs a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", not '" + value +
+                   "'");
+        return false;
+    }
+    jobs = static_cast<int>(n);
     return true;
 }

@@ -4,6 +4,7 @@
 #ifndef DRAVONIS_CLI_COMMAND_IMAGE_H
 #define DRAVONIS_CLI_COMMAND_IMAGE_H
 
+#include "arguments.h"
 #include "engine.h"
 #include "iso9660.h"
 #include <functional>
@@ -23,10 +24,11 @@ public:
     const std::string &Path() const { return path_; }
 
     // Walks layout's range of the image (its kind settled by the caller:
-    // disc_layout.h), handing each row to onRow (which returns false to
-    // stop the walk, as a stop request does). Prints the error line of a
-    // failed read. The result's status says how the walk ended.
-    ScanResult Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow);
+    // disc_layout.h) on jobs threads (1: the calling thread alone), handing
+    // each row to onRow on the calling thread (which returns false to stop
+    // the walk, as a stop request does). Prints the error line of a failed
+    // read. The result's status says how the walk ended.
+    ScanResult Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow, int jobs);
 
     // The ISO 9660 file system of the track from trackFirst up to layout's
     // end, read through the open image: logical block b is sector address
@@ -43,5 +45,9 @@ private:
     std::string path_;
     ImageHandle handle_ = INVALID_IMAGE_HANDLE;
 };
+
+// The threads of a scan: --jobs N (1 to MAX_SCAN_JOBS), else every core.
+// False, after a usage error, for any other value.
+bool ScanJobsOption(const Arguments &args, int &jobs);
 
 #endif

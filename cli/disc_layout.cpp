@@ -53,21 +53,22 @@ int KindOfTrack(TrackType type)
     return type == TrackType::MODE1_2352 ? SECTOR_MODE1 : SECTOR_MODE2_FORM1;
 }
 
-// Reads the first sectors of track and decides its first address. False
-// after printing why when they cannot be read.
+// Reads the first sectors of track and decides its first address from
+// those read before the first that cannot be read whole: a read error is
+// the scan's to report, at the sector where it happens, and a sector the
+// scan never examines (below 172) must not stop it. Always true.
 bool DecideBase(const CommandImage &image, const TrackLayout &track, HeaderBaseDecision &decision)
 {
     const uint64_t lead = track.firstAddress - track.fileFirstAddress;
     const uint64_t length = track.endAddress - track.firstAddress;
     const int count = static_cast<int>(std::min<uint64_t>(length, HEADER_CHECK_SECTORS));
     std::vector<uint8_t> sectors(static_cast<size_t>(count) * CD_SECTOR_SIZE);
-    const int want = count * CD_SECTOR_SIZE;
-    if (SeekImageFile(image.Handle(), static_cast<int64_t>(lead) * CD_SECTOR_SIZE) != 0 ||
-        ReadImageFile(image.Handle(), sectors.data(), want) != want) {
-        PrintNote(image.Path(), ReadErrorText(track.firstAddress));
-        return false;
-    }
-    decision = DecideHeaderBase(HeaderSamplesOf(sectors.data(), static_cast<uint32_t>(count)), track.firstAddress, lead);
+    int whole = 0;
+    if (SeekImageFile(image.Handle(), static_cast<int64_t>(lead) * CD_SECTOR_SIZE) == 0)
+        while (whole < count && ReadImageFile(image.Handle(), sectors.data() + static_cast<size_t>(whole) * CD_SECTOR_SIZE,
+                                              CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
+            ++whole;
+    decision = DecideHeaderBase(HeaderSamplesOf(sectors.data(), static_cast<uint32_t>(whole)), track.firstAddress, lead);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "diagnostics.h"
 #include "output.h"
 
-DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow)
+DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs)
 {
     DiscScan scan;
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
@@ -12,7 +12,7 @@ DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const Secto
         // damaged one gives no map rather than a wrong path.
         track.files = disc.files[track.file]->ReadFiles(track.layout, track.firstAddress);
         const ScanResult result = disc.files[track.file]->Scan(
-            track.layout, [&](const SectorRow &row) { return onRow(i, row); });
+            track.layout, [&](const SectorRow &row) { return onRow(i, row); }, jobs);
         scan.tracks.push_back(result);
         scan.examined += result.examined;
         scan.listed += result.listed;

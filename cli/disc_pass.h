@@ -17,10 +17,11 @@ struct DiscScan {
 };
 
 // Walks every track of disc in order, handing each row with the index of
-// its track (into disc.tracks) to onRow, which returns false to stop. Ends
-// at the first track whose walk does not complete. Reads each track's ISO
-// 9660 file system (DiscTrack::files) just before its walk.
-DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow);
+// its track (into disc.tracks) to onRow, which returns false to stop; each
+// track's sectors are checked on jobs threads. Ends at the first track whose
+// walk does not complete. Reads each track's ISO 9660 file system
+// (DiscTrack::files) just before its walk.
+DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs);
 
 // A sector's output line (output.h's SectorLine) with its place in the
 // track's file system, and the track's number and file in JSON.

@@ -16,31 +16,35 @@ struct Command {
     const char *synopsis;
     const char *description;
     std::vector<OptionSpec> options;
-    size_t positionals;  // exactly this many words besides the options
+    size_t positionals;  // this many words besides the options
+    bool orMore;         // or more
     int (*run)(const Arguments &);
 };
 
 const Command Commands[] = {
-    {"scan", "scan IMAGE [--first-address [T=]N]... [--json]",
-     "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file",
-     {{"--json", false}, {"--first-address", true}}, 1, ScanCommand},
+    {"scan", "scan IMAGE... [--recursive] [--first-address N]... [--json] [--jobs N]",
+     "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file,\n"
+     "      image after image (--recursive: a folder's .cue files, and the .bin files none of them names)",
+     {{"--json", false}, {"--recursive", false}, {"--first-address", true}, {"--jobs", true}}, 1, true, ScanCommand},
     {"repair",
-     "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address [T=]N]... [--json]",
-     "regenerate every listed sector, or only sectors N (--correct: restore correctable sectors from their parity, "
-     "regenerate the rest; --correct-only: leave the rest)",
+     "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address N]... [--json] "
+     "[--jobs N]",
+     "regenerate every listed sector, or only sectors N (--correct: restore correctable sectors from their parity,\n"
+     "      regenerate the rest; --correct-only: leave the rest)",
      {{"--sector", true},
       {"--correct", false},
       {"--correct-only", false},
       {"--backup", true},
       {"--json", false},
-      {"--first-address", true}},
-     1, RepairCommand},
-    {"restore", "restore IMAGE FILE [--first-address [T=]N]... [--force]",
+      {"--first-address", true},
+      {"--jobs", true}},
+     1, false, RepairCommand},
+    {"restore", "restore IMAGE FILE [--first-address N]... [--force]",
      "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
-     {{"--force", false}, {"--first-address", true}}, 2, RestoreCommand},
+     {{"--force", false}, {"--first-address", true}}, 2, false, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
-     {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, SampleCommand},
+     {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, false, SampleCommand},
 };
 
 void PrintUsage(std::FILE *to)
@@ -53,6 +57,7 @@ void PrintUsage(std::FILE *to)
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
                  "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
                  "T=N for track T of a cue sheet.\n"
+                 "--jobs N checks on N threads (1 to 64; every core by default).\n"
                  "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
                  PROGRAM_NAME);
 }
@@ -101,7 +106,7 @@ int main(int argc, char **argv)
             return UsageError(std::string(c.name) + ": " + error);
         if (args.positional.size() < c.positionals)
             return UsageError(std::string(c.name) + ": missing " + (args.positional.empty() ? "IMAGE" : "FILE"));
-        if (args.positional.size() > c.positionals)
+        if (args.positional.size() > c.positionals && !c.orMore)
             return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
         return c.run(args);
     }

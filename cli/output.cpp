@@ -254,6 +254,11 @@ std::string WithTrackFields(const std::string &jsonLine, int track, const std::s
            ",\"track_file\":" + JsonString(file) + "}";
 }
 
+std::string JsonLineWithImage(const std::string &jsonLine, const std::string &image)
+{
+    return "{\"image\":" + JsonString(image) + "," + jsonLine.substr(1);
+}
+
 const char TEXT_OUTPUT_FAILED[] = "Error writing standard output.";
 
 bool PrintLine(const std::string &line)

@@ -59,8 +59,12 @@ std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSyste
 // A JSON line of SectorLine with the track's number and the file that
 // holds it added: ...,"track":2,"track_file":"Disc (Track 2).bin"}
 std::string WithTrackFields(const std::string &jsonLine, int track, const std::string &file);
+// A SectorLine in JSON with "image" first: {"image":"A.bin","address":...}.
+std::string JsonLineWithImage(const std::string &jsonLine, const std::string &image);
 
-// text as a JSON string, quotes included.
+// text as a JSON string, quotes included: `"` and `\` escaped, control
+// characters as \u00XX; other bytes as they are (file names pass as their
+// bytes, UTF-8 on the systems that write them).
 std::string JsonString(const std::string &text);
 
 // Prints line and a newline on standard output, flushed at once where

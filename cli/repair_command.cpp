@@ -1,10 +1,10 @@
 // `repair IMAGE [--sector N ...] [--correct | --correct-only] [--backup FILE]
-// [--json]`: scans, then rewrites every listed sector or only the ones asked
-// for: regenerated (plain repair), or, with --correct, restored from their
-// own parity where the scan found them correctable and regenerated where
-// not; --correct-only leaves those others as they are. The image is opened
-// once and held from the scan's first read to the last write, so the backup
-// holds exactly what the writes replace.
+// [--json] [--jobs N]`: scans, then rewrites every listed sector or only the
+// ones asked for: regenerated (plain repair), or, with --correct, restored
+// from their own parity where the scan found them correctable and
+// regenerated where not; --correct-only leaves those others as they are.
+// The image is opened once and held from the scan's first read to the last
+// write, so the backup holds exactly what the writes replace.
 #include "backup.h"
 #include "commands.h"
 #include "diagnostics.h"
@@ -141,7 +141,8 @@ int RepairCommand(const Arguments &args)
 {
     std::set<uint32_t> wanted;
     FirstAddresses bases;
-    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases))
+    int jobs;
+    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases) || !ScanJobsOption(args, jobs))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
     const bool correct = args.Has("--correct"), correctOnly = args.Has("--correct-only");
@@ -159,7 +160,7 @@ int RepairCommand(const Arguments &args)
     const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
         rows.push_back({row, track});
         return true;
-    });
+    }, jobs);
     if (scan.status == PASS_STOPPED)
         PrintNote(shown, "interrupted during the scan; nothing was written");
     if (scan.status != PASS_COMPLETED)

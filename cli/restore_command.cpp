@@ -1,4 +1,4 @@
-// `restore IMAGE FILE [--first-address [T=]N]... [--force]`: puts back the
+// `restore IMAGE FILE [--first-address N]... [--force]`: puts back the
 // sectors a repair's backup holds, onto the image that repair left, at the
 // addresses the repair used (laid out and confirmed as the repair did).
 #include "backup.h"

@@ -1,46 +1,144 @@
-// `scan IMAGE [--first-address [T=]N]... [--json]`: lists the sectors the
-// dialog's Scan lists, over every examined track of the image, each with
-// its diagnosis and the file it belongs to, then counts every sector by
-// kind. Opens the image's files for reading only, so read-only files and
+// `scan IMAGE... [--recursive] [--first-address N]... [--json]
+// [--jobs N]`: lists the sectors the dialog's Scan lists, over every
+// examined track of each image, image after image, each on every core, each
+// with its diagnosis and the file it belongs to, then counts every sector
+// by kind. Opens the images' files for reading only, so read-only files and
 // media can be checked.
 #include "commands.h"
 #include "diagnostics.h"
 #include "disc_pass.h"
+#include "image_folder.h"
 #include "output.h"
 #include "platform.h"
 
-int ScanCommand(const Arguments &args)
-{
+#include <vector>
+
+namespace {
+
+struct ScanOptions {
     FirstAddresses bases;
-    if (!ParseFirstAddresses(args, bases))
-        return EXIT_ERROR;
-    const bool json = args.Has("--json");
-    const std::string &shown = args.positional[0];
+    bool json = false;
+    int jobs = 1;
+    // More than one image (or a folder): each row says whose it is, and a
+    // total follows the images' summaries.
+    bool named = false;
+};
+
+// What one image's scan came to.
+struct ImageScan {
+    int status = EXIT_ERROR;  // EXIT_CLEAN, EXIT_LISTED or EXIT_ERROR
+    uint64_t examined = 0, listed = 0;
+    bool last = false;        // stopped, or standard output failed: no image after it
+};
+
+// One image: its rows on standard output (in text after a "== IMAGE" line
+// when images are named), its summary or its error on standard error.
+ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
+{
+    ImageScan outcome;
+    if (options.named && !options.json && !PrintLine("== " + argument)) {
+        PrintNote("", TEXT_OUTPUT_FAILED);
+        outcome.last = true;
+        return outcome;
+    }
     Disc disc;
-    if (!OpenDisc(shown, bases, FILE_READ_SHARED, disc))
-        return EXIT_ERROR;
-    CatchStopRequests();
+    if (!OpenDisc(argument, options.bases, FILE_READ_SHARED, disc))
+        return outcome;
     bool printed = true;
-    const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
-        printed = PrintLine(TrackSectorLine(disc, track, row, "", json));
-        return printed;
-    });
+    const DiscScan scan = ScanDisc(
+        disc,
+        [&](size_t track, const SectorRow &row) {
+            const std::string line = TrackSectorLine(disc, track, row, "", options.json);
+            printed = PrintLine(options.named && options.json ? JsonLineWithImage(line, argument) : line);
+            return printed;
+        },
+        options.jobs);
     // The summary object closes the JSON lines of any walk that ran, so a
     // reader learns how it ended.
-    if (json && printed && !scan.tracks.empty())
-        printed = PrintLine(ScanSummaryJson(disc, scan));
+    if (options.json && printed && !scan.tracks.empty()) {
+        const std::string summary = ScanSummaryJson(disc, scan);
+        printed = PrintLine(options.named ? JsonLineWithImage(summary, argument) : summary);
+    }
     printed = FlushOutput() && printed;
     for (auto &file : disc.files)
         file->Finish(false);
+    outcome.examined = scan.examined;
+    outcome.listed = scan.listed;
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
-        return EXIT_ERROR;
+        outcome.last = true;
+        return outcome;
     }
     if (scan.status != PASS_COMPLETED && scan.status != PASS_STOPPED)
+        return outcome;
+    // With --json the counts are in the summary object, and a scan of many
+    // images keeps to one line each: the first line for a person.
+    PrintScanSummary(argument, disc, scan, options.json || options.named);
+    if (scan.status == PASS_STOPPED) {
+        outcome.last = true;
+        return outcome;
+    }
+    outcome.status = scan.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    return outcome;
+}
+
+std::string Count(size_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+int ScanCommand(const Arguments &args)
+{
+    ScanOptions options;
+    options.json = args.Has("--json");
+    if (!ParseFirstAddresses(args, options.bases) || !ScanJobsOption(args, options.jobs))
         return EXIT_ERROR;
-    // With --json the counts are in the summary object; one line for a person.
-    PrintScanSummary(shown, disc, scan, json);
-    if (scan.status == PASS_STOPPED)
+
+    // The images: the arguments in order, each folder (with --recursive)
+    // standing for the images in it.
+    std::vector<std::string> images;
+    bool folders = false, listingFailed = false;
+    for (const std::string &argument : args.positional) {
+        if (!args.Has("--recursive") || !IsFolderPath(argument)) {
+            images.push_back(argument);
+            continue;
+        }
+        folders = true;
+        const size_t before = images.size();
+        if (!ImagesInFolder(argument, images))
+            listingFailed = true;
+        else if (images.size() == before) {
+            PrintNote(argument, "no .cue or .bin file in this folder");
+            listingFailed = true;
+        }
+    }
+    options.named = images.size() != 1 || folders;
+
+    CatchStopRequests();
+    size_t scanned = 0, failed = 0;
+    uint64_t examined = 0, listed = 0;
+    for (const std::string &image : images) {
+        const ImageScan one = ScanOneImage(image, options);
+        ++scanned;
+        failed += one.status == EXIT_ERROR;
+        examined += one.examined;
+        listed += one.listed;
+        if (one.last || StopRequested())
+            break;
+    }
+    if (!options.named)
+        return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+
+    std::string total = "total: " + Count(scanned, "image", "images") + ", " + std::to_string(examined) +
+                        " sectors examined, " + std::to_string(listed) + " listed";
+    if (failed > 0)
+        total += ", " + Count(failed, "image", "images") + " with errors";
+    if (scanned < images.size())
+        total += "; interrupted, " + Count(images.size() - scanned, "image", "images") + " not scanned";
+    PrintNote("", total);
+    if (failed > 0 || listingFailed || scanned < images.size())
         return EXIT_ERROR;
-    return scan.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    return listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 }

@@ -70,6 +70,10 @@ int SeekImageFile(ImageHandle file, int64_t offset);
 // Reads up to count bytes, retrying short reads; returns the bytes read
 // (fewer than count only at the end of the file), or -1 on a read error.
 int ReadImageFile(ImageHandle file, void *buffer, int count);
+// Reads up to count bytes from offset on, as SeekImageFile and
+// ReadImageFile would, but leaves the file position alone, so several
+// threads may read one open file at once (pread, an OVERLAPPED ReadFile).
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count);
 // Writes count bytes, retrying short writes; returns the bytes written, or -1.
 int WriteImageFile(ImageHandle file, const void *buffer, int count);
 // Length of the file in bytes, or -1.
@@ -180,7 +184,7 @@ struct ScanResult {
 
 // Sectors the walk reads at once: 110 KiB, few enough calls to cost next to
 // nothing, small enough to stay in the CPU's cache (and on the dialog
-// thread's stack). A pool would hand out blocks of this size.
+// thread's stack). ScanImageFileParallel hands out blocks of this size.
 constexpr int SCAN_BLOCK_SECTORS = 48;
 
 // The scan's core: checks count sectors read into memory (count * 2352
@@ -212,6 +216,21 @@ public:
 // to the end of the file. Reads, never writes. Status PASS_COMPLETED,
 // PASS_READ_ERROR or PASS_STOPPED.
 ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserver &observer);
+
+// The most threads a parallel scan runs: past a few, reading the file is
+// all that is left to wait for.
+enum { MAX_SCAN_JOBS = 64 };
+// The cores of this machine (at least 1, at most MAX_SCAN_JOBS).
+int DefaultScanJobs();
+
+// ScanImageFile with the checks on jobs threads (at most MAX_SCAN_JOBS;
+// 1 or less is ScanImageFile itself). The file is read in the same blocks,
+// in the same order, and the walk ends where ScanImageFile ends it, so the
+// rows, the result and the questions to the observer are the same for
+// every jobs; the observer is called only on the calling thread. A few
+// blocks past a stop request may be read meanwhile (never more than 4 per
+// thread). Memory: one block of sectors and four blocks of rows per thread.
+ScanResult ScanImageFileParallel(ImageHandle file, const ImageLayout &layout, ScanObserver &observer, int jobs);
 
 // ---- Regenerating one sector -----------------------------------------------
 

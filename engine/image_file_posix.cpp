@@ -132,12 +132,17 @@ int SeekImageFile(ImageHandle file, int64_t offset)
     return lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) ? 0 : -1;
 }
 
-int ReadImageFile(ImageHandle file, void *buffer, int count)
+namespace {
+
+// Up to count bytes through read(to, size, done), which reads at most size
+// bytes to `to`, done bytes in: retries short and interrupted reads.
+template <class Read>
+int ReadFully(void *buffer, int count, Read read)
 {
     char *at = static_cast<char *>(buffer);
     int done = 0;
     while (done < count) {
-        const ssize_t n = read(static_cast<int>(file), at + done, static_cast<size_t>(count - done));
+        const ssize_t n = read(at + done, static_cast<size_t>(count - done), done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -148,6 +153,22 @@ int ReadImageFile(ImageHandle file, void *buffer, int count)
         done += static_cast<int>(n);
     }
     return done;
+}
+
+} // namespace
+
+int ReadImageFile(ImageHandle file, void *buffer, int count)
+{
+    return ReadFully(buffer, count, [&](char *to, size_t size, int) { return read(static_cast<int>(file), to, size); });
+}
+
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count)
+{
+    if (offset < 0)
+        return -1;
+    return ReadFully(buffer, count, [&](char *to, size_t size, int done) {
+        return pread(static_cast<int>(file), to, size, static_cast<off_t>(offset + done));
+    });
 }
 
 int WriteImageFile(ImageHandle file, const void *buffer, int count)

@@ -118,19 +118,50 @@ int SeekImageFile(ImageHandle file, int64_t offset)
     return SetFilePointerEx(static_cast<HANDLE>(file), distance, NULL, FILE_BEGIN) ? 0 : -1;
 }
 
-int ReadImageFile(ImageHandle file, void *buffer, int count)
+namespace {
+
+// Up to count bytes from ReadFile, at the handle's position (where is null)
+// or from offset on: retries short reads. The end of the file is a short
+// count, not an error.
+int ReadFully(HANDLE file, void *buffer, int count, const int64_t *offset)
 {
     char *at = static_cast<char *>(buffer);
     int done = 0;
     while (done < count) {
+        // With an OVERLAPPED on a handle opened without FILE_FLAG_OVERLAPPED
+        // the read is still synchronous, from the OVERLAPPED's offset, not
+        // from the handle's position, which other threads may be using.
+        OVERLAPPED where = {};
+        if (offset) {
+            const uint64_t position = static_cast<uint64_t>(*offset) + static_cast<uint64_t>(done);
+            where.Offset = static_cast<DWORD>(position);
+            where.OffsetHigh = static_cast<DWORD>(position >> 32);
+        }
         DWORD n = 0;
-        if (!ReadFile(static_cast<HANDLE>(file), at + done, static_cast<DWORD>(count - done), &n, NULL))
+        if (!ReadFile(file, at + done, static_cast<DWORD>(count - done), &n, offset ? &where : NULL)) {
+            if (offset && GetLastError() == ERROR_HANDLE_EOF)
+                break;
             return -1;
+        }
         if (n == 0)
             break;
         done += static_cast<int>(n);
     }
     return done;
+}
+
+} // namespace
+
+int ReadImageFile(ImageHandle file, void *buffer, int count)
+{
+    return ReadFully(static_cast<HANDLE>(file), buffer, count, nullptr);
+}
+
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count)
+{
+    if (offset < 0)
+        return -1;
+    return ReadFully(static_cast<HANDLE>(file), buffer, count, &offset);
 }
 
 int WriteImageFile(ImageHandle file, const void *buffer, int count)

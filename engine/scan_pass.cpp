@@ -4,6 +4,7 @@
 #include "codec.h"
 #include "engine.h"
 #include "pass_support.h"
+#include "scan_walk.h"
 
 #include <string.h>
 
@@ -44,43 +45,24 @@ void CountUnexamined(ImageHandle file, const ImageLayout &layout, ScanResult &re
 // Reads up to count sectors from address on into buffer. Returns the whole
 // sectors read (fewer than count only at the end of the file; a trailing
 // partial sector is not counted), or -1 when the seek or the read failed.
-int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count)
+int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count,
+                BlockReads how)
 {
     const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
+    if (how == BlockReads::POSITIONED) {
+        const int bytes = ReadImageFileAt(file, offset, buffer, count * CD_SECTOR_SIZE);
+        return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
+    }
     if (SeekImageFile(file, offset) != 0)
         return -1;
     const int bytes = ReadImageFile(file, buffer, count * CD_SECTOR_SIZE);
     return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
 }
 
-// Reads a block; when that fails, reads it again one sector at a time up to
-// the sector that fails, so that a read error ends the walk exactly where
-// reading sector by sector would end it. Sets failed accordingly.
-int ReadBlock(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count, bool &failed)
-{
-    const int read = ReadSectors(file, layout, address, buffer, count);
-    failed = read < 0;
-    if (!failed)
-        return read;
-    int whole = 0;
-    while (whole < count) {
-        const int one = ReadSectors(file, layout, address + whole, buffer + whole * CD_SECTOR_SIZE, 1);
-        if (one != 1) {
-            failed = one < 0;
-            break;
-        }
-        ++whole;
-    }
-    if (whole == count)
-        failed = false;
-    return whole;
-}
-
 // The damage of a sector of the layout's kind (IsSectorOfKind), or 0.
 // Only sectors of the layout's kind are ever listed, so only they are
-// checked, and a sector
-// that passes the check equals its rebuilt copy: only a failing one is
-// rebuilt, to learn which fields differ.
+// checked, and a sector that passes the check equals its rebuilt copy:
+// only a failing one is rebuilt, to learn which fields differ.
 unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind)
 {
     const bool mode1 = kind == SECTOR_MODE1;
@@ -162,9 +144,6 @@ int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int 
                                       : DiagnoseForm1Sector(sector, address, correctedBytes);
 }
 
-namespace {
-
-} // namespace
 
 int IsSectorOfKind(const uint8_t *sector, int kind)
 {
@@ -216,53 +195,115 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
     return listed;
 }
 
+void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block, BlockReads how)
+{
+    const int count = block.count;
+    const int read = ReadSectors(file, layout, block.address, buffer, count, how);
+    block.failed = read < 0;
+    block.whole = read;
+    if (!block.failed)
+        return;
+    int whole = 0;
+    while (whole < count) {
+        const int one = ReadSectors(file, layout, block.address + whole, buffer + whole * CD_SECTOR_SIZE, 1, how);
+        if (one != 1) {
+            block.failed = one < 0;
+            break;
+        }
+        ++whole;
+    }
+    if (whole == count)
+        block.failed = false;
+    block.whole = whole;
+}
+
+void CheckBlock(const uint8_t *buffer, const ImageLayout &layout, CheckedBlock &block)
+{
+    block.counts = SectorCounts{};
+    block.listed =
+        CheckSectorBlock(buffer, block.whole, static_cast<uint32_t>(block.address), layout, block.rows, &block.counts);
+}
+
+ScanWalk::ScanWalk(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
+    : observer_(observer), result_{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0},
+      first_(layout.firstAddress),
+      // Sector addresses are 32-bit: the walk goes no further.
+      limit_(layout.endAddress < uint64_t{UINT32_MAX} + 1 ? layout.endAddress : uint64_t{UINT32_MAX} + 1),
+      nextProgress_(PROGRESS_INTERVAL)
+{
+    CountUnexamined(file, layout, result_);
+    observer_.OnProgress(0, result_.total);
+}
+
+int ScanWalk::BlockCount(uint64_t address) const
+{
+    if (address >= limit_)
+        return 0;
+    return limit_ - address < SCAN_BLOCK_SECTORS ? static_cast<int>(limit_ - address) : SCAN_BLOCK_SECTORS;
+}
+
+bool ScanWalk::StopRequested()
+{
+    if (!observer_.StopRequested())
+        return false;
+    result_.status = PASS_STOPPED;
+    return true;
+}
+
+bool ScanWalk::Merge(const CheckedBlock &block)
+{
+    for (int i = 0; i < block.listed; ++i)
+        observer_.OnRow(block.rows[i]);
+    result_.listed += static_cast<uint64_t>(block.listed);
+    result_.examined += static_cast<uint64_t>(block.whole);
+    result_.counts.Add(block.counts);
+    if (result_.examined >= nextProgress_) {
+        observer_.OnProgress(result_.examined, result_.total);
+        nextProgress_ = (result_.examined / PROGRESS_INTERVAL + 1) * PROGRESS_INTERVAL;
+    }
+    if (block.failed) {
+        result_.status = PASS_READ_ERROR;
+        result_.errorAddress = block.address + static_cast<uint64_t>(block.whole);
+    }
+    return block.whole == block.count;
+}
+
+ScanResult ScanWalk::Finish()
+{
+    observer_.OnProgress(result_.examined, result_.total);
+    // The file's size promised more whole sectors than the reads gave: a
+    // read came back short in the middle (a failing medium, or the file cut
+    // short under the walk), which must not pass for the end of the image.
+    if (result_.status == PASS_COMPLETED && result_.examined < result_.total) {
+        result_.status = PASS_READ_ERROR;
+        result_.errorAddress = first_ + result_.examined;
+    }
+    return result_;
+}
+
 // The walk ends at the first read that does not return a whole sector: the
 // end of the file, a trailing partial sector (never examined), or an error.
 ScanResult ScanImageFile(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
 {
-    ScanResult result{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0};
-    CountUnexamined(file, layout, result);
-    // Sector addresses are 32-bit: the walk goes no further.
-    const uint64_t limit = layout.endAddress < uint64_t{UINT32_MAX} + 1 ? layout.endAddress : uint64_t{UINT32_MAX} + 1;
-    uint8_t block[SCAN_BLOCK_SECTORS * CD_SECTOR_SIZE];
-    SectorRow rows[SCAN_BLOCK_SECTORS];
-    uint64_t nextProgress = PROGRESS_INTERVAL;
+    ScanWalk walk(file, layout, observer);
+    return WalkOnThisThread(file, layout, walk);
+}
 
-    observer.OnProgress(0, result.total);
-    for (uint64_t address = layout.firstAddress; address < limit;) {
-        if (observer.StopRequested()) {
-            result.status = PASS_STOPPED;
+ScanResult WalkOnThisThread(ImageHandle file, const ImageLayout &layout, ScanWalk &walk)
+{
+    uint8_t buffer[SCAN_BLOCK_SECTORS * CD_SECTOR_SIZE];
+    CheckedBlock block;
+    for (uint64_t address = walk.FirstAddress(); (block.count = walk.BlockCount(address)) > 0;
+         address += static_cast<uint64_t>(block.count)) {
+        if (walk.StopRequested())
             break;
-        }
-        const int count = limit - address < SCAN_BLOCK_SECTORS ? static_cast<int>(limit - address) : SCAN_BLOCK_SECTORS;
-        bool failed;
-        const int whole = ReadBlock(file, layout, address, block, count, failed);
-        const int listed = CheckSectorBlock(block, whole, static_cast<uint32_t>(address), layout, rows, &result.counts);
-        for (int i = 0; i < listed; ++i)
-            observer.OnRow(rows[i]);
-        result.listed += static_cast<uint64_t>(listed);
-        result.examined += static_cast<uint64_t>(whole);
-        if (result.examined >= nextProgress) {
-            observer.OnProgress(result.examined, result.total);
-            nextProgress = (result.examined / PROGRESS_INTERVAL + 1) * PROGRESS_INTERVAL;
-        }
-        if (failed) {
-            result.status = PASS_READ_ERROR;
-            result.errorAddress = address + static_cast<uint64_t>(whole);
-        }
-        if (whole < count)
+        block.address = address;
+        ReadBlock(file, layout, buffer, block, BlockReads::SEEK_AND_READ);
+        CheckBlock(buffer, layout, block);
+        if (!walk.Merge(block))
             break;
-        address += static_cast<uint64_t>(count);
     }
-    observer.OnProgress(result.examined, result.total);
-    // The file's size promised more whole sectors than the reads gave: a
-    // read came back short in the middle (a failing medium, or the file cut
-    // short under the walk), which must not pass for the end of the image.
-    if (result.status == PASS_COMPLETED && result.examined < result.total) {
-        result.status = PASS_READ_ERROR;
-        result.errorAddress = layout.firstAddress + result.examined;
-    }
-    return result;
+    return walk.Finish();
 }
 
 namespace {

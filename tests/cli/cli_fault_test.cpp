@@ -28,9 +28,12 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::string> &more = {})
+Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::string> &more = {},
+                     const std::string &jobs = "")
 {
     Arguments args;
+    if (!jobs.empty())
+        args.options["--jobs"] = {jobs};
     args.positional = {TheFakeImage.path};
     args.positional.insert(args.positional.end(), more.begin(), more.end());
     testing::internal::CaptureStdout();
@@ -84,6 +87,45 @@ TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
             EXPECT_TRUE(TheFakeImage.writeLog.empty());
             EXPECT_EQ(TheFakeImage.bytes, image.Bytes());
             EXPECT_FALSE(TheFakeImage.isOpen);
+        }
+    }
+}
+
+// Many threads read the image at once: the walk still ends at the first
+// sector that cannot be read whole, with the same rows and the same lines.
+TEST_F(CliFaultTest, ReadFaultsGiveTheSameAccountOnAnyNumberOfThreads)
+{
+    image = TestImage::Clean(1200);
+    for (uint32_t a = 175; a < 1350; a += 29)
+        image.At(a)[2073] ^= 1;
+    for (const FileFault &f : ScanFaults) {
+        for (const uint32_t sector : {172u, 219u, 220u, 700u, 1349u}) {
+            SCOPED_TRACE(testing::Message() << f.name << " at " << sector);
+            std::vector<Outcome> runs;
+            for (auto command : {ScanCommand, RepairCommand}) {
+                for (const char *jobs : {"1", "2", "7"}) {
+                    TheFakeImage = FakeImageFile();
+                    TheFakeImage.bytes = image.Bytes();
+                    f.Inject(sector);
+                    runs.push_back(RunInProcess(command, {}, jobs));
+                }
+            }
+            // A seek fails only where a read starts: at a block's first
+            // sector (every 48 from 172), as on one thread.
+            const bool strikes = f.where != &FakeImageFile::failSeekTo || (sector - SCAN_FIRST_ADDRESS) % 48 == 0;
+            if (strikes) {
+                EXPECT_EQ(runs[0].status, EXIT_ERROR);
+                EXPECT_NE(runs[0].err.find("Error reading file at sector " + std::to_string(sector) + "."),
+                          std::string::npos)
+                    << runs[0].err;
+            }
+            EXPECT_EQ(runs[0].out.empty(), sector <= 175);
+            for (size_t i = 1; i < runs.size(); ++i) {
+                const Outcome &first = runs[i < 3 ? 0 : 3];
+                EXPECT_EQ(runs[i].status, first.status) << i;
+                EXPECT_EQ(runs[i].err, first.err) << i;
+                EXPECT_EQ(runs[i].out, first.out) << i;
+            }
         }
     }
 }

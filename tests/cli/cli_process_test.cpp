@@ -22,17 +22,18 @@ const char LargeImageLines[] = "913450 202:59:25 edc codes\n"
                                "1826749 405:56:49 address codes\n";
 
 // True once process pid holds the exclusive lock of the file at path, as
-// /proc/locks shows it ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF").
+// /proc/locks shows it ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF"),
+// or with shared true its shared lock (READ).
 // Looking, rather than trying to open the file, keeps the test from taking
 // the lock itself.
-bool HoldsLock(int pid, const std::string &path)
+bool HoldsLock(int pid, const std::string &path, bool shared)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return false;
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
     // "literal" + std::to_string(...) here.
-    std::string holder = " WRITE ";
+    std::string holder = shared ? " READ " : " WRITE ";
     holder += std::to_string(pid);
     holder += ' ';
     std::string inode = ":";
@@ -46,11 +47,11 @@ bool HoldsLock(int pid, const std::string &path)
     return false;
 }
 
-bool WaitForLock(int pid, const std::string &path)
+bool WaitForLock(int pid, const std::string &path, bool shared = false)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (HoldsLock(pid, path))
+        if (HoldsLock(pid, path, shared))
             return true;
         if (kill(pid, 0) != 0)
             return false;
@@ -126,6 +127,26 @@ TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
     for (uint32_t a : LargeImage::Damaged())
         EXPECT_EQ(ReadSectorAt(path, a), LargeImage::DamagedSector(a)) << a;
     EXPECT_LE(LargeImage::AllocatedBytes(path), repair.allocated);
+}
+
+// A stop request during a scan of many images ends the scan of the image at
+// hand and leaves the rest unscanned, and the total says so.
+TEST(CliProcess, AStopRequestEndsAScanOfManyImages)
+{
+    TempDir dir;
+    const std::string path = dir.File("large.bin");
+    LargeImage::Write(path);
+    CliProcess *const process = StartCli({"scan", path, path, path});
+    const bool held = WaitForLock(CliPid(process), path, true);
+    if (held)
+        kill(CliPid(process), SIGINT);
+    const CliRun run = FinishCli(process);
+    ASSERT_TRUE(held) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out.substr(0, path.size() + 4), "== " + path + "\n");
+    // The image at hand says "interrupted: ..." unless the request came
+    // between two images; the total says so either way.
+    EXPECT_NE(run.err.find(" not scanned\n"), std::string::npos) << run.err;
 }
 
 // The first process repairs a large image (its scan takes a moment); a

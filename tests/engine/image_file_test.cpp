@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -289,3 +292,49 @@ TEST(ImageFile, ServesOffsetsPast4GiB)
 }
 
 } // namespace
+
+// Positioned reads: what a seek and a read there give, the file position
+// left alone, a short count at the end, and threads reading one handle.
+TEST(ReadImageFileAt, ReadsWhereToldAndLeavesThePositionAlone)
+{
+    TempDir dir;
+    const std::string path = dir.File("at.bin");
+    std::vector<uint8_t> bytes(100000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const ImageHandle file = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    ASSERT_EQ(SeekImageFile(file, 10), 0);
+    std::vector<uint8_t> got(5000);
+    EXPECT_EQ(ReadImageFileAt(file, 60000, got.data(), 5000), 5000);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 60000));
+    EXPECT_EQ(ReadImageFileAt(file, 98000, got.data(), 5000), 2000);  // the end of the file
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 2000, bytes.begin() + 98000));
+    EXPECT_EQ(ReadImageFileAt(file, 100000, got.data(), 5000), 0);
+    EXPECT_EQ(ReadImageFileAt(file, 200000, got.data(), 5000), 0);
+    EXPECT_EQ(ReadImageFileAt(file, -1, got.data(), 5000), -1);
+    // The position is still 10.
+    uint8_t first[4];
+    EXPECT_EQ(ReadImageFile(file, first, 4), 4);
+    EXPECT_TRUE(std::equal(first, first + 4, bytes.begin() + 10));
+
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            std::vector<uint8_t> buffer(3000);
+            for (int64_t offset = t * 1000; offset + 3000 <= 100000; offset += 4 * 997) {
+                if (ReadImageFileAt(file, offset, buffer.data(), 3000) != 3000 ||
+                    !std::equal(buffer.begin(), buffer.end(), bytes.begin() + offset))
+                    ++wrong[static_cast<size_t>(t)];
+            }
+        });
+    for (std::thread &r : readers)
+        r.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    CloseImageFile(file);
+}

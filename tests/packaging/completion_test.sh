@@ -39,7 +39,8 @@ expect() {
 expect "repair|restore" dravonis-cli re
 expect "scan" dravonis-cli sc
 expect "--version" dravonis-cli --v
-expect "--json" dravonis-cli scan --j
+expect "--jobs|--json" dravonis-cli scan --j
+expect "--recursive" dravonis-cli scan --r
 expect "--sector" dravonis-cli repair game.bin --sec
 expect "--backup" dravonis-cli repair game.bin --b
 expect "--sectors|--seed" dravonis-cli sample --se
@@ -53,6 +54,9 @@ expect "game.bin|game.cue|games" dravonis-cli repair ga
 expect "games/disc1" dravonis-cli scan games/
 expect "games/disc1/track.bin" dravonis-cli scan games/disc1/
 expect "two words.bin" dravonis-cli scan two
+# scan takes many images; repair one.
+expect "game.bin|game.cue|games" dravonis-cli scan game.bin ga
+expect "" dravonis-cli repair game.bin ga
 
 # Option values: numbers get nothing, the backup any file; they are no IMAGE.
 expect "" dravonis-cli repair game.bin --sector ""

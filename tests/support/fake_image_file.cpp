@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 FakeImageFile TheFakeImage;
 
@@ -113,6 +114,17 @@ int ReadImageFile(ImageHandle file, void *buffer, int count)
         f.truncateAfterReadTo = -1;
     }
     return n;
+}
+
+// A seek and a read in one, under a lock of its own: the parallel scan's
+// threads read at once. Faults strike as they would for the two calls.
+int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count)
+{
+    static std::mutex one;
+    const std::lock_guard<std::mutex> lock(one);
+    if (SeekImageFile(file, offset) != 0)
+        return -1;
+    return ReadImageFile(file, buffer, count);
 }
 
 int WriteImageFile(ImageHandle file, const void *buffer, int count)
