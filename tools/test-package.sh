@@ -52,7 +52,8 @@ page=$usr/share/man/man1/dravonis-cli.1.gz
 MANWIDTH=80 MANPAGER=cat man --warnings -l "$page" >"$work/man.out" 2>"$work/man.err" || fail "man -l $page failed"
 [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man warns about the page"; }
 for text in "dravonis-cli $version" "EXIT STATUS" "BACKUP FILE" "EXAMPLES" "dravonis-cli scan IMAGE"; do
-  grep -qF "$text" "$work/man.out" || fail "man page lacks '$text'"
+  # Justified lines may carry two spaces between words.
+  tr -s ' ' <"$work/man.out" | grep -qF "$text" || fail "man page lacks '$text'"
 done
 
 completion=$usr/share/bash-completion/completions/dravonis-cli
