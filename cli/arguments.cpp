@@ -31,6 +31,10 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
             return false;
         }
         std::vector<std::string> &values = out.options[name];
+        if (!values.empty() && option->takesValue && !option->repeats) {
+            error = "option '" + name + "' is given more than once";
+            return false;
+        }
         if (!option->takesValue) {
             if (equals != std::string::npos) {
                 error = "option '" + name + "' takes no value";
@@ -41,7 +45,8 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
             values.push_back(word.substr(equals + 1));
         } else if (i + 1 < words.size()) {
             values.push_back(words[++i]);
-        } else {
+        }
+        if (option->takesValue && (values.empty() || values.back().empty())) {
             error = "option '" + name + "' needs a value";
             return false;
         }

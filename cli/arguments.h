@@ -10,6 +10,7 @@
 struct OptionSpec {
     const char *name;  // with its leading dashes: "--sector"
     bool takesValue;
+    bool repeats = false;  // its value may be given more than once (--sector 1 --sector 2)
 };
 
 struct Arguments {
@@ -21,7 +22,8 @@ struct Arguments {
     std::string Value(const std::string &name, const std::string &fallback) const;
 };
 
-// False with a one-line error for an unknown option or a missing value.
+// False with a one-line error for an unknown option, a missing or empty
+// value, or an option that does not repeat given twice.
 // A lone "-" is positional; "--" makes every later word positional.
 bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
                     std::string &error);

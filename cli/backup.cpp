@@ -28,6 +28,13 @@ const char TEXT_BACKUP_DAMAGED[] = "The backup file is truncated or damaged; not
 const char TEXT_BACKUP_CHECKSUM[] = "The backup file is damaged (a checksum does not match); nothing was restored.";
 const char TEXT_OTHER_IMAGE[] = "The backup was made from an image of another size; nothing was restored.";
 const char TEXT_PARTLY_RESTORED[] = "Error writing file; the image is only partly restored.";
+const char TEXT_NOTHING_RESTORED[] = "Error writing file; nothing was restored.";
+const char TEXT_BACKUP_READ_PARTLY[] = "Error reading the backup file; the image is only partly restored.";
+const char TEXT_RESTORE_NOT_SYNCED[] =
+    "Error writing file: flushing the image failed; the restored sectors may not be on the disk.";
+// Not shown: how the walks over a backup say that they were told to stop.
+const char TEXT_STOPPED[] = "stopped";
+const char TEXT_BACKUP_IS_IMAGE[] = "The backup is the image itself; nothing was restored.";
 
 void PutLe(uint8_t *at, uint64_t value, int bytes)
 {
@@ -140,7 +147,8 @@ uint32_t Crc32(const uint8_t *bytes, size_t count)
 }
 
 bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
-                 const std::vector<PlannedWrite> &writes, const std::string &backupPath, FileFailure &failure)
+                 const std::vector<PlannedWrite> &writes, const std::string &backupPath,
+                 const std::function<bool()> &stopRequested, FileFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
     if (size < 0) {
@@ -162,6 +170,13 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
     PutLe(header + 20, Crc32(header, 20), 4);
     bool written = WriteImageFile(out, header, HEADER_SIZE) == HEADER_SIZE;
     for (size_t i = 0; i < writes.size() && written; ++i) {
+        // A large backup takes a while: a stop request is answered here,
+        // and a backup of a repair that will not run is no use to anyone.
+        if (stopRequested()) {
+            DiscardNewFile(out, backupPath.c_str());
+            failure = {backupPath, "", true};
+            return false;
+        }
         const uint32_t address = writes[i].address;
         uint8_t record[RECORD_SIZE];
         uint8_t *original = record + RECORD_SECTOR;
@@ -187,7 +202,8 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
         failure = {backupPath, TEXT_BACKUP_WRITE};
         return false;
     }
-    if (CloseImageFile(out) != 0) {
+    // The name too must survive a power cut, or the backup is lost with it.
+    if (CloseImageFile(out) != 0 || SyncFolderOf(backupPath.c_str()) != 0) {
         std::remove(backupPath.c_str());
         failure = {backupPath, TEXT_BACKUP_WRITE};
         return false;
@@ -196,12 +212,18 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
 }
 
 bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
-                   const std::string &backupPath, bool force,
-                   RestoreReport &report, FileFailure &failure)
+                   const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
+                   FileFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
     if (size < 0) {
         failure = {imagePath, "Error reading file."};
+        return false;
+    }
+    FileIdentity imageIdentity, backupIdentity;
+    if (ImageFileIdentity(image, &imageIdentity) == 0 && PathFileIdentity(backupPath.c_str(), &backupIdentity) == 0 &&
+        imageIdentity == backupIdentity) {
+        failure = {backupPath, TEXT_BACKUP_IS_IMAGE};
         return false;
     }
     OpenFailure why = OPEN_OK;
@@ -215,6 +237,9 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fil
     // gets half-way into the image.
     bool aboutImage = false;  // the problem is the image's, not the backup's
     std::string problem = ReadBackup(in, size, fileFirstAddress, report.oldFormat, [&](const Record &r) -> std::string {
+        ++report.records;
+        if (steps.stopRequested())
+            return TEXT_STOPPED;
         if (force || report.oldFormat)
             return "";
         aboutImage = true;
@@ -231,32 +256,47 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fil
                " no longer holds what the repair wrote (another image, or changed since); nothing was restored."
                " --force restores anyway.";
     });
+    if (problem == TEXT_STOPPED) {
+        CloseImageFile(in);
+        report.stopped = true;
+        return false;
+    }
     if (!problem.empty()) {
         CloseImageFile(in);
         failure = {aboutImage ? imagePath : backupPath, problem};
         return false;
     }
+    // Each sector goes back through the guarded write: a torn write puts
+    // the bytes it met back, so that a second restore still recognises
+    // every sector and finishes the job.
     bool wrote = true;
     problem = ReadBackup(in, size, fileFirstAddress, report.oldFormat, [&](const Record &r) -> std::string {
-        // The file may have been cut short by another program meanwhile.
-        const int64_t offset = OffsetIn(fileFirstAddress, r.address);
-        wrote = ImageFileSize(image) >= offset + CD_SECTOR_SIZE && SeekImageFile(image, offset) == 0 &&
-                WriteImageFile(image, r.original, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
+        if (steps.stopRequested())
+            return TEXT_STOPPED;
+        uint8_t now[CD_SECTOR_SIZE];
+        wrote = ReadSector(image, fileFirstAddress, r.address, now) &&
+                WriteSectorInPlace(image, OffsetIn(fileFirstAddress, r.address), r.original, now);
         if (!wrote)
             return TEXT_PARTLY_RESTORED;
         report.restored.push_back(r.address);
-        return "";
+        return steps.onRestored(r.address) ? "" : TEXT_STOPPED;
     });
     CloseImageFile(in);
-    if (problem.empty() && SyncImageFile(image) != 0)
-        problem = TEXT_PARTLY_RESTORED, wrote = false;
-    if (!problem.empty()) {
+    if (problem == TEXT_STOPPED) {
+        report.stopped = true;
+        problem.clear();
+    }
+    const bool synced = report.restored.empty() || SyncImageFile(image) == 0;
+    if (!problem.empty() || !synced) {
         // Whatever stopped it, some sectors may be back.
-        if (!wrote || !report.restored.empty())
-            failure = {imagePath, TEXT_PARTLY_RESTORED};
+        const bool some = !report.restored.empty();
+        if (!wrote)
+            failure = {imagePath, some ? TEXT_PARTLY_RESTORED : TEXT_NOTHING_RESTORED};
+        else if (!problem.empty())
+            failure = {backupPath, some ? TEXT_BACKUP_READ_PARTLY : TEXT_BACKUP_READ};
         else
-            failure = {backupPath, problem};
+            failure = {imagePath, TEXT_RESTORE_NOT_SYNCED};
         return false;
     }
-    return true;
+    return !report.stopped;
 }

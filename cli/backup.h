@@ -23,13 +23,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-// Why a backup or restore stopped: the file concerned and the text to show.
+// Why a backup or restore stopped: the file concerned and the text to show;
+// or, with stopped, a stop request answered (no text).
 struct FileFailure {
     std::string path;
     std::string text;
+    bool stopped = false;
 };
 
 // CRC-32 of IEEE 802.3 (reflected 0xEDB88320, initial and final XOR
@@ -48,23 +51,38 @@ struct PlannedWrite {
 // Reads the sectors to be rewritten (addresses increasing, each a whole
 // sector of the image, whose first sector has address fileFirstAddress)
 // from the open image and writes them to a new backup file, flushed to the
-// disk, with the image's permission bits at most. Refuses an existing
-// backupPath. On failure no backup file is left behind.
+// disk (its folder too, for its name), with the image's permission bits at
+// most. Refuses an existing backupPath. stopRequested is asked between
+// records: true ends it (failure.stopped). On failure no backup file is
+// left behind.
 bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
-                 const std::vector<PlannedWrite> &writes, const std::string &backupPath, FileFailure &failure);
+                 const std::vector<PlannedWrite> &writes, const std::string &backupPath,
+                 const std::function<bool()> &stopRequested, FileFailure &failure);
+
+// What a restore asks and tells as it goes.
+struct RestoreSteps {
+    std::function<bool()> stopRequested;          // asked before each record, while checking and writing
+    std::function<bool(uint32_t)> onRestored;     // after each sector written back; false stops
+};
 
 struct RestoreReport {
     std::vector<uint32_t> restored;  // addresses written back, in order
+    uint32_t records = 0;            // in the backup, as far as it was read
     bool oldFormat = false;          // a backup without checksums
+    bool stopped = false;            // a stop request, or onRestored, ended it
 };
 
 // Checks the whole backup file first: its checksums, its order, the image's
 // size and (unless force) that every sector it holds is in the image as the
 // repair left it (rewritten, or never written). Then writes every record
-// back in place and flushes the image, which stays open. The image's first
-// sector has address fileFirstAddress, as it had for the repair.
+// back in place, each through the guarded write (a torn write is undone),
+// and flushes the image, which stays open. The image's first sector has
+// address fileFirstAddress, as it had for the repair. A backup that is the
+// image itself is refused. False when it did not restore every record: a
+// stop (report.stopped, no failure text) or failure says why; the sectors
+// written back before that are in report.restored, and flushed.
 bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
-                   const std::string &backupPath, bool force,
-                   RestoreReport &report, FileFailure &failure);
+                   const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
+                   FileFailure &failure);
 
 #endif

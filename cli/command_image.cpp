@@ -51,6 +51,15 @@ bool CommandImage::Open(FileAccess access)
     return true;
 }
 
+bool CommandImage::IsFileAt(const std::string &path) const
+{
+    if (path == path_)
+        return true;
+    FileIdentity opened, named;
+    return ImageFileIdentity(handle_, &opened) == 0 && PathFileIdentity(path.c_str(), &named) == 0 &&
+           opened == named;
+}
+
 ScanResult CommandImage::Scan(const ImageLayout &layout, const std::function<bool(const SectorRow &)> &onRow,
                                int jobs)
 {
@@ -93,10 +102,21 @@ bool CommandImage::Finish(bool written)
     const ImageHandle file = handle_;
     handle_ = INVALID_IMAGE_HANDLE;
     const bool synced = !written || SyncImageFile(file) == 0;
+    // A file renamed over the image meanwhile: the writes went to the file
+    // that was opened, and the path now names another one that holds none
+    // of them. Success would be a lie about the file the user names.
+    FileIdentity opened, named;
+    const bool replaced = written && ImageFileIdentity(file, &opened) == 0 &&
+                          (PathFileIdentity(path_.c_str(), &named) != 0 || !(opened == named));
     const bool closed = CloseImageFile(file) == 0;
     if (!synced || !closed) {
         PrintNote(path_, "Error writing file: flushing or closing the image failed; "
                                 "the sectors written may not have reached the disk.");
+        return false;
+    }
+    if (replaced) {
+        PrintNote(path_, "the file was replaced (renamed or moved over) during the command: the sectors were "
+                         "written to the file it named before, and this path now names another file.");
         return false;
     }
     return true;

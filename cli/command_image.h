@@ -22,6 +22,8 @@ public:
     bool Open(FileAccess access);
     ImageHandle Handle() const { return handle_; }
     const std::string &Path() const { return path_; }
+    // True when the open image is the file at path, by whatever name.
+    bool IsFileAt(const std::string &path) const;
 
     // Walks layout's range of the image (its kind settled by the caller:
     // disc_layout.h) on jobs threads (1: the calling thread alone), handing
@@ -37,8 +39,9 @@ public:
     IsoMap ReadFiles(const ImageLayout &layout, uint64_t trackFirst) const;
 
     // Flushes (when written is true) and closes the image; false, after
-    // printing why, when either failed: what was written may not be on
-    // the disk.
+    // printing why, when either failed (what was written may not be on the
+    // disk), or when the path no longer names the file written to (another
+    // file was renamed over it meanwhile).
     bool Finish(bool written);
 
 private:

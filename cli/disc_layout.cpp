@@ -11,22 +11,26 @@
 
 namespace {
 
-// A sector address as decimal or as mm:ss:ff.
+// The last address a sector header can carry: 99:59:74 (its minutes are two
+// BCD digits). A base past it would be written into every header wrapped.
+constexpr uint64_t LAST_HEADER_ADDRESS = 99 * CD_SECTORS_PER_MINUTE + 59 * CD_SECTORS_PER_SECOND + 74;
+
+// A sector address as decimal or as mm:ss:ff, at most LAST_HEADER_ADDRESS.
 bool ParseAddress(const std::string &text, uint64_t &address)
 {
     unsigned long long value;
-    if (ParseUnsigned(text, LAYOUT_ADDRESS_LIMIT - 1, value)) {
+    if (ParseUnsigned(text, LAST_HEADER_ADDRESS, value)) {
         address = value;
         return true;
     }
     if (text.size() < 8 || text[text.size() - 3] != ':' || text[text.size() - 6] != ':')
         return false;
     unsigned long long m, s, f;
-    if (!ParseUnsigned(text.substr(0, text.size() - 6), 999999, m) ||
+    if (!ParseUnsigned(text.substr(0, text.size() - 6), 99, m) ||
         !ParseUnsigned(text.substr(text.size() - 5, 2), 59, s) || !ParseUnsigned(text.substr(text.size() - 2), 74, f))
         return false;
     address = m * CD_SECTORS_PER_MINUTE + s * CD_SECTORS_PER_SECOND + f;
-    return address < LAYOUT_ADDRESS_LIMIT;
+    return true;
 }
 
 // The kind of a bare image from its first sector: the sync pattern and mode
@@ -87,6 +91,53 @@ bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &track
     return true;
 }
 
+// The sectors of track's file that it examines, as offsets in the file (in
+// sectors): rebasing a track moves its addresses, never its bytes.
+struct FileSpan {
+    uint64_t from, to;
+};
+FileSpan SpanInFile(const DiscTrack &track)
+{
+    const uint64_t base = track.layout.fileFirstAddress;
+    const uint64_t end = std::max(track.layout.endAddress, track.layout.firstAddress);
+    return {track.layout.firstAddress - base, end - base};
+}
+
+// A sheet that names one file twice lays it out twice: every sector of it
+// would be listed, rewritten and backed up twice (the second time at an
+// address its header does not carry). Each sector of a file is examined
+// once, by the first track that holds it: a later track keeps only what
+// lies beyond the earlier ones, and is dropped, with a note, when nothing
+// does. True when track is dropped.
+bool ExaminedElsewhere(const Disc &disc, DiscTrack &track, const std::string &prefix)
+{
+    bool clipped = false;
+    for (const DiscTrack &earlier : disc.tracks) {
+        if (earlier.file != track.file)
+            continue;
+        const FileSpan mine = SpanInFile(track), theirs = SpanInFile(earlier);
+        if (mine.from >= theirs.to || theirs.from >= mine.to || mine.from == mine.to)
+            continue;
+        clipped = true;
+        const uint64_t base = track.layout.fileFirstAddress;
+        if (mine.from >= theirs.from && mine.to <= theirs.to)
+            track.layout.endAddress = track.layout.firstAddress;  // wholly examined already
+        else if (mine.from >= theirs.from)
+            track.layout.firstAddress = base + theirs.to;
+        else
+            track.layout.endAddress = std::min(track.layout.endAddress, base + theirs.from);
+    }
+    if (!clipped)
+        return false;
+    const bool dropped = track.layout.endAddress <= track.layout.firstAddress;
+    PrintNote(disc.files[track.file]->Path(),
+              prefix + (dropped ? "holds only sectors an earlier track of this file holds (the cue sheet names the "
+                                  "file more than once); they are examined once, with that track"
+                                : "shares sectors with an earlier track of this file (the cue sheet names the file "
+                                  "more than once); they are examined once, with that track"));
+    return dropped;
+}
+
 } // namespace
 
 bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
@@ -100,8 +151,8 @@ bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
         uint64_t address;
         if ((equals != std::string::npos && (!ParseUnsigned(value.substr(0, equals), 99, track) || track == 0)) ||
             !ParseAddress(equals == std::string::npos ? value : value.substr(equals + 1), address)) {
-            UsageError("--first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff), not '" + value +
-                       "'");
+            UsageError("--first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to "
+                       "449999 (99:59:74), not '" + value + "'");
             return false;
         }
         out.byTrack[static_cast<int>(track)] = address;
@@ -142,10 +193,10 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
     }
 
     for (TrackLayout &t : tracks) {
-        // A file a sheet names twice is opened once: a second open would
-        // meet the first one's lock.
+        // A file a sheet names twice, by one name or two (a link, "./"), is
+        // opened once: a second open would meet the first one's lock.
         size_t file = 0;
-        while (file < disc.files.size() && disc.files[file]->Path() != t.path)
+        while (file < disc.files.size() && !disc.files[file]->IsFileAt(t.path))
             ++file;
         if (file == disc.files.size()) {
             disc.files.push_back(std::make_unique<CommandImage>(t.path));
@@ -207,6 +258,8 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
         track.firstAddress = t.firstAddress;
         const uint64_t examinedFrom = std::max<uint64_t>(t.firstAddress, SCAN_FIRST_ADDRESS);
         track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
+        if (ExaminedElsewhere(disc, track, prefix))
+            continue;
         disc.tracks.push_back(track);
     }
     return true;

@@ -2,6 +2,7 @@
 // line and for scripts, over the same engine as the dialog.
 #include "commands.h"
 #include "diagnostics.h"
+#include "output.h"
 #include "platform.h"
 
 #include <cstdio>
@@ -25,23 +26,23 @@ const Command Commands[] = {
     {"scan", "scan IMAGE... [--recursive] [--first-address N]... [--json] [--jobs N]",
      "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file,\n"
      "      image after image (--recursive: a folder's .cue files, and the .bin files none of them names)",
-     {{"--json", false}, {"--recursive", false}, {"--first-address", true}, {"--jobs", true}}, 1, true, ScanCommand},
+     {{"--json", false}, {"--recursive", false}, {"--first-address", true, true}, {"--jobs", true}}, 1, true, ScanCommand},
     {"repair",
      "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address N]... [--json] "
      "[--jobs N]",
-     "regenerate every listed sector, or only sectors N (--correct: restore correctable sectors from their parity,\n"
+     "regenerate every listed sector, or only sectors N (T=N: of track T; --correct: restore correctable sectors from their parity,\n"
      "      regenerate the rest; --correct-only: leave the rest)",
-     {{"--sector", true},
+     {{"--sector", true, true},
       {"--correct", false},
       {"--correct-only", false},
       {"--backup", true},
       {"--json", false},
-      {"--first-address", true},
+      {"--first-address", true, true},
       {"--jobs", true}},
      1, false, RepairCommand},
     {"restore", "restore IMAGE FILE [--first-address N]... [--force]",
      "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
-     {{"--force", false}, {"--first-address", true}}, 2, false, RestoreCommand},
+     {{"--force", false}, {"--first-address", true, true}}, 2, false, RestoreCommand},
     {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, false, SampleCommand},
@@ -82,17 +83,36 @@ int UsageError(const std::string &text)
     return EXIT_ERROR;
 }
 
+namespace {
+
+// What --help and --version print is their whole result: a full disk or a
+// closed pipe makes them fail like any other command.
+int Printed()
+{
+    if (FlushOutput())
+        return EXIT_CLEAN;
+    PrintNote("", TEXT_OUTPUT_FAILED);
+    return EXIT_ERROR;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Before anything is opened, and before a stop request can come at a
+    // moment the program does not expect.
+    if (!GuardStandardStreams())
+        return EXIT_ERROR;
+    CatchStopRequests();
     SetUpStandardOutput();
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (AsksFor(words, "--help") || AsksFor(words, "-h")) {
         PrintUsage(stdout);
-        return EXIT_CLEAN;
+        return Printed();
     }
     if (AsksFor(words, "--version")) {
         std::printf("%s %s\n", PROGRAM_NAME, DRAVONIS_VERSION);
-        return EXIT_CLEAN;
+        return Printed();
     }
     if (words.empty())
         return UsageError("missing command");

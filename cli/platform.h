@@ -14,11 +14,24 @@ void SetUpStandardOutput();
 // True when each line must be flushed by the program itself.
 bool StdoutFlushEachLine();
 
+// Makes descriptors 0, 1 and 2 safe before any file is opened: each one
+// that is closed is opened onto the null device. Otherwise the image would
+// be given one of those numbers, and the report printed on standard output
+// (or the notes on standard error) would be written into it. False when
+// that could not be done; nothing may be opened then.
+bool GuardStandardStreams();
+
 // From now on SIGINT and SIGTERM (Ctrl+C and Ctrl+Break on Windows) only
 // ask the program to stop: StopRequested() turns true, and the command
-// finishes the sector at hand, stops and gives its account. Each call
-// starts with no stop requested.
+// finishes the sector at hand, stops and gives its account. A write to a
+// closed pipe fails as a write (it does not kill the program with SIGPIPE),
+// so that a command reading into `head` still flushes the image and says
+// what it did. main calls this first of all, so a request is never lost or
+// fatal, whenever it comes; calling it again changes nothing.
 void CatchStopRequests();
 bool StopRequested();
+// Forgets a stop request: for running commands one after another in one
+// process (the tests do).
+void ForgetStopRequest();
 
 #endif

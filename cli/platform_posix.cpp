@@ -1,6 +1,8 @@
 // POSIX side of platform.h.
 #include "platform.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,13 +31,35 @@ bool StdoutFlushEachLine()
     return false;
 }
 
+bool GuardStandardStreams()
+{
+    // In order, so that open() hands out the lowest free number: the one
+    // that is closed.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0)
+            return false;
+        if (opened != fd) {
+            const bool moved = dup2(opened, fd) == fd;
+            close(opened);
+            if (!moved)
+                return false;
+        }
+    }
+    return true;
+}
+
 void CatchStopRequests()
 {
-    stopRequested = 0;
+    signal(SIGPIPE, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART is needed: the file layer retries interrupted calls.
+    // SA_RESTART: a write to standard output blocked on a full pipe goes on
+    // after the signal, rather than failing as if the output were lost.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -43,4 +67,9 @@ void CatchStopRequests()
 bool StopRequested()
 {
     return stopRequested != 0;
+}
+
+void ForgetStopRequest()
+{
+    stopRequested = 0;
 }

@@ -47,13 +47,27 @@ bool StdoutFlushEachLine()
     return stdoutIsConsole;
 }
 
+bool GuardStandardStreams()
+{
+    // Files are opened as handles of their own, never as the C runtime's
+    // descriptors 0 to 2, so a closed standard stream cannot become one.
+    return true;
+}
+
 void CatchStopRequests()
 {
-    InterlockedExchange(&stopRequested, 0);
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    static bool installed = false;
+    if (!installed)
+        SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    installed = true;
 }
 
 bool StopRequested()
 {
     return InterlockedCompareExchange(&stopRequested, 0, 0) != 0;
+}
+
+void ForgetStopRequest()
+{
+    InterlockedExchange(&stopRequested, 0);
 }

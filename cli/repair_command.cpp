@@ -12,13 +12,26 @@
 #include "output.h"
 #include "platform.h"
 
+#include <map>
 #include <set>
 #include <vector>
 
 namespace {
 
-// The --sector values: decimal addresses, one per option or comma-separated.
-bool RequestedSectors(const Arguments &args, std::set<uint32_t> &wanted)
+// A sector the user names: its address, and the number of its track when
+// given as T=N (0 when not: any track that holds the address).
+struct NamedSector {
+    int track;
+    uint32_t address;
+    bool operator<(const NamedSector &other) const
+    {
+        return track != other.track ? track < other.track : address < other.address;
+    }
+};
+
+// The --sector values: decimal addresses, or TRACK=address, one per option
+// or comma-separated.
+bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted)
 {
     const auto it = args.options.find("--sector");
     if (it == args.options.end())
@@ -28,12 +41,14 @@ bool RequestedSectors(const Arguments &args, std::set<uint32_t> &wanted)
         for (;;) {
             const size_t comma = value.find(',', start);
             const std::string word = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            unsigned long long address;
-            if (!ParseUnsigned(word, UINT32_MAX, address)) {
-                UsageError("--sector needs a decimal sector address, not '" + word + "'");
+            const size_t equals = word.find('=');
+            unsigned long long track = 0, address;
+            if ((equals != std::string::npos && (!ParseUnsigned(word.substr(0, equals), 99, track) || track == 0)) ||
+                !ParseUnsigned(equals == std::string::npos ? word : word.substr(equals + 1), UINT32_MAX, address)) {
+                UsageError("--sector needs a decimal sector address, or TRACK=address, not '" + word + "'");
                 return false;
             }
-            wanted.insert(static_cast<uint32_t>(address));
+            wanted.insert({static_cast<int>(track), static_cast<uint32_t>(address)});
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
@@ -42,7 +57,6 @@ bool RequestedSectors(const Arguments &args, std::set<uint32_t> &wanted)
     return true;
 }
 
-
 // A listed sector and the index of its track in the disc.
 struct TrackRow {
     SectorRow row;
@@ -50,21 +64,41 @@ struct TrackRow {
 };
 
 // Keeps the rows to rewrite: every row when none is named, else the named
-// ones; false, after saying which, when a wanted address is not among them.
-bool TickRows(std::vector<TrackRow> &rows, const std::set<uint32_t> &wanted, const std::string &imageArgument)
+// ones; false, after saying which, when a wanted sector is not among them,
+// or when an address named without its track lies in several tracks (one
+// file laid out at two bases: the same address, two sectors).
+bool TickRows(const Disc &disc, std::vector<TrackRow> &rows, const std::set<NamedSector> &wanted,
+              const std::string &imageArgument)
 {
-    std::set<uint32_t> unlisted = wanted;
+    std::set<NamedSector> unlisted = wanted;
+    std::map<uint32_t, std::vector<int>> tracksOf;  // of the addresses named without a track
     size_t kept = 0;
     for (const TrackRow &row : rows) {
-        if (wanted.empty() || wanted.count(row.row.address) != 0)
+        const int number = disc.tracks[row.track].number;
+        const NamedSector any{0, row.row.address}, exact{number, row.row.address};
+        if (wanted.count(any) != 0)
+            tracksOf[row.row.address].push_back(number);
+        if (wanted.empty() || wanted.count(any) != 0 || wanted.count(exact) != 0)
             rows[kept++] = row;
-        unlisted.erase(row.row.address);
+        unlisted.erase(any);
+        unlisted.erase(exact);
     }
     rows.resize(kept);
-    for (uint32_t address : unlisted)
-        PrintNote(imageArgument, "sector " + std::to_string(address) +
-                                     " is not listed by the scan; nothing was written");
-    return unlisted.empty();
+    bool sound = unlisted.empty();
+    for (const NamedSector &named : unlisted)
+        PrintNote(imageArgument, "sector " + (named.track != 0 ? std::to_string(named.track) + "=" : std::string()) +
+                                     std::to_string(named.address) + " is not listed by the scan; nothing was written");
+    for (const auto &[address, numbers] : tracksOf) {
+        if (numbers.size() < 2)
+            continue;
+        std::string which;
+        for (int number : numbers)
+            which += (which.empty() ? "" : ", ") + std::to_string(number) + "=" + std::to_string(address);
+        PrintNote(imageArgument, "sector " + std::to_string(address) + " is listed in more than one track; name it "
+                                 "with its track (--sector " + which + "). Nothing was written.");
+        sound = false;
+    }
+    return sound;
 }
 
 // A track whose headers contradict its layout is not written to unless the
@@ -128,18 +162,20 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
     }
     const CommandImage &image = *disc.files[file];
     FileFailure failure;
-    if (!WriteBackup(image.Handle(), image.Path(), first, writes, backupPath, failure)) {
+    if (WriteBackup(image.Handle(), image.Path(), first, writes, backupPath, StopRequested, failure))
+        return true;
+    if (failure.stopped)
+        PrintNote(shown, "interrupted while writing the backup; the backup was deleted and nothing was written");
+    else
         PrintNote(failure.path, failure.text + " Nothing was written to the image.");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace
 
 int RepairCommand(const Arguments &args)
 {
-    std::set<uint32_t> wanted;
+    std::set<NamedSector> wanted;
     FirstAddresses bases;
     int jobs;
     if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases) || !ScanJobsOption(args, jobs))
@@ -155,7 +191,6 @@ int RepairCommand(const Arguments &args)
         return EXIT_ERROR;
     if (!BasesAreSound(disc, shown))
         return EXIT_ERROR;
-    CatchStopRequests();
     std::vector<TrackRow> rows;
     const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
         rows.push_back({row, track});
@@ -165,7 +200,7 @@ int RepairCommand(const Arguments &args)
         PrintNote(shown, "interrupted during the scan; nothing was written");
     if (scan.status != PASS_COMPLETED)
         return EXIT_ERROR;  // an incomplete scan is no ground for writing
-    if (!TickRows(rows, wanted, shown))
+    if (!TickRows(disc, rows, wanted, shown))
         return EXIT_ERROR;
     std::vector<TrackRow> &ticked = rows;
 

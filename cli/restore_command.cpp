@@ -1,45 +1,70 @@
 // `restore IMAGE FILE [--first-address N]... [--force]`: puts back the
 // sectors a repair's backup holds, onto the image that repair left, at the
 // addresses the repair used (laid out and confirmed as the repair did).
+// Each sector is reported as it is written back, so that whatever stops the
+// restore (a stop request, a closed standard output, a failed write), the
+// account goes as far as the writes; a second restore finishes the job.
 #include "backup.h"
 #include "commands.h"
 #include "diagnostics.h"
 #include "disc_layout.h"
 #include "output.h"
+#include "platform.h"
+
+namespace {
+
+// "interrupted: 3 sectors restored, 9 not restored" and the like.
+std::string RestoreAccount(const RestoreReport &report)
+{
+    const size_t restored = report.restored.size();
+    return std::to_string(restored) + " sectors restored, " + std::to_string(report.records - restored) +
+           " not restored";
+}
+
+} // namespace
 
 int RestoreCommand(const Arguments &args)
 {
     FirstAddresses bases;
     if (!ParseFirstAddresses(args, bases))
         return EXIT_ERROR;
+    const std::string &shown = args.positional[0];
     Disc disc;
-    if (!OpenDisc(args.positional[0], bases, FILE_READ_WRITE, disc))
+    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc))
         return EXIT_ERROR;
     for (const DiscTrack &track : disc.tracks)
         if (track.file != 0 || track.layout.fileFirstAddress != disc.tracks.front().layout.fileFirstAddress) {
-            PrintNote(args.positional[0], "its data tracks lie in more than one image file (or at several bases): "
-                                          "restore onto the track's own file. Nothing was restored.");
+            PrintNote(shown, "its data tracks lie in more than one image file (or at several bases): "
+                             "restore onto the track's own file. Nothing was restored.");
             return EXIT_ERROR;
         }
     CommandImage &image = *disc.files.front();
     RestoreReport report;
     FileFailure failure;
+    bool printed = true;
+    const RestoreSteps steps{StopRequested, [&](uint32_t address) {
+                                 printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored");
+                                 return printed;
+                             }};
     bool ok = RestoreBackup(image.Handle(), image.Path(), disc.tracks.front().layout.fileFirstAddress,
-                            args.positional[1], args.Has("--force"), report, failure);
+                            args.positional[1], args.Has("--force"), steps, report, failure);
     if (report.oldFormat)
         PrintNote(args.positional[1], "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.");
-    bool printed = true;
-    for (uint32_t address : report.restored)
-        printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored") && printed;
     printed = FlushOutput() && printed;
     ok = image.Finish(!report.restored.empty()) && ok;
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (!failure.text.empty())
         PrintNote(failure.path, failure.text);
+    if (report.stopped && report.restored.empty() && printed)
+        PrintNote(shown, "interrupted; nothing was restored");
+    else if (report.stopped)
+        PrintNote(shown, (printed ? "interrupted: " : "stopped: ") + RestoreAccount(report));
+    else if (!ok && !report.restored.empty())
+        PrintNote(shown, RestoreAccount(report));
     if (!ok || !printed)
         return EXIT_ERROR;
-    PrintNote(args.positional[0], std::to_string(report.restored.size()) + " sectors restored");
+    PrintNote(shown, std::to_string(report.restored.size()) + " sectors restored");
     return EXIT_CLEAN;
 }

@@ -3,6 +3,7 @@
 // sheet beside it.
 #include "commands.h"
 #include "diagnostics.h"
+#include "platform.h"
 #include "sample_image.h"
 #include "sample_iso.h"
 
@@ -34,8 +35,8 @@ int SampleCommand(const Arguments &args)
     SampleSummary summary;
     const uint32_t count = static_cast<uint32_t>(sectors);
     std::string error;
-    if (!(iso ? WriteSampleIsoImage(path, seed, count, summary, error)
-              : WriteSampleImage(path, seed, count, summary, error))) {
+    if (!(iso ? WriteSampleIsoImage(path, seed, count, summary, error, StopRequested)
+              : WriteSampleImage(path, seed, count, summary, error, StopRequested))) {
         PrintNote(path, error);
         return EXIT_ERROR;
     }

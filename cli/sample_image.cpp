@@ -72,7 +72,7 @@ uint32_t Pick(const std::vector<Kind> &kinds, std::vector<bool> &used, Kind kind
 } // namespace
 
 bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
-                      std::string &error)
+                      std::string &error, const std::function<bool()> &stop)
 {
     Random random{seed};
     // The layout: the first 22 sectors Form 1 (a disc's system area), then
@@ -109,7 +109,7 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
         MakeSector(sector, kinds[i], address, random);
         if (damage[i] >= 0)
             PlantDamage(sector, damage[i], address, random);
-    }, error);
+    }, error, stop);
 }
 
 namespace {
@@ -140,10 +140,15 @@ bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)
 } // namespace
 
 bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
-                   std::string &error)
+                   std::string &error, const std::function<bool()> &stop)
 {
-    return WriteNewFile(path, [&](ImageHandle out) {
+    bool stopped = false;
+    const bool written = WriteNewFile(path, [&](ImageHandle out) {
         for (uint32_t i = 0; i < sectors; ++i) {
+            if (stop && stop()) {
+                stopped = true;
+                return false;
+            }
             uint8_t sector[CD_SECTOR_SIZE];
             make(i, sector);
             if (WriteImageFile(out, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
@@ -151,15 +156,18 @@ bool WriteNewImage(const std::string &path, uint32_t sectors, const std::functio
         }
         return true;
     }, error);
+    if (stopped)
+        error = "interrupted; the partial file was deleted.";
+    return written;
 }
 
 bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
-                         std::string &error)
+                         std::string &error, const std::function<bool()> &stop)
 {
     const std::vector<uint8_t> image = MakeSampleIsoImage(seed, sectors, summary);
     return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
         std::memcpy(sector, image.data() + size_t(i) * CD_SECTOR_SIZE, CD_SECTOR_SIZE);
-    }, error);
+    }, error, stop);
 }
 
 std::string CueSheetPathFor(const std::string &imagePath)

@@ -36,20 +36,20 @@ struct SampleSummary {
 // data byte), and damage that a scan ignores (a Form 1 sector before address
 // 172, a Form 2, a Mode 1 and a mismatched-subheader sector).
 // False, with the text to show in error, when the file cannot be created
-// (an existing file is never overwritten) or written (the partial file is
-// removed).
+// (an existing file is never overwritten) or written, or when stop (asked
+// before each sector, when given) says to stop: the partial file is removed.
 bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
-                      std::string &error);
+                      std::string &error, const std::function<bool()> &stop = {});
 
 // The same for the ISO 9660 sample disc of MakeSampleIsoImage (sample_iso.h).
 bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
-                         std::string &error);
+                         std::string &error, const std::function<bool()> &stop = {});
 
 // Writes a new file (never over an existing one) of `sectors` raw sectors,
 // sector i made by make(i, buffer). False, with the cause in error, as for
 // WriteSampleImage.
 bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
-                   std::string &error);
+                   std::string &error, const std::function<bool()> &stop = {});
 
 // The cue sheet beside an image: its path with the extension replaced by
 // ".cue" ("disc.bin" -> "disc.cue", "disc" -> "disc.cue").

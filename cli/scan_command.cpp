@@ -116,7 +116,6 @@ int ScanCommand(const Arguments &args)
     }
     options.named = images.size() != 1 || folders;
 
-    CatchStopRequests();
     size_t scanned = 0, failed = 0;
     uint64_t examined = 0, listed = 0;
     for (const std::string &image : images) {

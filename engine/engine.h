@@ -84,6 +84,25 @@ int SyncImageFile(ImageHandle file);
 // an error (a write that did not reach the disk).
 int CloseImageFile(ImageHandle file);
 
+// Which file an open file or a path is, whatever name reached it: its
+// device and inode (on Windows the volume serial number and file index).
+// Two names of one file, or a link, give the same identity.
+struct FileIdentity {
+    uint64_t volume;
+    uint64_t file;
+};
+inline bool operator==(const FileIdentity &a, const FileIdentity &b)
+{
+    return a.volume == b.volume && a.file == b.file;
+}
+// 0, or -1 when it cannot be told (for a path: no such file).
+int ImageFileIdentity(ImageHandle file, FileIdentity *identity);
+int PathFileIdentity(const char *path, FileIdentity *identity);
+// Flushes the folder that holds path to the disk, so that the name of a
+// file just created survives a power cut (fsync of the folder on POSIX;
+// NTFS journals its names itself). 0 or -1.
+int SyncFolderOf(const char *path);
+
 // Byte offset of a sector address in the image: (address - 150) * 2352,
 // 0 below 150. 64-bit, so images of 2 GiB and more are served.
 int64_t SectorFileOffset(int64_t address);
@@ -233,6 +252,15 @@ int DefaultScanJobs();
 ScanResult ScanImageFileParallel(ImageHandle file, const ImageLayout &layout, ScanObserver &observer, int jobs);
 
 // ---- Regenerating one sector -----------------------------------------------
+
+// The one way a sector is written in place: sector (CD_SECTOR_SIZE bytes)
+// over the whole sector at offset, which must lie wholly inside the file as
+// it is at the time of the write (another program may have cut it short: a
+// write past its end would grow it). A write that stops part-way (a full
+// disk, a failing medium) would leave a sector half old, half new: original,
+// the bytes read from there, is put back. True when the whole sector was
+// written.
+bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector, const uint8_t *original);
 
 // Rebuilds the sector of address, where layout puts it in the file, in
 // place, as a sector of the layout's kind. Nothing is written unless the

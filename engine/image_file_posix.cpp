@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
 const ImageHandle INVALID_IMAGE_HANDLE = -1;
 
 namespace {
@@ -210,4 +213,51 @@ int CloseImageFile(ImageHandle file)
     // Closing the last descriptor of the description releases the lock. An
     // interrupted close has still closed the descriptor on Linux: no retry.
     return close(static_cast<int>(file)) == 0 || errno == EINTR ? 0 : -1;
+}
+
+namespace {
+
+void IdentityOf(const struct stat &info, FileIdentity *identity)
+{
+    identity->volume = static_cast<uint64_t>(info.st_dev);
+    identity->file = static_cast<uint64_t>(info.st_ino);
+}
+
+} // namespace
+
+int ImageFileIdentity(ImageHandle file, FileIdentity *identity)
+{
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0)
+        return -1;
+    IdentityOf(info, identity);
+    return 0;
+}
+
+int PathFileIdentity(const char *path, FileIdentity *identity)
+{
+    struct stat info;
+    if (stat(path, &info) != 0)
+        return -1;
+    IdentityOf(info, identity);
+    return 0;
+}
+
+int SyncFolderOf(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    const std::string folder = slash == nullptr ? "." : slash == path ? "/" : std::string(path, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int result = 0;
+    while (fsync(fd) != 0)
+        if (errno != EINTR) {
+            // Some file systems cannot flush a folder; their names are
+            // written with the file, or not at all, and nothing can help.
+            result = errno == EINVAL || errno == EROFS ? 0 : -1;
+            break;
+        }
+    close(fd);
+    return result;
 }

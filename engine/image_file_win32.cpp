@@ -194,3 +194,40 @@ int CloseImageFile(ImageHandle file)
 {
     return CloseHandle(static_cast<HANDLE>(file)) ? 0 : -1;
 }
+
+namespace {
+
+int IdentityOfHandle(HANDLE file, FileIdentity *identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return -1;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->file = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return 0;
+}
+
+} // namespace
+
+int ImageFileIdentity(ImageHandle file, FileIdentity *identity)
+{
+    return IdentityOfHandle(static_cast<HANDLE>(file), identity);
+}
+
+int PathFileIdentity(const char *path, FileIdentity *identity)
+{
+    // No access asked and every sharing allowed: this open is refused by
+    // no other holder of the file, and takes nothing from it.
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    const int result = IdentityOfHandle(file, identity);
+    CloseHandle(file);
+    return result;
+}
+
+int SyncFolderOf(const char *)
+{
+    return 0;
+}

@@ -7,6 +7,18 @@
 
 #include <string.h>
 
+bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector, const uint8_t *original)
+{
+    if (ImageFileSize(file) < offset + CD_SECTOR_SIZE || SeekImageFile(file, offset) != 0)
+        return false;
+    if (WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
+        return true;
+    // Where even putting the old bytes back fails, nothing more can be done.
+    if (SeekImageFile(file, offset) == 0)
+        WriteImageFile(file, original, CD_SECTOR_SIZE);
+    return false;
+}
+
 bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind)
 {
     if ((layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1) ||
@@ -29,7 +41,7 @@ namespace {
 // another one, and Form 1 parity over a Form 2 or Mode 1 sector (or Mode 1
 // parity over a Mode 2 one) would destroy it. The file's length is asked
 // again just before the write: another program may have cut the file short
-// since the read, and a write past its end would grow it.
+// since the read (WriteSectorInPlace asks).
 int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address, RewriteKind kind, int done)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.
@@ -45,16 +57,7 @@ int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address,
     memcpy(sector, original, CD_SECTOR_SIZE);
     if (!PrepareRewrite(sector, layout, address, kind))
         return WRITE_FAILED;
-    if (ImageFileSize(file) < offset + CD_SECTOR_SIZE || SeekImageFile(file, offset) != 0)
-        return WRITE_FAILED;
-    if (WriteImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
-        return done;
-    // A write that stopped part-way (disk full, a failing medium) leaves a
-    // sector half old, half new, which is worse than either: put back the
-    // bytes that were read. Where even that fails, nothing more can be done.
-    if (SeekImageFile(file, offset) == 0)
-        WriteImageFile(file, original, CD_SECTOR_SIZE);
-    return WRITE_FAILED;
+    return WriteSectorInPlace(file, offset, sector, original) ? done : WRITE_FAILED;
 }
 
 } // namespace

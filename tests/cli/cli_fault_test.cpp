@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "fake_image_file.h"
 #include "image_builder.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,10 @@ protected:
             image.At(a)[2073] ^= 1;
         TheFakeImage = FakeImageFile();
         TheFakeImage.bytes = image.Bytes();
+        // main's first step, which these in-process runs skip.
+        CatchStopRequests();
     }
+    void TearDown() override { ForgetStopRequest(); }
 };
 
 TEST_F(CliFaultTest, ScanAndRepairStopAtAReadFaultAndWriteNothing)
@@ -208,7 +212,6 @@ TEST_F(CliFaultTest, AStopRequestFinishesTheSectorAndAccountsForTheRest)
 {
     TheFakeImage.afterWrite = [] { raise(SIGINT); };
     const Outcome run = RunInProcess(RepairCommand);
-    signal(SIGINT, SIG_DFL);
     EXPECT_EQ(run.status, EXIT_ERROR);
     EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n");
     EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors rewritten, 1 not written"), std::string::npos) << run.err;

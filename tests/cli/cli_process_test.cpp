@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -60,6 +61,32 @@ bool WaitForLock(int pid, const std::string &path, bool shared = false)
     return false;
 }
 
+// True once process pid catches SIGTERM, as /proc/PID/status shows it
+// ("SigCgt:\t0000000000004002", a hexadecimal mask, bit N-1 for signal N).
+// The program installs its stop handlers before it opens anything, so from
+// then on a stop request is answered the documented way, whenever it comes.
+bool CatchesStopRequests(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    return false;
+}
+
+bool WaitForStopHandlers(int pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (CatchesStopRequests(pid))
+            return true;
+        if (kill(pid, 0) != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
 // Refused because another Dravonis holds the image, and said so.
 bool IsInUseError(const CliRun &run, const std::string &path)
 {
@@ -101,26 +128,28 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadFileBytes(path), image.Bytes());
 }
 
-// A repair of the large image (its scan takes a moment), started, once it
-// holds the image (held says whether it came to that).
+// A repair of the large image (its scan takes a moment), started; held
+// says whether it came to hold the image.
 struct LargeImageRepair {
     TempDir dir;
     const std::string path = dir.File("large.bin");
     const uint64_t allocated = (LargeImage::Write(path), LargeImage::AllocatedBytes(path));
     CliProcess *const process = StartCli({"repair", path});
-    const bool held = WaitForLock(CliPid(process), path);
+    bool WaitUntilHeld() const { return WaitForLock(CliPid(process), path); }
 };
 
-// SIGTERM (or Ctrl+C) while the repair is still scanning: it stops, writes
-// nothing, and says so.
+// SIGTERM (or Ctrl+C) before the repair has finished its scan: it stops,
+// writes nothing, and says so. The request goes out as soon as the program
+// catches it, long before a scan of the large image can end.
 TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
 {
     LargeImageRepair repair;
     const std::string &path = repair.path;
-    if (repair.held)
+    const bool catching = WaitForStopHandlers(CliPid(repair.process));
+    if (catching)
         kill(CliPid(repair.process), SIGTERM);
     const CliRun run = FinishCli(repair.process);
-    ASSERT_TRUE(repair.held) << run.err;
+    ASSERT_TRUE(catching) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("interrupted during the scan; nothing was written"), std::string::npos) << run.err;
@@ -137,11 +166,11 @@ TEST(CliProcess, AStopRequestEndsAScanOfManyImages)
     const std::string path = dir.File("large.bin");
     LargeImage::Write(path);
     CliProcess *const process = StartCli({"scan", path, path, path});
-    const bool held = WaitForLock(CliPid(process), path, true);
-    if (held)
+    const bool catching = WaitForStopHandlers(CliPid(process));
+    if (catching)
         kill(CliPid(process), SIGINT);
     const CliRun run = FinishCli(process);
-    ASSERT_TRUE(held) << run.err;
+    ASSERT_TRUE(catching) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out.substr(0, path.size() + 4), "== " + path + "\n");
     // The image at hand says "interrupted: ..." unless the request came
@@ -156,11 +185,14 @@ TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
 {
     LargeImageRepair first;
     const std::string &path = first.path;
-    const bool held = first.held;
+    // Frozen while it holds the image (it has the whole scan still to do),
+    // so the others meet it there however slow the machine is.
+    const bool held = first.WaitUntilHeld() && kill(CliPid(first.process), SIGSTOP) == 0;
     CliRun second{}, third{};
     if (held) {
         second = RunCli({"scan", path});
         third = RunCli({"repair", path});
+        kill(CliPid(first.process), SIGCONT);
     }
     const CliRun run = FinishCli(first.process);
 
@@ -192,6 +224,135 @@ TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
     EXPECT_EQ(repair.status, 0) << repair.err;
     LargeImage::ExpectRepaired(path, allocated);
     EXPECT_EQ(RunCli({"scan", path}).status, 0);
+}
+
+// ---- Closed standard streams and closed pipes -------------------------------
+
+// A Form 1 image with damaged EDCs at the given addresses, and the same
+// image as a repair leaves it.
+struct DamagedImage {
+    TestImage damaged, repaired;
+    DamagedImage(int sectors, const std::vector<uint32_t> &at)
+        : damaged(TestImage::Clean(sectors)), repaired(damaged)
+    {
+        for (uint32_t a : at)
+            damaged.At(a)[2073] ^= 1;
+    }
+};
+
+std::vector<uint32_t> EveryOtherFrom(uint32_t first, uint32_t count)
+{
+    std::vector<uint32_t> at;
+    for (uint32_t i = 0; i < count; ++i)
+        at.push_back(first + 2 * i);
+    return at;
+}
+
+struct ClosedStreamsCase {
+    const char *name;
+    Stream out, err;
+};
+
+const ClosedStreamsCase ClosedStreamsCases[] = {
+    {"stdout", Stream::CLOSED, Stream::CAPTURED},
+    {"stderr", Stream::CAPTURED, Stream::CLOSED},
+    {"both", Stream::CLOSED, Stream::CLOSED},
+};
+
+class CliClosedStreams : public testing::TestWithParam<ClosedStreamsCase> {};
+
+// With a standard stream closed, the image would be given its number and
+// the report would land inside it. Every command does all it was asked and
+// nothing else: the image holds exactly what the command puts there.
+TEST_P(CliClosedStreams, NothingPrintedLandsInTheImage)
+{
+    const ClosedStreamsCase &c = GetParam();
+    TempDir dir;
+    const DamagedImage image(60, {172, 180, 200});
+    const std::string path = dir.File("a.bin"), backup = dir.File("a.dvb");
+
+    image.damaged.WriteTo(path);
+    EXPECT_EQ(RunCliWithStreams({"repair", path}, c.out, c.err).status, 0);
+    EXPECT_EQ(ReadFileBytes(path), image.repaired.Bytes()) << "repair";
+
+    image.damaged.WriteTo(path);
+    EXPECT_EQ(RunCliWithStreams({"repair", path, "--correct", "--backup", backup}, c.out, c.err).status, 0);
+    EXPECT_EQ(ReadFileBytes(path), image.repaired.Bytes()) << "repair --correct --backup";
+
+    EXPECT_EQ(RunCliWithStreams({"restore", path, backup}, c.out, c.err).status, 0);
+    EXPECT_EQ(ReadFileBytes(path), image.damaged.Bytes()) << "restore";
+
+    // A rebased track prints its note while the image is open.
+    const std::string moved = dir.File("moved.bin");
+    TestImage rebased = TestImage::Clean(60);
+    for (uint32_t a = 150; a < 210; ++a)
+        BuildSector(rebased.At(a).data(), SECTOR_MODE2_FORM1, static_cast<int>(a + 1000));
+    rebased.At(1180 - 1000)[2073] ^= 1;
+    rebased.WriteTo(moved);
+    TestImage rebasedRepaired = rebased;
+    BuildSector(rebasedRepaired.At(180).data(), SECTOR_MODE2_FORM1, 1180);
+    EXPECT_EQ(RunCliWithStreams({"repair", moved}, c.out, c.err).status, 0);
+    EXPECT_EQ(ReadFileBytes(moved), rebasedRepaired.Bytes()) << "repair of a rebased image";
+
+    const std::string sample = dir.File("s.bin"), reference = dir.File("reference.bin");
+    EXPECT_EQ(RunCliWithStreams({"sample", sample}, c.out, c.err).status, 0);
+    EXPECT_EQ(RunCli({"sample", reference}).status, 0);
+    EXPECT_EQ(ReadFileBytes(sample), ReadFileBytes(reference)) << "sample";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliClosedStreams, testing::ValuesIn(ClosedStreamsCases),
+                         [](const testing::TestParamInfo<ClosedStreamsCase> &info) { return info.param.name; });
+
+// Reads "N sectors rewritten, M not written" (or restored) after marker.
+bool ReadAccount(const std::string &err, const std::string &marker, unsigned &done, unsigned &notDone)
+{
+    const size_t at = err.find(marker);
+    return at != std::string::npos && std::sscanf(err.c_str() + at + marker.size(), "%u sectors %*s %u not", &done,
+                                                  &notDone) == 2;
+}
+
+// Into a pipe nobody reads any more (`| head -1`): the program is not killed
+// by SIGPIPE half-way. It stops after the sector in hand, flushes the image,
+// says on standard error what was and was not written, and exits 2; the
+// image holds exactly that. A second restore finishes the job.
+TEST(CliBrokenPipe, EachCommandStopsAndAccountsForWhatItWrote)
+{
+    TempDir dir;
+    // Enough rows that standard output is written (and fails) during the
+    // pass, not only at its end.
+    const std::vector<uint32_t> damaged = EveryOtherFrom(172, 300);
+    DamagedImage image(800, damaged);
+    const std::string path = dir.File("a.bin"), backup = dir.File("a.dvb");
+    image.damaged.WriteTo(path);
+
+    const CliRun scan = RunCliWithStreams({"scan", path}, Stream::BROKEN_PIPE, Stream::CAPTURED);
+    EXPECT_EQ(scan.status, 2);
+    EXPECT_NE(scan.err.find("dravonis-cli: Error writing standard output.\n"), std::string::npos) << scan.err;
+    EXPECT_EQ(ReadFileBytes(path), image.damaged.Bytes());
+
+    const CliRun repair =
+        RunCliWithStreams({"repair", path, "--backup", backup}, Stream::BROKEN_PIPE, Stream::CAPTURED);
+    EXPECT_EQ(repair.status, 2);
+    EXPECT_NE(repair.err.find("dravonis-cli: Error writing standard output.\n"), std::string::npos) << repair.err;
+    unsigned written = 0, left = 0;
+    ASSERT_TRUE(ReadAccount(repair.err, "a.bin: stopped: ", written, left)) << repair.err;
+    EXPECT_EQ(written + left, damaged.size());
+    EXPECT_GT(left, 0u);
+    TestImage partly = image.damaged;
+    for (unsigned i = 0; i < written; ++i)
+        partly.At(damaged[i]) = image.repaired.At(damaged[i]);
+    EXPECT_EQ(ReadFileBytes(path), partly.Bytes());
+
+    const CliRun restore = RunCliWithStreams({"restore", path, backup}, Stream::BROKEN_PIPE, Stream::CAPTURED);
+    EXPECT_EQ(restore.status, 2);
+    unsigned restored = 0, unrestored = 0;
+    ASSERT_TRUE(ReadAccount(restore.err, "a.bin: stopped: ", restored, unrestored)) << restore.err;
+    EXPECT_EQ(restored + unrestored, damaged.size());  // the backup holds every sector the repair was to write
+    EXPECT_GT(unrestored, 0u);
+
+    const CliRun again = RunCli({"restore", path, backup});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFileBytes(path), image.damaged.Bytes());
 }
 
 } // namespace

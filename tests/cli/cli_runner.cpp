@@ -3,6 +3,7 @@
 #include "image_builder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,13 +24,21 @@ CliRun RunCli(const std::vector<std::string> &args)
 namespace {
 
 // Standard output to stdoutPath, or (empty) to a file of the run's own.
-CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath = "");
+CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath = "",
+                         Stream out = Stream::CAPTURED, Stream err = Stream::CAPTURED);
 
 } // namespace
 
 CliRun RunCliWithOutputTo(const std::vector<std::string> &args, const std::string &stdoutPath)
 {
     return FinishCli(StartCli(args, stdoutPath));
+}
+
+CliRun RunCliWithStreams(const std::vector<std::string> &args, Stream out, Stream err)
+{
+    std::vector<std::string> words{DRAVONIS_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return FinishCli(StartProgram(words, "", out, err));
 }
 
 CliRun RunProgram(const std::vector<std::string> &words)
@@ -51,8 +60,24 @@ CliProcess *StartCli(const std::vector<std::string> &args, const std::string &st
 
 namespace {
 
+// Makes fd what setup asks for, in the child before exec. False on failure.
+bool SetUpStream(int fd, Stream setup)
+{
+    if (setup == Stream::CLOSED)
+        return close(fd) == 0;
+    if (setup == Stream::BROKEN_PIPE) {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[1], fd) < 0)
+            return false;
+        close(ends[0]);
+        close(ends[1]);
+    }
+    return true;
+}
+
 // words[0] is a path, or a name looked up in PATH.
-CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath)
+CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath, Stream outSetup,
+                         Stream errSetup)
 {
     CliProcess *process = new CliProcess;
     const TempDir &io = process->io;
@@ -68,6 +93,14 @@ CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdo
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutPath.empty() ? O_TRUNC : 0), 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        // Not inherited from the test: the program must stand a closed pipe
+        // on its own.
+        signal(SIGPIPE, SIG_DFL);
+        close(in);
+        close(out);
+        close(err);
+        if (!SetUpStream(1, outSetup) || !SetUpStream(2, errSetup))
             _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);

@@ -18,6 +18,15 @@ CliRun RunCli(const std::vector<std::string> &args);
 // The same with standard output sent to stdoutPath (such as /dev/full).
 CliRun RunCliWithOutputTo(const std::vector<std::string> &args, const std::string &stdoutPath);
 
+// How a run's standard output or error is given to it.
+enum class Stream {
+    CAPTURED,     // a file, read back into CliRun
+    CLOSED,       // no descriptor at all (`>&-`)
+    BROKEN_PIPE,  // a pipe whose reader has gone (`| head -1`, once head has its line)
+};
+// The program with SIGPIPE at its default action, as a shell starts it.
+CliRun RunCliWithStreams(const std::vector<std::string> &args, Stream out, Stream err);
+
 // Any program the same way: words[0] is its path or a name found in PATH
 // (status 127 when there is none).
 CliRun RunProgram(const std::vector<std::string> &words);

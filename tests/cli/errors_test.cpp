@@ -142,10 +142,29 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"scan", "a.bin", "--sector", "200"}, "dravonis-cli: scan: unknown option '--sector'"},
     {{"scan", "--json=yes", "a.bin"}, "dravonis-cli: scan: option '--json' takes no value"},
     {{"repair", "a.bin", "--sector"}, "dravonis-cli: repair: option '--sector' needs a value"},
-    {{"repair", "a.bin", "--sector", "12x"}, "dravonis-cli: --sector needs a decimal sector address, not '12x'"},
+    {{"repair", "a.bin", "--sector", "12x"},
+     "dravonis-cli: --sector needs a decimal sector address, or TRACK=address, not '12x'"},
     {{"repair", "a.bin", "--sector", "4294967296"},
-     "dravonis-cli: --sector needs a decimal sector address, not '4294967296'"},
+     "dravonis-cli: --sector needs a decimal sector address, or TRACK=address, not '4294967296'"},
+    {{"repair", "a.bin", "--sector", "0=200"},
+     "dravonis-cli: --sector needs a decimal sector address, or TRACK=address, not '0=200'"},
     {{"repair", "a.bin", "--backup"}, "dravonis-cli: repair: option '--backup' needs a value"},
+    {{"repair", "a.bin", "--backup", ""}, "dravonis-cli: repair: option '--backup' needs a value"},
+    {{"repair", "a.bin", "--backup=", "--sector", "200"}, "dravonis-cli: repair: option '--backup' needs a value"},
+    {{"repair", "a.bin", "--backup", "x.dvb", "--backup", "y.dvb"},
+     "dravonis-cli: repair: option '--backup' is given more than once"},
+    {{"scan", "a.bin", "--jobs", "2", "--jobs=3"}, "dravonis-cli: scan: option '--jobs' is given more than once"},
+    // A header holds addresses up to 99:59:74; a base past it would be
+    // written into every header wrapped.
+    {{"repair", "a.bin", "--first-address", "4294964000"},
+     "dravonis-cli: --first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 "
+     "(99:59:74), not '4294964000'"},
+    {{"scan", "a.bin", "--first-address", "450000"},
+     "dravonis-cli: --first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 "
+     "(99:59:74), not '450000'"},
+    {{"scan", "a.bin", "--first-address", "2=100:00:00"},
+     "dravonis-cli: --first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 "
+     "(99:59:74), not '2=100:00:00'"},
     {{"restore", "a.bin"}, "dravonis-cli: restore: missing FILE"},
     {{"sample", "s.bin", "--sectors", "10"}, "dravonis-cli: --sectors needs a number from 200 to 1000000"},
     {{"sample", "s.bin", "--seed", "-1"}, "dravonis-cli: --seed needs a decimal number"},
@@ -182,6 +201,16 @@ TEST(CliArguments, HelpAndVersion)
     const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "dravonis-cli " DRAVONIS_VERSION "\n");
+}
+
+// Their text is all they give: lost to a full disk, they fail.
+TEST(CliArguments, HelpAndVersionIntoAFullDeviceFail)
+{
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"--help"}, {"--version"}}) {
+        const CliRun run = RunCliWithOutputTo(args, "/dev/full");
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err, "dravonis-cli: Error writing standard output.\n") << args[0];
+    }
 }
 
 TEST(CliArguments, DoubleDashEndsTheOptions)

@@ -35,6 +35,13 @@ void Report(OpenFailure *failure, OpenFailure what)
 ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
 {
     FakeImageFile &f = TheFakeImage;
+    for (size_t i = 0; i < f.created.size(); ++i)
+        if (f.path != path && f.created[i].path == path && !f.created[i].discarded && !f.created[i].open) {
+            f.created[i].open = true;
+            newFilePosition = 0;
+            Report(failure, OPEN_OK);
+            return FIRST_NEW_HANDLE + static_cast<ImageHandle>(i);
+        }
     if (f.path != path) {
         Report(failure, OPEN_MISSING);
         return INVALID_IMAGE_HANDLE;
@@ -96,9 +103,17 @@ int SeekImageFile(ImageHandle file, int64_t offset)
 
 int ReadImageFile(ImageHandle file, void *buffer, int count)
 {
-    if (NewFileOf(file))
-        return -1;  // created files are only written
     FakeImageFile &f = TheFakeImage;
+    if (const FakeImageFile::NewFile *created = NewFileOf(file)) {
+        if (f.failNewFileReadAt >= newFilePosition && f.failNewFileReadAt < newFilePosition + count)
+            return -1;
+        const int n = static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(created->bytes.size()) - newFilePosition, 0, count));
+        if (n > 0)
+            memcpy(buffer, created->bytes.data() + newFilePosition, static_cast<size_t>(n));
+        newFilePosition += n;
+        return n;
+    }
     // An unreadable spot fails every read that reaches it.
     if (f.failReadAt >= f.position && f.failReadAt < f.position + count)
         return -1;
@@ -135,6 +150,8 @@ int WriteImageFile(ImageHandle file, const void *buffer, int count)
             bytes.resize(static_cast<size_t>(newFilePosition + count));
         memcpy(bytes.data() + newFilePosition, buffer, static_cast<size_t>(count));
         newFilePosition += count;
+        if (TheFakeImage.afterNewFileWrite)
+            TheFakeImage.afterNewFileWrite();
         return count;
     }
     FakeImageFile &f = TheFakeImage;
@@ -178,4 +195,32 @@ int CloseImageFile(ImageHandle file)
     }
     TheFakeImage.isOpen = false;
     return TheFakeImage.failClose && TheFakeImage.writes > 0 ? -1 : 0;
+}
+
+// The image and each created file are files of their own; nothing else is.
+int ImageFileIdentity(ImageHandle file, FileIdentity *identity)
+{
+    *identity = {1, static_cast<uint64_t>(file)};
+    return 0;
+}
+
+int PathFileIdentity(const char *path, FileIdentity *identity)
+{
+    const FakeImageFile &f = TheFakeImage;
+    if (path == f.path) {
+        *identity = {1, static_cast<uint64_t>(FAKE_HANDLE)};
+        return 0;
+    }
+    for (size_t i = 0; i < f.created.size(); ++i)
+        if (f.created[i].path == path && !f.created[i].discarded) {
+            *identity = {1, static_cast<uint64_t>(FIRST_NEW_HANDLE) + i};
+            return 0;
+        }
+    return -1;
+}
+
+int SyncFolderOf(const char *)
+{
+    ++TheFakeImage.folderSyncs;
+    return 0;
 }

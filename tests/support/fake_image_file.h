@@ -57,6 +57,12 @@ struct FakeImageFile {
     std::vector<NewFile> created;
     // CreateNewFile fails with OPEN_EXISTS for this path, as for an old file.
     std::string existingPath;
+    // A created file, once closed, opens again for reading (a backup read
+    // back by restore); a read of it that covers this offset fails.
+    int64_t failNewFileReadAt = -1;
+    // Runs after each write to a created file.
+    std::function<void()> afterNewFileWrite;
+    int folderSyncs = 0;  // SyncFolderOf calls
 
     // True when every write was of one whole sector at one of these offsets.
     bool WroteOnlySectorsAt(const std::vector<int64_t> &offsets) const
