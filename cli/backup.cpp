@@ -30,8 +30,6 @@ const char TEXT_OTHER_IMAGE[] = "The backup was made from an image of another si
 const char TEXT_PARTLY_RESTORED[] = "Error writing file; the image is only partly restored.";
 const char TEXT_NOTHING_RESTORED[] = "Error writing file; nothing was restored.";
 const char TEXT_BACKUP_READ_PARTLY[] = "Error reading the backup file; the image is only partly restored.";
-const char TEXT_RESTORE_NOT_SYNCED[] =
-    "Error writing file: flushing the image failed; the restored sectors may not be on the disk.";
 // Not shown: how the walks over a backup say that they were told to stop.
 const char TEXT_STOPPED[] = "stopped";
 const char TEXT_BACKUP_IS_IMAGE[] = "The backup is the image itself; nothing was restored.";
@@ -286,16 +284,13 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fil
         report.stopped = true;
         problem.clear();
     }
-    const bool synced = report.restored.empty() || SyncImageFile(image) == 0;
-    if (!problem.empty() || !synced) {
+    if (!problem.empty()) {
         // Whatever stopped it, some sectors may be back.
         const bool some = !report.restored.empty();
         if (!wrote)
             failure = {imagePath, some ? TEXT_PARTLY_RESTORED : TEXT_NOTHING_RESTORED};
-        else if (!problem.empty())
-            failure = {backupPath, some ? TEXT_BACKUP_READ_PARTLY : TEXT_BACKUP_READ};
         else
-            failure = {imagePath, TEXT_RESTORE_NOT_SYNCED};
+            failure = {backupPath, some ? TEXT_BACKUP_READ_PARTLY : TEXT_BACKUP_READ};
         return false;
     }
     return !report.stopped;

@@ -75,12 +75,12 @@ struct RestoreReport {
 // Checks the whole backup file first: its checksums, its order, the image's
 // size and (unless force) that every sector it holds is in the image as the
 // repair left it (rewritten, or never written). Then writes every record
-// back in place, each through the guarded write (a torn write is undone),
-// and flushes the image, which stays open. The image's first sector has
+// back in place, each through the guarded write (a torn write is undone).
+// The image stays open, for the caller to flush. Its first sector has
 // address fileFirstAddress, as it had for the repair. A backup that is the
 // image itself is refused. False when it did not restore every record: a
 // stop (report.stopped, no failure text) or failure says why; the sectors
-// written back before that are in report.restored, and flushed.
+// written back before that are in report.restored.
 bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
                    const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
                    FileFailure &failure);

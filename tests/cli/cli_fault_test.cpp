@@ -240,6 +240,7 @@ TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
     EXPECT_EQ(Crc32(backup.data(), 20), backup[20] | backup[21] << 8 | backup[22] << 16 | uint32_t{backup[23]} << 24);
     EXPECT_TRUE(std::equal(backup.begin() + 24 + 8, backup.begin() + 24 + 8 + CD_SECTOR_SIZE,
                            image.Bytes().begin() + Offset(180)));
+    EXPECT_EQ(TheFakeImage.folderSyncs, 1);  // its name is on the disk too
 
     // Read again while the backup exists: refused, nothing written.
     SetUp();
@@ -252,6 +253,154 @@ TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("fake.dvb: The backup file already exists"),
               std::string::npos);
     EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+// ---- Restore, with the guarantees of repair --------------------------------
+
+class CliRestoreFaultTest : public CliFaultTest {
+protected:
+    TestImage repaired;
+
+    // The repair of SetUp's image with a backup "fake.dvb", done without a
+    // fault; the image is left repaired and the fake's counters cleared.
+    void SetUp() override
+    {
+        CliFaultTest::SetUp();
+        Arguments args;
+        args.positional = {TheFakeImage.path};
+        args.options["--backup"] = {"fake.dvb"};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(RepairCommand(args), EXIT_CLEAN);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        repaired = image;
+        for (uint32_t a : {180u, 200u})
+            RebuildForm1Sector(repaired.At(a).data(), static_cast<int>(a));
+        ASSERT_EQ(TheFakeImage.bytes, repaired.Bytes());
+        TheFakeImage.writeLog.clear();
+        TheFakeImage.syncs = 0;
+    }
+
+    Outcome Restore(const std::string &backup = "fake.dvb") { return RunInProcess(RestoreCommand, {backup}); }
+
+    // The image with sector 180 restored and 200 as the repair left it.
+    std::vector<uint8_t> HalfRestored() const
+    {
+        TestImage half = repaired;
+        half.At(180) = image.At(180);
+        return half.Bytes();
+    }
+};
+
+// Ctrl+C while a sector is written back: that sector is finished, the rest
+// are left, the image is flushed, the account says so; a second restore of
+// the same backup finishes the job.
+TEST_F(CliRestoreFaultTest, AStopRequestFinishesTheSectorAndASecondRestoreTheJob)
+{
+    TheFakeImage.afterWrite = [] { raise(SIGINT); };
+    const Outcome run = Restore();
+    EXPECT_EQ(run.status, EXIT_ERROR);
+    EXPECT_EQ(run.out, "180 00:02:30 restored\n");
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors restored, 1 not restored"), std::string::npos) << run.err;
+    EXPECT_EQ(TheFakeImage.syncs, 1);
+    EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
+
+    TheFakeImage.afterWrite = nullptr;
+    ForgetStopRequest();
+    const Outcome again = Restore();
+    EXPECT_EQ(again.status, EXIT_CLEAN) << again.err;
+    EXPECT_EQ(TheFakeImage.bytes, image.Bytes());
+}
+
+// A write that fails part-way is undone, so the sector still holds what the
+// repair wrote, and the retry accepts it and finishes.
+TEST_F(CliRestoreFaultTest, ATornWriteIsUndoneAndTheRetryFinishes)
+{
+    for (const FileFault &f : WriteFaults) {
+        SCOPED_TRACE(f.name);
+        SetUp();
+        f.Inject();
+        const Outcome run = Restore();
+        EXPECT_EQ(run.status, EXIT_ERROR);
+        EXPECT_EQ(run.out, "180 00:02:30 restored\n");
+        EXPECT_NE(run.err.find("fake.bin: Error writing file; the image is only partly restored."), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("fake.bin: 1 sectors restored, 1 not restored"), std::string::npos) << run.err;
+        EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
+
+        TheFakeImage.failWriteAt = TheFakeImage.shortWriteAt = TheFakeImage.diskFullFrom = -1;
+        const Outcome again = Restore();
+        EXPECT_EQ(again.status, EXIT_CLEAN) << again.err;
+        EXPECT_EQ(TheFakeImage.bytes, image.Bytes());
+    }
+}
+
+// The words name what failed: the backup's read, or the image's flush.
+TEST_F(CliRestoreFaultTest, AFailedReadOfTheBackupOrFlushOfTheImageIsNamed)
+{
+    // The second record becomes unreadable once the first sector is back.
+    TheFakeImage.afterWrite = [] { TheFakeImage.failNewFileReadAt = 24 + 2364 + 100; };
+    const Outcome read = Restore();
+    EXPECT_EQ(read.status, EXIT_ERROR);
+    EXPECT_NE(read.err.find("fake.dvb: Error reading the backup file; the image is only partly restored."),
+              std::string::npos)
+        << read.err;
+    EXPECT_EQ(read.err.find("Error writing"), std::string::npos) << read.err;
+    EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
+
+    SetUp();
+    TheFakeImage.failSync = true;
+    const Outcome flush = Restore();
+    EXPECT_EQ(flush.status, EXIT_ERROR);
+    EXPECT_EQ(flush.out, "180 00:02:30 restored\n200 00:02:50 restored\n");
+    EXPECT_NE(flush.err.find("fake.bin: Error writing file: flushing or closing the image failed; the sectors "
+                             "written may not have reached the disk."),
+              std::string::npos)
+        << flush.err;
+    EXPECT_EQ(flush.err.find("partly restored"), std::string::npos) << flush.err;
+}
+
+TEST_F(CliRestoreFaultTest, TheImageAsItsOwnBackupIsRefused)
+{
+    const Outcome run = Restore(TheFakeImage.path);
+    EXPECT_EQ(run.status, EXIT_ERROR);
+    EXPECT_EQ(run.err, "dravonis-cli: fake.bin: The backup is the image itself; nothing was restored.\n");
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+// A stop request while the backup is written: the backup of a repair that
+// will not run is deleted, and the image is not touched.
+TEST_F(CliFaultTest, AStopRequestWhileTheBackupIsWrittenDeletesItAndWritesNothing)
+{
+    TheFakeImage.afterNewFileWrite = [] { raise(SIGINT); };
+    Arguments args;
+    args.positional = {TheFakeImage.path};
+    args.options["--backup"] = {"fake.dvb"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RepairCommand(args), EXIT_ERROR);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("fake.bin: interrupted while writing the backup; the backup was deleted and nothing was "
+                       "written"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(TheFakeImage.created.size(), 1u);
+    EXPECT_TRUE(TheFakeImage.created[0].discarded);
+    EXPECT_TRUE(TheFakeImage.writeLog.empty());
+}
+
+// `sample` answers a stop request too, and leaves no partial file.
+TEST_F(CliFaultTest, AStopRequestDuringSampleDeletesThePartialFile)
+{
+    TheFakeImage.afterNewFileWrite = [] { raise(SIGINT); };
+    Arguments args;
+    args.positional = {"new.bin"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SampleCommand(args), EXIT_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "dravonis-cli: new.bin: interrupted; the partial file was deleted.\n");
+    ASSERT_EQ(TheFakeImage.created.size(), 1u);
+    EXPECT_TRUE(TheFakeImage.created[0].discarded);
 }
 
 TEST(Crc32, MatchesTheCheckValue)

@@ -404,4 +404,103 @@ TEST(CliMode1, CorrectRestoresAMode1SectorsData)
     EXPECT_EQ(ReadFileBytes(bin), clean);
 }
 
+// ---- One file named twice ----------------------------------------------------
+
+struct OneFileTwiceCase {
+    const char *name;
+    const char *second;  // how the sheet's second FILE line names d2.bin
+    bool link;           // that name is a symbolic link to it
+};
+
+const OneFileTwiceCase OneFileTwiceCases[] = {
+    {"same_name", "d2.bin", false},
+    {"dot_slash", "./d2.bin", false},
+    {"link", "link.bin", true},
+};
+
+class CliOneFileTwice : public testing::TestWithParam<OneFileTwiceCase> {};
+
+// A sheet that names one file twice, by one name or two, lays it out twice.
+// The file is opened once, and each of its sectors is listed, rewritten and
+// backed up once, so the backup restores.
+TEST_P(CliOneFileTwice, EachSectorIsRepairedOnceAndTheBackupRestores)
+{
+    TempDir dir;
+    const std::string bin = dir.File("d2.bin"), cue = dir.File("d2.cue"), backup = dir.File("d2.dvb");
+    const std::vector<Sector> clean = Build({"", {{150, 60, SECTOR_MODE2_FORM1}}}).sectors;
+    std::vector<Sector> damaged = clean;
+    for (uint32_t a : {180u, 200u})
+        damaged[a - 150][CD_ECC_P_OFFSET] ^= 1;
+    WriteSectors(bin, damaged);
+    if (GetParam().link)
+        std::filesystem::create_symlink("d2.bin", dir.File(GetParam().second));
+    WriteText(cue, "FILE \"d2.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"" + std::string(GetParam().second) + "\" BINARY\n  TRACK 02 MODE2/2352\n"
+                   "    INDEX 01 00:00:00\n");
+
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    EXPECT_EQ(scan.out, "180 00:02:30 ecc-p codes\n200 00:02:50 ecc-p codes\n");
+
+    const CliRun repair = RunCli({"repair", cue, "--backup", backup});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(repair.out, "180 00:02:30 ecc-p codes regenerated\n200 00:02:50 ecc-p codes regenerated\n");
+    WriteSectors(dir.File("clean.bin"), clean);
+    EXPECT_EQ(ReadFileBytes(bin), ReadFileBytes(dir.File("clean.bin")));
+    EXPECT_EQ(std::filesystem::file_size(backup), 24u + 2 * 2364u);
+
+    const CliRun restore = RunCli({"restore", cue, backup});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    WriteSectors(dir.File("damaged.bin"), damaged);
+    EXPECT_EQ(ReadFileBytes(bin), ReadFileBytes(dir.File("damaged.bin")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliOneFileTwice, testing::ValuesIn(OneFileTwiceCases),
+                         [](const testing::TestParamInfo<OneFileTwiceCase> &info) { return info.param.name; });
+
+// Two tracks of one file whose headers give them overlapping addresses: an
+// address names two sectors, so --sector needs the track (T=N), and writes
+// only that one.
+TEST(CliOneFileTwice, AnAddressInTwoTracksIsNamedWithItsTrack)
+{
+    TempDir dir;
+    const std::string bin = dir.File("d.bin"), cue = dir.File("d.cue");
+    // Track 2 starts 60 sectors in, and its headers say 00:02:30 (address 180).
+    BuiltFile built = Build({"", {{150, 60, SECTOR_MODE2_FORM1}, {180, 30, SECTOR_MODE2_FORM1}}});
+    std::vector<Sector> &sectors = built.sectors;
+    const size_t first = 185 - 150, second = 60 + 185 - 180;
+    sectors[first][CD_ECC_P_OFFSET] ^= 1;
+    sectors[second][CD_ECC_P_OFFSET] ^= 1;
+    WriteSectors(bin, sectors);
+    WriteText(cue, "FILE \"d.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:60\n");
+    const std::vector<uint8_t> before = ReadFileBytes(bin);
+
+    const CliRun ambiguous = RunCli({"repair", cue, "--sector", "185"});
+    EXPECT_EQ(ambiguous.status, 2);
+    EXPECT_EQ(ambiguous.out, "");
+    EXPECT_NE(ambiguous.err.find("sector 185 is listed in more than one track; name it with its track (--sector "
+                                 "1=185, 2=185). Nothing was written."),
+              std::string::npos)
+        << ambiguous.err;
+    EXPECT_EQ(ReadFileBytes(bin), before);
+
+    const CliRun named = RunCli({"repair", cue, "--sector", "2=185"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "185 00:02:35 ecc-p codes regenerated\n");
+    const std::vector<uint8_t> after = ReadFileBytes(bin);
+    for (size_t i = 0; i < sectors.size(); ++i) {
+        const Sector was = sectors[i];
+        Sector now;
+        std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(i * CD_SECTOR_SIZE), CD_SECTOR_SIZE, now.begin());
+        if (i == second)
+            EXPECT_EQ(now, MakeSector(SECTOR_MODE2_FORM1, 185)) << i;
+        else
+            EXPECT_EQ(now, was) << i;
+    }
+    EXPECT_EQ(RunCli({"repair", cue, "--sector", "2=185"}).status, 2);  // no longer listed
+    EXPECT_EQ(RunCli({"repair", cue, "--sector", "1=185"}).status, 0);
+    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
+}
+
 } // namespace
