@@ -285,7 +285,7 @@ protected:
     Outcome Restore(const std::string &backup = "fake.dvb") { return RunInProcess(RestoreCommand, {backup}); }
 
     // The image with sector 180 restored and 200 as the repair left it.
-    std::vector<uint8_t> HalfRestored() const
+    std::vector<uint8_t> HalfRestored()
     {
         TestImage half = repaired;
         half.At(180) = image.At(180);

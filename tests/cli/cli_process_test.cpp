@@ -206,6 +206,30 @@ TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
     LargeImage::ExpectRepaired(path, first.allocated);
 }
 
+// Another file renamed over the image while the repair holds it: the repair
+// wrote to the file it opened, which the path no longer names, so it cannot
+// report success for that path.
+TEST(CliProcess, AnImageRenamedOverDuringTheRepairIsAnError)
+{
+    LargeImageRepair repair;
+    const std::string &path = repair.path;
+    const std::string other = repair.dir.File("other.bin");
+    TestImage::Clean(40).WriteTo(other);
+    // Frozen while it holds the image, the whole scan still to do.
+    const bool held = repair.WaitUntilHeld() && kill(CliPid(repair.process), SIGSTOP) == 0;
+    if (held) {
+        std::filesystem::rename(other, path);
+        kill(CliPid(repair.process), SIGCONT);
+    }
+    const CliRun run = FinishCli(repair.process);
+    ASSERT_TRUE(held) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(path + ": the file was replaced (renamed or moved over) during the command"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFileBytes(path), TestImage::Clean(40).Bytes());
+}
+
 TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
 {
     TempDir dir;
