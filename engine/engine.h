@@ -174,6 +174,20 @@ struct ImageLayout {
 // some discs put in its gaps, are neither checked nor rewritten). Reads
 // bytes 15..23 only. 0 for any other kind.
 int IsSectorOfKind(const uint8_t *sector, int kind);
+// The DAMAGE_* bits (codec.h) of a sector of kind (IsSectorOfKind) at
+// address: the fields that differ from the sector rebuilt there; 0 when
+// it is sound.
+unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind);
+// A sector that passes the kind's test by chance, such as CD audio whose
+// bytes 15..23 happen to read as a Form 1 header (2 in 600 of real music)
+// or Mode 1 (1 in 256): neither the sync pattern nor the header of its own
+// address (damage holds both DAMAGE_SYNC and DAMAGE_ADDRESS), and nothing
+// of its data confirmed by its codes (diagnosis SECTOR_DIAGNOSIS_DATA). It
+// is no data sector: a scan counts it with the sectors without sync and
+// never lists it, and no rewrite touches it. A data sector with only its
+// sync, or only its header, damaged is still one, as is one whose codes
+// confirm its data.
+bool IsStraySector(unsigned damage, int diagnosis);
 // The layout of the dialog's Scan: a file from address 150, examined from
 // 172 to its end, Form 1 sectors checked.
 ImageLayout DefaultImageLayout();

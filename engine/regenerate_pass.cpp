@@ -24,6 +24,13 @@ bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address
     if ((layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1) ||
         !IsSectorOfKind(sector, layout.sectorKind))
         return false;
+    // Music or a fill pattern that only looks like a sector of the kind: a
+    // rewrite would put codes over it. Only a sector whose sync and header
+    // are both wrong pays for the diagnosis.
+    const unsigned damage = DamageOf(sector, address, layout.sectorKind);
+    if ((damage & (DAMAGE_SYNC | DAMAGE_ADDRESS)) == (DAMAGE_SYNC | DAMAGE_ADDRESS) &&
+        IsStraySector(damage, DiagnoseSector(sector, address, layout.sectorKind, nullptr)))
+        return false;
     if (kind == REWRITE_REGENERATE) {
         BuildSector(sector, layout.sectorKind, static_cast<int>(address));
         return true;

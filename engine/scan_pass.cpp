@@ -59,21 +59,6 @@ int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, u
     return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
 }
 
-// The damage of a sector of the layout's kind (IsSectorOfKind), or 0.
-// Only sectors of the layout's kind are ever listed, so only they are
-// checked, and a sector that passes the check equals its rebuilt copy:
-// only a failing one is rebuilt, to learn which fields differ.
-unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind)
-{
-    const bool mode1 = kind == SECTOR_MODE1;
-    if (mode1 ? VerifyMode1Sector(stored, static_cast<int>(address)) : VerifyForm1Sector(stored, static_cast<int>(address)))
-        return 0;
-    uint8_t rebuilt[CD_SECTOR_SIZE];
-    memcpy(rebuilt, stored, CD_SECTOR_SIZE);
-    BuildSector(rebuilt, kind, static_cast<int>(address));
-    return mode1 ? CompareRebuiltMode1Sector(stored, rebuilt) : CompareRebuiltSector(stored, rebuilt);
-}
-
 uint32_t StoredEdc(const uint8_t *at)
 {
     return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
@@ -118,6 +103,20 @@ void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
 
 } // namespace
 
+// Only sectors of the layout's kind are ever listed, so only they are
+// checked, and a sector that passes the check equals its rebuilt copy:
+// only a failing one is rebuilt, to learn which fields differ.
+unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind)
+{
+    const bool mode1 = kind == SECTOR_MODE1;
+    if (mode1 ? VerifyMode1Sector(stored, static_cast<int>(address)) : VerifyForm1Sector(stored, static_cast<int>(address)))
+        return 0;
+    uint8_t rebuilt[CD_SECTOR_SIZE];
+    memcpy(rebuilt, stored, CD_SECTOR_SIZE);
+    BuildSector(rebuilt, kind, static_cast<int>(address));
+    return mode1 ? CompareRebuiltMode1Sector(stored, rebuilt) : CompareRebuiltSector(stored, rebuilt);
+}
+
 void SectorCounts::Add(const SectorCounts &other)
 {
     form1 += other.form1;
@@ -144,6 +143,11 @@ int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int 
                                       : DiagnoseForm1Sector(sector, address, correctedBytes);
 }
 
+
+bool IsStraySector(unsigned damage, int diagnosis)
+{
+    return (damage & DAMAGE_SYNC) != 0 && (damage & DAMAGE_ADDRESS) != 0 && diagnosis == SECTOR_DIAGNOSIS_DATA;
+}
 
 int IsSectorOfKind(const uint8_t *sector, int kind)
 {
@@ -174,13 +178,20 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
                 CountOtherSector(sector, block);
             continue;
         }
-        ++(layout.sectorKind == SECTOR_MODE1 ? block.mode1 : block.form1);
+        uint64_t &ofKind = layout.sectorKind == SECTOR_MODE1 ? block.mode1 : block.form1;
         const unsigned damage = DamageOf(sector, address, layout.sectorKind);
-        if (damage == 0)
+        if (damage == 0) {
+            ++ofKind;
             continue;
+        }
         // Only a listed sector is decoded: clean ones never pay for it.
         int corrected = 0;
         const int diagnosis = DiagnoseSector(sector, address, layout.sectorKind, &corrected);
+        if (IsStraySector(damage, diagnosis)) {
+            ++block.noSync;
+            continue;
+        }
+        ++ofKind;
         SectorRow &row = rows[listed++];
         row.address = address;
         row.damage = static_cast<uint8_t>(damage);

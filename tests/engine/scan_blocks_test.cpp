@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 
@@ -172,6 +173,99 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
         EXPECT_EQ(std::memcmp(&b, &whole, sizeof whole), 0);
     }
 }
+
+// Bytes that pass the kind's test by chance, as CD audio does now and then:
+// noise everywhere, then mode byte 2 and two equal subheader copies with
+// the form bit clear (or mode byte 1 for a Mode 1 layout).
+Sector StraySector(uint32_t seed, int kind)
+{
+    std::mt19937 rng(seed);
+    Sector s;
+    for (uint8_t &b : s)
+        b = static_cast<uint8_t>(rng());
+    s[CD_MODE_OFFSET] = kind == SECTOR_MODE1 ? 1 : 2;
+    s[CD_SUBHEADER_OFFSET + 2] &= static_cast<uint8_t>(~0x20);
+    std::copy_n(s.begin() + CD_SUBHEADER_OFFSET, 4, s.begin() + CD_SUBHEADER_OFFSET + 4);
+    return s;
+}
+
+struct StrayCase {
+    const char *name;
+    int kind;
+    bool listed;
+    int diagnosis;  // of the row, when listed
+    void (*damage)(Sector &s, uint32_t address);
+};
+
+void BreakSyncAndHeader(Sector &s, uint32_t address)
+{
+    s[3] ^= 0x40;
+    WriteSectorHeader(s.data(), SECTOR_MODE2_FORM1, address + 4500);
+}
+
+const StrayCase StrayCases[] = {
+    {"audio passing the Form 1 test", SECTOR_MODE2_FORM1, false, 0,
+     [](Sector &s, uint32_t address) { s = StraySector(address, SECTOR_MODE2_FORM1); }},
+    {"audio passing the Mode 1 test", SECTOR_MODE1, false, 0,
+     [](Sector &s, uint32_t address) { s = StraySector(address, SECTOR_MODE1); }},
+    // Data sectors whose own codes or fields still say what they are.
+    {"sync and header wrong, data intact", SECTOR_MODE2_FORM1, true, SECTOR_DIAGNOSIS_CODES, BreakSyncAndHeader},
+    {"sync and header wrong, a data byte the parity restores", SECTOR_MODE2_FORM1, true,
+     SECTOR_DIAGNOSIS_CORRECTABLE,
+     [](Sector &s, uint32_t address) {
+         BreakSyncAndHeader(s, address);
+         s[900] ^= 0x21;
+     }},
+    {"only the sync wrong, data edited", SECTOR_MODE2_FORM1, true, SECTOR_DIAGNOSIS_DATA,
+     [](Sector &s, uint32_t) {
+         s[5] = 0;
+         for (int i = 0; i < 200; ++i)
+             s[100 + i * 7] ^= 0x5A;
+     }},
+    {"only the header wrong, data edited", SECTOR_MODE2_FORM1, true, SECTOR_DIAGNOSIS_DATA,
+     [](Sector &s, uint32_t address) {
+         WriteSectorHeader(s.data(), SECTOR_MODE2_FORM1, address + 1);
+         for (int i = 0; i < 200; ++i)
+             s[100 + i * 7] ^= 0x5A;
+     }},
+};
+
+class StraySectors : public testing::TestWithParam<StrayCase> {};
+
+// What passes a kind's test by chance is no data sector: never listed (it
+// counts with the sectors without sync) and never rewritten. A data sector
+// is still found when only its sync or its header is wrong, or when its
+// codes confirm its data.
+TEST_P(StraySectors, AreNeverListedNorRewritten)
+{
+    const StrayCase &c = GetParam();
+    const uint32_t address = 180;
+    Sector s = MakeSector(c.kind, address);
+    c.damage(s, address);
+    const ImageLayout layout{150, SCAN_FIRST_ADDRESS, UINT64_MAX, c.kind};
+    ASSERT_TRUE(IsSectorOfKind(s.data(), c.kind));
+
+    SectorRow row{};
+    SectorCounts counts{};
+    EXPECT_EQ(CheckSectorBlock(s.data(), 1, address, layout, &row, &counts), c.listed ? 1 : 0);
+    EXPECT_EQ(counts.noSync, c.listed ? 0u : 1u);
+    EXPECT_EQ(counts.Sectors(), 1u);
+    if (c.listed)
+        EXPECT_EQ(row.diagnosis, c.diagnosis);
+
+    Sector rewritten = s;
+    EXPECT_EQ(PrepareRewrite(rewritten.data(), layout, address, REWRITE_REGENERATE), c.listed);
+    if (!c.listed)
+        EXPECT_EQ(rewritten, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StraySectors, testing::ValuesIn(StrayCases),
+                         [](const testing::TestParamInfo<StrayCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 // A Mode 1 layout lists exactly the sectors of mode byte 1 that a Mode 1
 // rebuild would change, with the reasons their fields give, and the

@@ -1,7 +1,8 @@
 // What a scan must list, worked out apart from the engine: every whole
 // Form 1 sector from address 172 that differs in any byte from its copy
 // rebuilt by the codec's reference builder, the plain loop of one sector at
-// a time.
+// a time, unless it is no data sector at all (its sync and header both
+// wrong, and its codes confirm nothing of its data).
 #pragma once
 
 #include "codec.h"
@@ -19,7 +20,13 @@ inline bool ReferenceListsSector(const uint8_t *stored, uint32_t address)
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, stored, CD_SECTOR_SIZE);
     RebuildForm1SectorReference(rebuilt, static_cast<int>(address));
-    return memcmp(rebuilt, stored, CD_SECTOR_SIZE) != 0;
+    if (memcmp(rebuilt, stored, CD_SECTOR_SIZE) == 0)
+        return false;
+    // Bytes that pass the Form 1 test by chance (audio): neither the sync
+    // nor the header of the address, and no code that confirms the data.
+    const bool syncWrong = memcmp(stored, SyncPattern, CD_SYNC_SIZE) != 0;
+    const bool addressWrong = memcmp(stored + CD_SYNC_SIZE, rebuilt + CD_SYNC_SIZE, 3) != 0;
+    return !(syncWrong && addressWrong && DiagnoseForm1Sector(stored, address, nullptr) == SECTOR_DIAGNOSIS_DATA);
 }
 
 // The rows of an image file's bytes, up to the first sector that reaches
