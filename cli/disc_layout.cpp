@@ -4,6 +4,7 @@
 #include "cue_sheet.h"
 #include "diagnostics.h"
 #include "file_errors.h"
+#include "foreign_image.h"
 #include "output.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ int BareImageKind(const CommandImage &image)
         if (mode1)
             return SECTOR_MODE1;
     }
-    PrintNote(image.Path(), probe == PROBE_READ_ERROR ? ReadErrorText(150) : TEXT_NOT_RAW_MODE2);
+    PrintNote(image.Path(), probe == PROBE_READ_ERROR ? ReadErrorText(150) : ForeignImageText(image.Handle()));
     return -1;
 }
 

@@ -5,11 +5,29 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const char NOT_RAW_MODE2[] = "This isn't a RAW Mode 2 image format, I can't go on.";
+
+std::string WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// Sectors of CD audio: no sync pattern anywhere.
+std::vector<uint8_t> AudioBytes(size_t sectors)
+{
+    std::vector<uint8_t> bytes(sectors * CD_SECTOR_SIZE);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>((i * 131 + i / 7) | 1);
+    return bytes;
+}
 
 struct BadImageCase {
     const char *name;
@@ -53,6 +71,61 @@ const BadImageCase BadImageCases[] = {
          return p;
      },
      nullptr, NOT_RAW_MODE2},
+    // Files of other kinds, named by their magic bytes or sizes.
+    {"iso2048",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes(20 * 2048);
+         std::memcpy(bytes.data() + 16 * 2048, "\1CD001\1", 7);
+         return WriteBytes(d.File("disc.iso"), bytes);
+     },
+     nullptr, "a 2048-byte-sector ISO image: it holds no error codes to check"},
+    {"sectors2336",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes(20 * 2336);
+         std::memcpy(bytes.data() + 16 * 2336 + 8, "\1CD001\1", 7);
+         return WriteBytes(d.File("disc.bin"), bytes);
+     },
+     nullptr, "2336-byte sectors: no sync or header to check"},
+    {"audioOnly", [](const TempDir &d) { return WriteBytes(d.File("audio.bin"), AudioBytes(400)); }, nullptr,
+     "audio only: no data sectors"},
+    {"audioFirst",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes = AudioBytes(300);
+         const std::vector<uint8_t> data = TestImage::Clean(100).Bytes();
+         bytes.insert(bytes.end(), data.begin(), data.end());
+         return WriteBytes(d.File("pce.bin"), bytes);
+     },
+     nullptr,
+     "it begins with audio (its data track comes later): scan its cue sheet, which says where the data track "
+     "starts"},
+    {"chd",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes(4096, 0);
+         std::memcpy(bytes.data(), "MComprHD", 8);
+         return WriteBytes(d.File("game.chd"), bytes);
+     },
+     nullptr, "a CHD (compressed) image: extract it to .bin/.cue first (chdman extractcd)"},
+    {"ecm",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes(4096, 7);
+         std::memcpy(bytes.data(), "ECM\0", 4);
+         return WriteBytes(d.File("game.bin.ecm"), bytes);
+     },
+     nullptr, "an ECM (compressed) image: unpack it to .bin first (unecm)"},
+    {"nrg",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes = AudioBytes(20);
+         const uint8_t tail[12] = {'N', 'E', 'R', '5', 0, 0, 0, 0, 0, 0, 0, 40};
+         bytes.insert(bytes.end(), tail, tail + 12);
+         return WriteBytes(d.File("game.nrg"), bytes);
+     },
+     nullptr, "a Nero image (.nrg): convert it to .bin/.cue first"},
+    {"toc",
+     [](const TempDir &d) {
+         const std::string text = "CD_ROM_XA\n\nTRACK MODE2_RAW\nDATAFILE \"game.bin\"\n";
+         return WriteBytes(d.File("game.toc"), std::vector<uint8_t>(text.begin(), text.end()));
+     },
+     nullptr, "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it"},
 };
 
 class CliBadImage : public testing::TestWithParam<BadImageCase> {};
