@@ -13,9 +13,11 @@ struct Reason {
     const char *name;
 };
 
+// In the order of the sector's bytes.
 const Reason Reasons[] = {
-    {DAMAGE_SYNC, "sync"}, {DAMAGE_ADDRESS, "address"}, {DAMAGE_EDC, "edc"},
-    {DAMAGE_ECC_P, "ecc-p"}, {DAMAGE_ECC_Q, "ecc-q"}, {DAMAGE_RESERVED, "reserved"},
+    {DAMAGE_SYNC, "sync"},   {DAMAGE_ADDRESS, "address"}, {REASON_MODE, "mode"},
+    {REASON_SUBHEADER, "subheader"}, {DAMAGE_EDC, "edc"}, {DAMAGE_ECC_P, "ecc-p"},
+    {DAMAGE_ECC_Q, "ecc-q"}, {DAMAGE_RESERVED, "reserved"}, {REASON_MISSING, "missing"},
 };
 
 // Names joined by separator, each wrapped in quote (empty or "\"").
@@ -207,6 +209,7 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, u
         add(c.mode2Mixed, "Mode 2 with disagreeing subheader copies");
         add(c.noSync, "without sync (audio or garbage)");
         add(c.otherMode, "of another mode");
+        add(c.missing, "missing (every byte one value: unreadable when dumped)");
         lines.push_back(kinds);
     }
 
@@ -236,7 +239,8 @@ std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSyste
            ",\"form2_edc_correct\":" + Count(c.form2EdcCorrect) + ",\"form2_edc_zero\":" + Count(c.form2EdcZero) +
            ",\"form2_edc_wrong\":" + Count(c.form2EdcWrong) + ",\"mode1\":" + Count(c.mode1) +
            ",\"mode2_subheader_mismatch\":" + Count(c.mode2Mixed) + ",\"no_sync\":" + Count(c.noSync) +
-           ",\"other_mode\":" + Count(c.otherMode) + ",\"not_examined\":" + Count(result.skipped) +
+           ",\"other_mode\":" + Count(c.otherMode) + ",\"missing\":" + Count(c.missing) +
+           ",\"not_examined\":" + Count(result.skipped) +
            ",\"tail_bytes\":" + Count(result.tailBytes) + ",\"file_system\":" + (fileSystem ? "true" : "false") +
            "}}";
 }

@@ -118,12 +118,21 @@ bool BasesAreSound(const Disc &disc, const std::string &shown)
 }
 
 // What the repair does with a row.
-enum class Action { REGENERATE, CORRECT, LEAVE };
+enum class Action { REGENERATE, REFRAME, CORRECT, LEAVE };
 
+// A missing sector holds nothing to restore from, and is never written. A
+// sector whose mode byte or subheader copy is damaged is given back as its
+// codes confirm it: the frame they confirm, regenerated, or a correction
+// from the parity where only that confirms it (under --correct-only too).
 Action ActionFor(const SectorRow &row, bool correct, bool correctOnly)
 {
-    if ((correct || correctOnly) && row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE)
+    if (row.damage & REASON_MISSING)
+        return Action::LEAVE;
+    const bool framed = (row.damage & (REASON_MODE | REASON_SUBHEADER)) != 0;
+    if (row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE && (correct || correctOnly || framed))
         return Action::CORRECT;
+    if (framed)
+        return correctOnly ? Action::CORRECT : Action::REFRAME;
     return correctOnly ? Action::LEAVE : Action::REGENERATE;
 }
 
@@ -158,7 +167,9 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
         const Action action = ActionFor(row.row, correct, correctOnly);
         if (action != Action::LEAVE)
             writes.push_back({row.row.address, track.layout.sectorKind,
-                              action == Action::CORRECT ? REWRITE_CORRECT : REWRITE_REGENERATE});
+                              action == Action::CORRECT   ? REWRITE_CORRECT
+                              : action == Action::REFRAME ? REWRITE_REFRAME
+                                                          : REWRITE_REGENERATE});
     }
     const CommandImage &image = *disc.files[file];
     FileFailure failure;
@@ -226,6 +237,7 @@ int RepairCommand(const Arguments &args)
         case Action::REGENERATE:
             row.outcome = static_cast<uint8_t>(RegenerateSector(file, track.layout, row.address));
             break;
+        case Action::REFRAME: row.outcome = static_cast<uint8_t>(ReframeSector(file, track.layout, row.address)); break;
         case Action::LEAVE: row.outcome = WRITE_LEFT; break;
         }
         if (row.outcome == WRITE_REGENERATED || row.outcome == WRITE_CORRECTED)
@@ -251,6 +263,12 @@ int RepairCommand(const Arguments &args)
         FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
         PrintNote(shown, text);
     }
+    size_t missing = 0;
+    for (const TrackRow &row : ticked)
+        missing += (row.row.damage & REASON_MISSING) != 0;
+    if (missing > 0)
+        PrintNote(shown, std::to_string(missing) + (missing == 1 ? " sector is" : " sectors are") +
+                             " missing: nothing in them to restore from");
     NoteMissingFileSystem(shown, disc, scan);
     std::string summary = std::to_string(regenerated + corrected) + " sectors rewritten";
     if (correct || correctOnly)

@@ -127,16 +127,25 @@ enum WriteOutcome {
     WRITE_LEFT            // deliberately not written (a repair that only corrects)
 };
 
+// Reasons of a row beyond the codec's DAMAGE_* bits (bits 0..5), in the
+// order of the sector's bytes: the mode byte and the subheader copies come
+// between the address and the EDC. A missing sector has that reason alone.
+enum RowReason {
+    REASON_MODE = 64,        // the mode byte is not the track's (2, or 1 for Mode 1)
+    REASON_SUBHEADER = 128,  // the two subheader copies disagree
+    REASON_MISSING = 256     // every byte one value: a sector the dumper could not read
+};
+
 // One listed sector: plain numbers, 8 bytes, so a list of every sector of an
 // image costs little.
 struct SectorRow {
     uint32_t address;
-    uint8_t damage;   // SectorDamage bits (codec.h)
-    uint8_t outcome;  // WriteOutcome
+    uint32_t damage : 9;  // SectorDamage bits (codec.h) and RowReason bits
+    uint32_t outcome : 3;  // WriteOutcome
     // SECTOR_DIAGNOSIS_* (codec.h), and for CORRECTABLE the bytes the
     // correction changes (at most 2336: twelve bits hold it).
-    uint16_t diagnosis : 4;
-    uint16_t correctedBytes : 12;
+    uint32_t diagnosis : 2;
+    uint32_t correctedBytes : 12;
 };
 
 // How many sectors of each kind a scan met, for its summary. Blocks are
@@ -154,6 +163,7 @@ struct SectorCounts {
     uint64_t mode2Mixed;       // Mode 2 whose two subheader copies disagree
     uint64_t noSync;           // no sync pattern: audio, or garbage
     uint64_t otherMode;        // a sync, and mode 0 or a mode byte above 2
+    uint64_t missing;          // every byte one value (listed: REASON_MISSING)
     uint64_t listed;           // rows written
     uint64_t diagnosed[3];     // rows by SECTOR_DIAGNOSIS_*
 
@@ -178,6 +188,34 @@ int IsSectorOfKind(const uint8_t *sector, int kind);
 // address: the fields that differ from the sector rebuilt there; 0 when
 // it is sound.
 unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind);
+// All 2352 bytes one value: what dumping tools write for a sector they
+// could not read. Inside a data track it is damage to report, never a
+// sector to rewrite (an all-zero sector even satisfies its own zero EDC
+// and parity).
+bool IsFillSector(const uint8_t *sector);
+// A Form 2 sector whose form bit (0x20 of the submode) is lost in both
+// subheader copies, so that it passes the Form 1 test: its Form 2 EDC, over
+// bytes 16..2347 with the bit set back in both copies, matches (and is not
+// zero: a zero EDC confirms nothing). Never to be rewritten as Form 1.
+bool IsForm2WithLostFormBit(const uint8_t *sector);
+
+// How a sector's frame (mode byte, subheader copies) was found.
+enum FrameSource {
+    FRAME_NONE = 0,   // its codes confirm no sector of the kind
+    FRAME_BY_EDC,     // the EDC confirms the frame as restored, and the data with it
+    FRAME_BY_PARITY   // only a correction from the parity confirms it
+};
+// For a sector that fails the kind's test (IsSectorOfKind) because its mode
+// byte or, for Mode 2, one subheader copy is damaged: the sector with the
+// mode byte set and the subheader copy the EDC confirms taken for both, in
+// out (CD_SECTOR_SIZE bytes), and the RowReason bits of what was wrong in
+// *reasons. The data must have content (an all-zero one confirms itself).
+// With FRAME_BY_PARITY, out holds the mode byte set and the copies as
+// stored: only CorrectForm1Sector (CorrectMode1Sector) gives the sector
+// back. The parity is tried only for a sector whose sync or header is its
+// own, so that audio never pays for a decoding. Never a guessed subheader.
+int RestoreSectorFrame(const uint8_t *sector, uint32_t address, int kind, uint8_t *out, unsigned *reasons);
+
 // A sector that passes the kind's test by chance, such as CD audio whose
 // bytes 15..23 happen to read as a Form 1 header (2 in 600 of real music)
 // or Mode 1 (1 in 256): neither the sync pattern nor the header of its own
@@ -279,23 +317,34 @@ bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector,
 // Rebuilds the sector of address, where layout puts it in the file, in
 // place, as a sector of the layout's kind. Nothing is written unless the
 // address lies in the layout's file and range, the whole sector was read
-// from that place, is still of that kind (IsSectorOfKind) and lies wholly
-// inside the file as it is at the time of the write; a write that stops
-// part-way is undone. WRITE_REGENERATED or WRITE_FAILED.
+// from that place, is still of that kind (IsSectorOfKind), may be rewritten
+// (PrepareRewrite) and lies wholly inside the file as it is at the time of
+// the write; a write that stops part-way is undone. WRITE_REGENERATED or
+// WRITE_FAILED.
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // What a rewrite puts in a sector's place.
 enum RewriteKind {
     REWRITE_REGENERATE,  // sync, header, EDC and parity rebuilt over the data as it stands
-    REWRITE_CORRECT      // the data restored from the sector's own parity, then completed
+    REWRITE_CORRECT,     // the data restored from the sector's own parity, then completed
+    REWRITE_REFRAME      // a sector whose mode byte or subheader copy is damaged: its frame
+                         // as its EDC confirms it (RestoreSectorFrame), then regenerated
 };
 
 // Turns the sector of address (as read from the image, CD_SECTOR_SIZE
 // bytes) into what a rewrite of that kind writes. False, buffer unchanged,
-// when nothing may be written: the sector is not of the layout's kind, or
-// (REWRITE_CORRECT) its parity cannot restore it. The backup asks this too,
-// to record what the repair will write.
+// when nothing may be written: the sector is not of the layout's kind (for
+// REWRITE_REGENERATE; the other two also take a sector whose frame its codes
+// restore), it is a fill (IsFillSector), a Form 2 sector that lost its form
+// bit, a stray (IsStraySector), or (REWRITE_CORRECT) its parity cannot
+// restore it. The backup asks this too, to record what the repair will
+// write.
 bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind);
+
+// RegenerateSector for a sector whose frame its EDC restores (a row with
+// REASON_MODE or REASON_SUBHEADER), with every guarantee of
+// RegenerateSector. WRITE_REGENERATED or WRITE_FAILED.
+int ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // RegenerateSector's twin for damaged data: restores the sector from its
 // own parity (CorrectForm1Sector, CorrectMode1Sector by the layout's kind),

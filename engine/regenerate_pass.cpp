@@ -21,23 +21,40 @@ bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector,
 
 bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind)
 {
-    if ((layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1) ||
-        !IsSectorOfKind(sector, layout.sectorKind))
+    const int sectorKind = layout.sectorKind;
+    if ((sectorKind != SECTOR_MODE2_FORM1 && sectorKind != SECTOR_MODE1) || IsFillSector(sector))
         return false;
-    // Music or a fill pattern that only looks like a sector of the kind: a
-    // rewrite would put codes over it. Only a sector whose sync and header
-    // are both wrong pays for the diagnosis.
-    const unsigned damage = DamageOf(sector, address, layout.sectorKind);
-    if ((damage & (DAMAGE_SYNC | DAMAGE_ADDRESS)) == (DAMAGE_SYNC | DAMAGE_ADDRESS) &&
-        IsStraySector(damage, DiagnoseSector(sector, address, layout.sectorKind, nullptr)))
-        return false;
-    if (kind == REWRITE_REGENERATE) {
-        BuildSector(sector, layout.sectorKind, static_cast<int>(address));
-        return true;
+    uint8_t rebuilt[CD_SECTOR_SIZE];
+    memcpy(rebuilt, sector, CD_SECTOR_SIZE);
+    if (!IsSectorOfKind(sector, sectorKind)) {
+        // A sector of the kind whose mode byte or subheader copy is damaged,
+        // when its codes say what its frame was; where only the parity says
+        // so, only a correction gives it back. Never a guessed frame, and
+        // never in a plain regeneration (the dialog's, which writes the
+        // frame as it reads it).
+        unsigned reasons = 0;
+        const int frame = kind == REWRITE_REGENERATE ? FRAME_NONE
+                                                     : RestoreSectorFrame(sector, address, sectorKind, rebuilt, &reasons);
+        if (frame == FRAME_NONE || (frame == FRAME_BY_PARITY && kind == REWRITE_REFRAME))
+            return false;
+    } else {
+        if (sectorKind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector))
+            return false;  // Form 1 codes would overwrite its Form 2 data
+        // Music that only looks like a sector of the kind: a rewrite would
+        // put codes over it. Only a sector whose sync and header are both
+        // wrong pays for the diagnosis.
+        const unsigned damage = DamageOf(sector, address, sectorKind);
+        if ((damage & (DAMAGE_SYNC | DAMAGE_ADDRESS)) == (DAMAGE_SYNC | DAMAGE_ADDRESS) &&
+            IsStraySector(damage, DiagnoseSector(sector, address, sectorKind, nullptr)))
+            return false;
     }
-    // Leaves the buffer as it was when the parity cannot restore the data.
-    return (layout.sectorKind == SECTOR_MODE1 ? CorrectMode1Sector(sector, address)
-                                              : CorrectForm1Sector(sector, address)) >= 0;
+    if (kind != REWRITE_CORRECT)
+        BuildSector(rebuilt, sectorKind, static_cast<int>(address));
+    else if ((sectorKind == SECTOR_MODE1 ? CorrectMode1Sector(rebuilt, address)
+                                         : CorrectForm1Sector(rebuilt, address)) < 0)
+        return false;  // the parity cannot restore the data: the buffer stays as it was
+    memcpy(sector, rebuilt, CD_SECTOR_SIZE);
+    return true;
 }
 
 namespace {
@@ -72,6 +89,11 @@ int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address,
 int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
     return RewriteSector(file, layout, address, REWRITE_REGENERATE, WRITE_REGENERATED);
+}
+
+int ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+{
+    return RewriteSector(file, layout, address, REWRITE_REFRAME, WRITE_REGENERATED);
 }
 
 int CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address)

@@ -127,6 +127,7 @@ void SectorCounts::Add(const SectorCounts &other)
     mode2Mixed += other.mode2Mixed;
     noSync += other.noSync;
     otherMode += other.otherMode;
+    missing += other.missing;
     listed += other.listed;
     for (int i = 0; i < 3; ++i)
         diagnosed[i] += other.diagnosed[i];
@@ -134,7 +135,7 @@ void SectorCounts::Add(const SectorCounts &other)
 
 uint64_t SectorCounts::Sectors() const
 {
-    return form1 + form2EdcCorrect + form2EdcZero + form2EdcWrong + mode1 + mode2Mixed + noSync + otherMode;
+    return form1 + form2EdcCorrect + form2EdcZero + form2EdcWrong + mode1 + mode2Mixed + noSync + otherMode + missing;
 }
 
 int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes)
@@ -161,6 +162,42 @@ ImageLayout DefaultImageLayout()
     return ImageLayout{150, SCAN_FIRST_ADDRESS, UINT64_MAX, SECTOR_MODE2_FORM1};
 }
 
+namespace {
+
+// Whether a sector that fails the kind's test may be one of the kind whose
+// mode byte or subheader copy was damaged. What plainly is something else
+// (a Form 2 sector, a gap's Mode 0 sector, a sound sector of the other
+// mode) is not looked at further, so the sectors a clean track holds cost
+// nothing more.
+bool MayHaveDamagedFrame(const uint8_t *sector, uint32_t address, int kind)
+{
+    if (memcmp(sector, SyncPattern, CD_SYNC_SIZE) != 0)
+        return true;
+    const uint8_t mode = sector[CD_MODE_OFFSET];
+    const bool copiesAgree = memcmp(sector + CD_SUBHEADER_OFFSET, sector + CD_SUBHEADER_OFFSET + 4, 4) == 0;
+    if (mode == 0 || (mode == 2 && copiesAgree && kind == SECTOR_MODE1))
+        return false;
+    if (kind == SECTOR_MODE2_FORM1 && mode == 2)
+        return !copiesAgree;  // agreeing copies that fail the test say Form 2
+    if (kind == SECTOR_MODE2_FORM1 && mode == 1)
+        return DamageOf(sector, address, SECTOR_MODE1) != 0;  // a sound Mode 1 sector is one
+    return true;
+}
+
+void AddRow(SectorRow *rows, int &listed, uint32_t address, unsigned damage, int diagnosis, int corrected,
+            SectorCounts &block)
+{
+    SectorRow &row = rows[listed++];
+    row.address = address;
+    row.damage = damage & 0x1FF;
+    row.outcome = WRITE_NONE;
+    row.diagnosis = static_cast<uint32_t>(diagnosis) & 0x3;
+    row.correctedBytes = static_cast<uint32_t>(corrected) & 0xFFF;
+    ++block.diagnosed[diagnosis];
+}
+
+} // namespace
+
 int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout, SectorRow *rows,
                      SectorCounts *counts)
 {
@@ -170,35 +207,51 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
     // by half a block.
     SectorCounts block{};
     int listed = 0;
+    const int kind = layout.sectorKind;
+    uint64_t &ofKind = kind == SECTOR_MODE1 ? block.mode1 : block.form1;
     for (int i = 0; i < count; ++i) {
         const uint32_t address = first + static_cast<uint32_t>(i);
         const uint8_t *sector = sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE;
-        if (!IsSectorOfKind(sector, layout.sectorKind)) {
-            if (counts)
+        if (!IsSectorOfKind(sector, kind)) {
+            uint8_t framed[CD_SECTOR_SIZE];
+            unsigned reasons = 0;
+            if (IsFillSector(sector)) {
+                ++block.missing;
+                AddRow(rows, listed, address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA, 0, block);
+            } else if (MayHaveDamagedFrame(sector, address, kind) &&
+                       RestoreSectorFrame(sector, address, kind, framed, &reasons) != FRAME_NONE) {
+                ++ofKind;
+                int corrected = 0;
+                const int diagnosis = DiagnoseSector(framed, address, kind, &corrected);
+                AddRow(rows, listed, address, reasons | DamageOf(framed, address, kind), diagnosis, corrected, block);
+            } else if (counts) {
                 CountOtherSector(sector, block);
+            }
             continue;
         }
-        uint64_t &ofKind = layout.sectorKind == SECTOR_MODE1 ? block.mode1 : block.form1;
-        const unsigned damage = DamageOf(sector, address, layout.sectorKind);
+        const unsigned damage = DamageOf(sector, address, kind);
         if (damage == 0) {
             ++ofKind;
             continue;
         }
+        if (IsFillSector(sector)) {  // 0x02 in every byte passes the Form 1 test
+            ++block.missing;
+            AddRow(rows, listed, address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA, 0, block);
+            continue;
+        }
+        if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+            ++block.form2EdcCorrect;
+            continue;
+        }
         // Only a listed sector is decoded: clean ones never pay for it.
         int corrected = 0;
-        const int diagnosis = DiagnoseSector(sector, address, layout.sectorKind, &corrected);
+        const int diagnosis = DiagnoseSector(sector, address, kind, &corrected);
         if (IsStraySector(damage, diagnosis)) {
             ++block.noSync;
             continue;
         }
         ++ofKind;
-        SectorRow &row = rows[listed++];
-        row.address = address;
-        row.damage = static_cast<uint8_t>(damage);
-        row.outcome = WRITE_NONE;
-        row.diagnosis = static_cast<uint16_t>(diagnosis) & 0xF;
-        row.correctedBytes = static_cast<uint16_t>(corrected) & 0xFFF;
-        ++block.diagnosed[diagnosis];
+        AddRow(rows, listed, address, damage, diagnosis, corrected, block);
     }
     block.listed = static_cast<uint64_t>(listed);
     if (counts)
@@ -325,6 +378,11 @@ public:
     explicit SectorListObserver(EngineHost &host) : host_(host) {}
     void OnRow(const SectorRow &row) override
     {
+        // Its Regenerate writes a sector's frame as it reads it: a damaged
+        // mode byte or subheader would be sealed in, and a missing sector
+        // holds nothing to regenerate.
+        if (row.damage & (REASON_MODE | REASON_SUBHEADER | REASON_MISSING))
+            return;
         host_.AddSectorListItem(row.address, TEXT_NEEDS_REGENERATION);
         host_.RefreshSectorList();
     }

@@ -18,9 +18,6 @@
 
 namespace {
 
-const char LargeImageLines[] = "913450 202:59:25 edc codes\n"
-                               "1826650 405:55:25 sync codes\n"
-                               "1826749 405:56:49 address codes\n";
 
 // True once process pid holds the exclusive lock of the file at path, as
 // /proc/locks shows it ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF"),
@@ -128,34 +125,41 @@ TEST(CliProcess, AnImageHeldElsewhereIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadFileBytes(path), image.Bytes());
 }
 
-// A repair of the large image (its scan takes a moment), started; held
-// says whether it came to hold the image.
-struct LargeImageRepair {
-    TempDir dir;
-    const std::string path = dir.File("large.bin");
-    const uint64_t allocated = (LargeImage::Write(path), LargeImage::AllocatedBytes(path));
-    CliProcess *const process = StartCli({"repair", path});
-    bool WaitUntilHeld() const { return WaitForLock(CliPid(process), path); }
+// A Form 1 image whose headers carry addresses from 1150 on, with damaged
+// EDCs at 1180 and 1200: opening it prints the note "its sectors carry
+// addresses from ... on" on standard error before the scan begins, a point
+// a held standard error keeps the program at.
+struct RebasedImage {
+    TestImage damaged = TestImage::Clean(60), repaired = damaged;
+    RebasedImage()
+    {
+        for (uint32_t a = 150; a < 210; ++a)
+            BuildSector(damaged.At(a).data(), SECTOR_MODE2_FORM1, static_cast<int>(a + 1000));
+        repaired = damaged;
+        for (uint32_t a : {180u, 200u})
+            damaged.At(a)[2073] ^= 1;
+    }
 };
 
-// SIGTERM (or Ctrl+C) before the repair has finished its scan: it stops,
-// writes nothing, and says so. The request goes out as soon as the program
-// catches it, long before a scan of the large image can end.
+// SIGTERM (or Ctrl+C) before the repair has begun its scan: it stops, writes
+// nothing, and says so. The program is held at its note, ahead of the scan,
+// until the request has gone out.
 TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
 {
-    LargeImageRepair repair;
-    const std::string &path = repair.path;
-    const bool catching = WaitForStopHandlers(CliPid(repair.process));
+    TempDir dir;
+    const std::string path = dir.File("a.bin");
+    const RebasedImage image;
+    image.damaged.WriteTo(path);
+    CliProcess *const process = StartCliHeld({"repair", path}, 2);
+    const bool catching = WaitForStopHandlers(CliPid(process));
     if (catching)
-        kill(CliPid(repair.process), SIGTERM);
-    const CliRun run = FinishCli(repair.process);
+        kill(CliPid(process), SIGTERM);
+    const CliRun run = FinishCli(process);
     ASSERT_TRUE(catching) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("interrupted during the scan; nothing was written"), std::string::npos) << run.err;
-    for (uint32_t a : LargeImage::Damaged())
-        EXPECT_EQ(ReadSectorAt(path, a), LargeImage::DamagedSector(a)) << a;
-    EXPECT_LE(LargeImage::AllocatedBytes(path), repair.allocated);
+    EXPECT_EQ(ReadFileBytes(path), image.damaged.Bytes());
 }
 
 // A stop request during a scan of many images ends the scan of the image at
@@ -163,47 +167,49 @@ TEST(CliProcess, AStopRequestDuringTheScanWritesNothing)
 TEST(CliProcess, AStopRequestEndsAScanOfManyImages)
 {
     TempDir dir;
-    const std::string path = dir.File("large.bin");
-    LargeImage::Write(path);
-    CliProcess *const process = StartCli({"scan", path, path, path});
+    const std::string path = dir.File("a.bin");
+    RebasedImage().damaged.WriteTo(path);
+    CliProcess *const process = StartCliHeld({"scan", path, path, path}, 2);
     const bool catching = WaitForStopHandlers(CliPid(process));
     if (catching)
         kill(CliPid(process), SIGINT);
     const CliRun run = FinishCli(process);
     ASSERT_TRUE(catching) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.out.substr(0, path.size() + 4), "== " + path + "\n");
-    // The image at hand says "interrupted: ..." unless the request came
-    // between two images; the total says so either way.
-    EXPECT_NE(run.err.find(" not scanned\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "== " + path + "\n");
+    EXPECT_NE(run.err.find(path + ": interrupted: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("total: 1 image, 0 sectors examined, 0 listed, 1 image with errors; interrupted, 2 images "
+                           "not scanned\n"),
+              std::string::npos)
+        << run.err;
 }
 
-// The first process repairs a large image (its scan takes a moment); a
-// second one, started while the first holds the image, is refused, and the
-// first one's repair comes out as if it had been alone.
+// A repair held at its report (standard output full) while it holds the
+// image, every sector written: others are refused meanwhile, and the first
+// one's repair comes out as if it had been alone.
 TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
 {
-    LargeImageRepair first;
-    const std::string &path = first.path;
-    // Frozen while it holds the image (it has the whole scan still to do),
-    // so the others meet it there however slow the machine is.
-    const bool held = first.WaitUntilHeld() && kill(CliPid(first.process), SIGSTOP) == 0;
+    TempDir dir;
+    const std::string path = dir.File("a.bin");
+    TestImage image = TestImage::Clean(60), repaired = image;
+    for (uint32_t a : {180u, 200u})
+        image.At(a)[2073] ^= 1;
+    image.WriteTo(path);
+    CliProcess *const first = StartCliHeld({"repair", path}, 1);
+    const bool held = WaitForLock(CliPid(first), path);
     CliRun second{}, third{};
     if (held) {
         second = RunCli({"scan", path});
         third = RunCli({"repair", path});
-        kill(CliPid(first.process), SIGCONT);
     }
-    const CliRun run = FinishCli(first.process);
+    const CliRun run = FinishCli(first);
 
     ASSERT_TRUE(held) << "the first process never held the image: " << run.err;
     EXPECT_TRUE(IsInUseError(second, path)) << second.status << "\n" << second.out << second.err;
     EXPECT_TRUE(IsInUseError(third, path)) << third.status << "\n" << third.out << third.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "913450 202:59:25 edc codes regenerated\n"
-                       "1826650 405:55:25 sync codes regenerated\n"
-                       "1826749 405:56:49 address codes regenerated\n");
-    LargeImage::ExpectRepaired(path, first.allocated);
+    EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc codes regenerated\n");
+    EXPECT_EQ(ReadFileBytes(path), repaired.Bytes());
 }
 
 // Another file renamed over the image while the repair holds it: the repair
@@ -211,17 +217,17 @@ TEST(CliProcess, ASecondProcessIsRefusedWhileTheFirstRepairs)
 // report success for that path.
 TEST(CliProcess, AnImageRenamedOverDuringTheRepairIsAnError)
 {
-    LargeImageRepair repair;
-    const std::string &path = repair.path;
-    const std::string other = repair.dir.File("other.bin");
+    TempDir dir;
+    const std::string path = dir.File("a.bin"), other = dir.File("other.bin");
+    TestImage image = TestImage::Clean(60);
+    image.At(180)[2073] ^= 1;
+    image.WriteTo(path);
     TestImage::Clean(40).WriteTo(other);
-    // Frozen while it holds the image, the whole scan still to do.
-    const bool held = repair.WaitUntilHeld() && kill(CliPid(repair.process), SIGSTOP) == 0;
-    if (held) {
+    CliProcess *const repair = StartCliHeld({"repair", path}, 1);
+    const bool held = WaitForLock(CliPid(repair), path);
+    if (held)
         std::filesystem::rename(other, path);
-        kill(CliPid(repair.process), SIGCONT);
-    }
-    const CliRun run = FinishCli(repair.process);
+    const CliRun run = FinishCli(repair);
     ASSERT_TRUE(held) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(path + ": the file was replaced (renamed or moved over) during the command"),
@@ -230,24 +236,32 @@ TEST(CliProcess, AnImageRenamedOverDuringTheRepairIsAnError)
     EXPECT_EQ(ReadFileBytes(path), TestImage::Clean(40).Bytes());
 }
 
+// The large image: read through a cue sheet whose audio tracks cover its
+// holes (whose zero sectors a bare scan lists as missing, a line each), and
+// repaired as a bare image with --sector. Every sector past 2 and 4 GiB is
+// read and rewritten at its offset in the file, and no write lands anywhere
+// else.
 TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
 {
     TempDir dir;
-    const std::string path = dir.File("large.bin");
+    const std::string path = dir.File("large.bin"), cue = dir.File("large.cue");
     LargeImage::Write(path);
+    std::ofstream(cue) << LargeImage::CueSheet("large.bin");
     const uint64_t allocated = LargeImage::AllocatedBytes(path);
 
-    const CliRun scan = RunCli({"scan", path});
-    EXPECT_EQ(scan.status, 1);
-    EXPECT_EQ(scan.out, LargeImageLines);
-    EXPECT_NE(scan.err.find(std::to_string(LargeImage::WHOLE_SECTORS - 22) + " sectors examined, 3 listed"),
-              std::string::npos)
-        << scan.err;
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    EXPECT_EQ(scan.out, "913450 202:59:25 edc codes\n"
+                        "1826650 405:55:25 sync codes\n"
+                        "1826749 405:56:49 address codes\n");
 
     const CliRun repair = RunCli({"repair", path, "--sector", "1826650", "--sector", "913450,1826749"});
     EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(repair.out, "913450 202:59:25 edc codes regenerated\n"
+                          "1826650 405:55:25 sync codes regenerated\n"
+                          "1826749 405:56:49 address codes regenerated\n");
     LargeImage::ExpectRepaired(path, allocated);
-    EXPECT_EQ(RunCli({"scan", path}).status, 0);
+    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
 }
 
 // ---- Closed standard streams and closed pipes -------------------------------

@@ -7,13 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 struct CliProcess {
     TempDir io;
     pid_t pid;
+    int heldFd = -1;        // 1 or 2 when that stream is a held pipe
+    int heldRead = -1;      // the test's end of it
+    size_t heldFiller = 0;  // bytes put there before the program started
 };
 
 CliRun RunCli(const std::vector<std::string> &args)
@@ -25,7 +30,7 @@ namespace {
 
 // Standard output to stdoutPath, or (empty) to a file of the run's own.
 CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath = "",
-                         Stream out = Stream::CAPTURED, Stream err = Stream::CAPTURED);
+                         Stream out = Stream::CAPTURED, Stream err = Stream::CAPTURED, int heldFd = -1);
 
 } // namespace
 
@@ -49,6 +54,13 @@ CliRun RunProgram(const std::vector<std::string> &words)
 int CliPid(const CliProcess *process)
 {
     return process->pid;
+}
+
+CliProcess *StartCliHeld(const std::vector<std::string> &args, int heldFd)
+{
+    std::vector<std::string> words{DRAVONIS_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return StartProgram(words, "", Stream::CAPTURED, Stream::CAPTURED, heldFd);
 }
 
 CliProcess *StartCli(const std::vector<std::string> &args, const std::string &stdoutPath)
@@ -75,11 +87,40 @@ bool SetUpStream(int fd, Stream setup)
     return true;
 }
 
+// A pipe filled to the brim: ends[0] to read, ends[1] (blocking again) to
+// write. The bytes put in are returned, or 0 on failure.
+size_t FullPipe(int ends[2])
+{
+    if (pipe(ends) != 0)
+        return 0;
+    const int flags = fcntl(ends[1], F_GETFL);
+    fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, '.');
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t n = write(ends[1], block.data(), block.size());
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    // Byte by byte to the last one the pipe takes.
+    while (write(ends[1], ".", 1) == 1)
+        ++filled;
+    fcntl(ends[1], F_SETFL, flags);
+    return filled;
+}
+
 // words[0] is a path, or a name looked up in PATH.
 CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdoutPath, Stream outSetup,
-                         Stream errSetup)
+                         Stream errSetup, int heldFd)
 {
     CliProcess *process = new CliProcess;
+    int held[2] = {-1, -1};
+    if (heldFd == 1 || heldFd == 2) {
+        process->heldFiller = FullPipe(held);
+        process->heldFd = heldFd;
+        process->heldRead = held[0];
+    }
     const TempDir &io = process->io;
     const std::string outPath = stdoutPath.empty() ? io.File("out") : stdoutPath, errPath = io.File("err");
     std::vector<char *> argv;
@@ -102,10 +143,14 @@ CliProcess *StartProgram(std::vector<std::string> words, const std::string &stdo
         close(err);
         if (!SetUpStream(1, outSetup) || !SetUpStream(2, errSetup))
             _exit(126);
+        if (held[1] >= 0 && (dup2(held[1], heldFd) < 0 || close(held[0]) != 0 || close(held[1]) != 0))
+            _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     process->pid = pid;
+    if (held[1] >= 0)
+        close(held[1]);  // the program's alone: the pipe ends when it does
     return process;
 }
 
@@ -116,12 +161,28 @@ CliRun FinishCli(CliProcess *process)
     const std::unique_ptr<CliProcess> owned(process);
     const std::string outPath = process->io.File("out"), errPath = process->io.File("err");
     const pid_t pid = process->pid;
+    std::string held;
+    if (process->heldRead >= 0) {
+        char buffer[65536];
+        for (ssize_t n; (n = read(process->heldRead, buffer, sizeof buffer)) != 0;)
+            if (n > 0)
+                held.append(buffer, static_cast<size_t>(n));
+            else if (errno != EINTR)
+                break;
+        close(process->heldRead);
+        held.erase(0, std::min(held.size(), process->heldFiller));
+    }
     int wstatus = 0;
     if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
         return {-1, "", "fork or wait failed"};
     const std::vector<uint8_t> out = ReadFileBytes(outPath), err = ReadFileBytes(errPath);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, std::string(out.begin(), out.end()),
-            std::string(err.begin(), err.end())};
+    CliRun run{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, std::string(out.begin(), out.end()),
+               std::string(err.begin(), err.end())};
+    if (process->heldFd == 1)
+        run.out = held;
+    else if (process->heldFd == 2)
+        run.err = held;
+    return run;
 }
 
 std::vector<std::string> Lines(const std::string &text)

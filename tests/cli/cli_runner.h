@@ -35,6 +35,12 @@ CliRun RunProgram(const std::vector<std::string> &words);
 struct CliProcess;
 CliProcess *StartCli(const std::vector<std::string> &args, const std::string &stdoutPath = "");
 int CliPid(const CliProcess *process);
+// The same with standard output (fd 1) or error (fd 2) a pipe that is full
+// before the program starts: its first write there blocks, so it cannot get
+// past that point, nor end, until FinishCli reads the pipe. Tests wait on
+// that, not on how fast the program runs. FinishCli gives back what it
+// wrote there, as it would have been captured.
+CliProcess *StartCliHeld(const std::vector<std::string> &args, int heldFd);
 CliRun FinishCli(CliProcess *process);  // waits for it and frees it
 
 std::vector<std::string> Lines(const std::string &text);

@@ -81,7 +81,7 @@ TEST(CliScan, CleanImageListsNothing)
 }
 
 // Damage the scan must pass over: the first 22 sectors, other kinds of
-// sector, Mode 2 sectors whose subheader copies differ, a partial sector;
+// sector, a Form 2 sector whose subheader copies differ, a partial sector;
 // the summary counts each kind.
 TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
 {
@@ -92,8 +92,8 @@ TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
     image.At(180)[2349] ^= 1;
     image.At(181) = MakeSector(SECTOR_MODE1, 181);
     image.At(181)[2300] ^= 1;
-    image.At(182)[23] ^= 1;  // subheader copy differs
-    image.At(182)[2300] ^= 1;
+    image.At(182) = MakeSector(SECTOR_MODE2_FORM2, 182);
+    image.At(182)[23] ^= 1;  // a Form 2 sector's subheader copy differs
     image.tail.assign(image.At(190).begin(), image.At(190).begin() + 2000);
     image.tail[5] = 0;
     const std::string path = dir.File("ignored.bin");
@@ -186,6 +186,7 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
         {"summary.data", "0"},           {"summary.form1", "38"},     {"summary.form2_edc_correct", "0"},
         {"summary.form2_edc_zero", "0"}, {"summary.form2_edc_wrong", "0"}, {"summary.mode1", "0"},
         {"summary.mode2_subheader_mismatch", "0"}, {"summary.no_sync", "0"}, {"summary.other_mode", "0"},
+        {"summary.missing", "0"},
         {"summary.not_examined", "22"},  {"summary.tail_bytes", "0"}, {"summary.file_system", "false"}};
     EXPECT_EQ(summary, expected);
 }

@@ -133,22 +133,32 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
     image.At(177) = MakeSector(SECTOR_MODE2_FORM2, 177);
     image.At(177)[100] ^= 1;
     image.At(178) = MakeSector(SECTOR_MODE1, 178);
-    image.At(179)[21] ^= 1;                    // subheader copies disagree
-    std::fill(image.At(180).begin(), image.At(180).end(), 0x11);  // no sync
+    image.At(179)[21] ^= 1;                    // a subheader copy, its EDC intact: listed
+    std::fill(image.At(180).begin(), image.At(180).end(), 0x11);  // a dumper's fill: listed
     image.At(181)[CD_MODE_OFFSET] = 0;         // mode 0
+    image.At(182) = MakeSector(SECTOR_MODE2_FORM2, 182);
+    image.At(182)[22] ^= 1;                    // a Form 2 subheader copy: mixed, not Form 1
+    for (uint8_t &b : image.At(183))           // no sync (audio)
+        b = static_cast<uint8_t>(&b - image.At(183).data());
     const std::vector<uint8_t> bytes = image.Bytes();
     const uint8_t *first = bytes.data() + SectorOffset(SCAN_FIRST_ADDRESS);
     const int count = 40 - 22;
 
     std::vector<SectorRow> rows(count);
     SectorCounts whole{};
-    ASSERT_EQ(CheckSectorBlock(first, count, SCAN_FIRST_ADDRESS, DefaultImageLayout(), rows.data(), &whole), 3);
+    ASSERT_EQ(CheckSectorBlock(first, count, SCAN_FIRST_ADDRESS, DefaultImageLayout(), rows.data(), &whole), 5);
     EXPECT_EQ(rows[0].diagnosis, SECTOR_DIAGNOSIS_CODES);
     EXPECT_EQ(rows[1].diagnosis, SECTOR_DIAGNOSIS_CORRECTABLE);
-    EXPECT_EQ(rows[1].correctedBytes, 1);
+    EXPECT_EQ(rows[1].correctedBytes, 1u);
     EXPECT_EQ(rows[2].diagnosis, SECTOR_DIAGNOSIS_DATA);
-    EXPECT_EQ(rows[2].correctedBytes, 0);
-    EXPECT_EQ(whole.form1, 11u);
+    EXPECT_EQ(rows[2].correctedBytes, 0u);
+    EXPECT_EQ(rows[3].address, 179u);
+    EXPECT_EQ(rows[3].damage, static_cast<uint32_t>(REASON_SUBHEADER));
+    EXPECT_EQ(rows[3].diagnosis, SECTOR_DIAGNOSIS_CODES);
+    EXPECT_EQ(rows[4].address, 180u);
+    EXPECT_EQ(rows[4].damage, static_cast<uint32_t>(REASON_MISSING));
+    EXPECT_EQ(rows[4].diagnosis, SECTOR_DIAGNOSIS_DATA);
+    EXPECT_EQ(whole.form1, 10u);
     EXPECT_EQ(whole.form2EdcCorrect, 1u);
     EXPECT_EQ(whole.form2EdcZero, 1u);
     EXPECT_EQ(whole.form2EdcWrong, 1u);
@@ -157,10 +167,11 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
     EXPECT_EQ(whole.noSync, 1u);
     EXPECT_EQ(whole.otherMode, 1u);
     EXPECT_EQ(whole.Sectors(), static_cast<uint64_t>(count));
-    EXPECT_EQ(whole.listed, 3u);
+    EXPECT_EQ(whole.missing, 1u);
+    EXPECT_EQ(whole.listed, 5u);
     EXPECT_EQ(whole.diagnosed[SECTOR_DIAGNOSIS_CODES] + whole.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE] +
                   whole.diagnosed[SECTOR_DIAGNOSIS_DATA],
-              3u);
+              5u);
 
     // Any split into blocks, added in any order, gives the same counts.
     for (int split : {1, 5, 9}) {
@@ -250,13 +261,15 @@ TEST_P(StraySectors, AreNeverListedNorRewritten)
     EXPECT_EQ(CheckSectorBlock(s.data(), 1, address, layout, &row, &counts), c.listed ? 1 : 0);
     EXPECT_EQ(counts.noSync, c.listed ? 0u : 1u);
     EXPECT_EQ(counts.Sectors(), 1u);
-    if (c.listed)
-        EXPECT_EQ(row.diagnosis, c.diagnosis);
+    if (c.listed) {
+        EXPECT_EQ(row.diagnosis, static_cast<uint32_t>(c.diagnosis));
+    }
 
     Sector rewritten = s;
     EXPECT_EQ(PrepareRewrite(rewritten.data(), layout, address, REWRITE_REGENERATE), c.listed);
-    if (!c.listed)
+    if (!c.listed) {
         EXPECT_EQ(rewritten, s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StraySectors, testing::ValuesIn(StrayCases),
@@ -293,6 +306,13 @@ TEST(CheckSectorBlockMode1, ListsWhatAMode1RebuildChanges)
         std::memcpy(rebuilt, stored, CD_SECTOR_SIZE);
         BuildSector(rebuilt, SECTOR_MODE1, static_cast<int>(150 + i));
         if (stored[CD_MODE_OFFSET] == 1 && std::memcmp(rebuilt, stored, CD_SECTOR_SIZE) != 0)
+            expected.push_back(150 + i);
+        // A Mode 1 sector whose header was overwritten with another mode
+        // byte (and address): its own parity still says it is Mode 1.
+        const Sector made = MakeSector(SECTOR_MODE1, 150 + i);
+        if (stored[CD_MODE_OFFSET] != 1 && std::memcmp(stored, made.data(), CD_HEADER_OFFSET) == 0 &&
+            std::memcmp(stored + CD_SUBHEADER_OFFSET, made.data() + CD_SUBHEADER_OFFSET,
+                        static_cast<size_t>(CD_SECTOR_SIZE) - CD_SUBHEADER_OFFSET) == 0)
             expected.push_back(150 + i);
     }
     for (int r = 0; r < listed; ++r) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 struct LargeImage {
@@ -20,6 +22,9 @@ struct LargeImage {
     static constexpr uint64_t TAIL = 1000;                  // a trailing partial sector
     static constexpr uint64_t SIZE = WHOLE_SECTORS * CD_SECTOR_SIZE + TAIL;
     static constexpr int HEAD = 30;                         // correct sectors 150..179
+    // Correct sectors just before each damaged one, so that a track of a
+    // cue sheet that starts there has headers to confirm its address.
+    static constexpr uint32_t LEAD = 8;
 
     // The listed sectors, in the order a scan lists them.
     static std::vector<uint32_t> Damaged() { return {PAST_2GIB, PAST_4GIB, LAST}; }
@@ -44,10 +49,37 @@ struct LargeImage {
         std::vector<std::pair<uint32_t, Sector>> sectors;
         for (uint32_t a = 150; a < 150 + HEAD; ++a)
             sectors.emplace_back(a, Correct(a));
-        for (uint32_t a : Damaged())
+        for (uint32_t a : Damaged()) {
+            for (uint32_t b = a - LEAD; b < a; ++b)
+                sectors.emplace_back(b, Correct(b));
             sectors.emplace_back(a, DamagedSector(a));
+        }
         WriteSparseImage(path, WHOLE_SECTORS, sectors);
         std::filesystem::resize_file(path, SIZE);
+    }
+
+    // A cue sheet for the image at imageName (beside it) whose holes are
+    // audio tracks: the data tracks hold only written sectors, so the holes'
+    // zero sectors (missing data, inside a data track) are never examined.
+    static std::string CueSheet(const std::string &imageName)
+    {
+        std::string text = "FILE \"" + imageName + "\" BINARY\n";
+        int track = 1;
+        const auto add = [&](const char *type, uint32_t address) {
+            const uint32_t at = address - 150;
+            char line[96];
+            std::snprintf(line, sizeof line, "  TRACK %02d %s\n    INDEX 01 %02u:%02u:%02u\n", track++, type,
+                          at / 4500, at / 75 % 60, at % 75);
+            text += line;
+        };
+        add("MODE2/2352", 150);
+        add("AUDIO", 150 + HEAD);
+        for (uint32_t a : Damaged()) {
+            add("MODE2/2352", a - LEAD);
+            if (a != LAST)
+                add("AUDIO", a + 1);
+        }
+        return text;
     }
 
     static uint64_t AllocatedBytes(const std::string &path)
@@ -67,6 +99,9 @@ struct LargeImage {
             EXPECT_EQ(ReadSectorAt(path, a), Correct(a)) << "sector " << a;
         for (uint32_t a = 150; a < 150 + HEAD; ++a)
             EXPECT_EQ(ReadSectorAt(path, a), Correct(a)) << "sector " << a;
+        for (uint32_t a : Damaged())
+            for (uint32_t b = a - LEAD; b < a; ++b)
+                EXPECT_EQ(ReadSectorAt(path, b), Correct(b)) << "sector " << b;
         EXPECT_LE(AllocatedBytes(path), allocatedBefore + 64 * 1024);
     }
 };
