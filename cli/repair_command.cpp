@@ -267,8 +267,9 @@ int RepairCommand(const Arguments &args)
     for (const TrackRow &row : ticked)
         missing += (row.row.damage & REASON_MISSING) != 0;
     if (missing > 0)
-        PrintNote(shown, std::to_string(missing) + (missing == 1 ? " sector is" : " sectors are") +
-                             " missing: nothing in them to restore from");
+        PrintNote(shown, std::to_string(missing) +
+                             (missing == 1 ? " sector is missing: nothing in it to restore from"
+                                           : " sectors are missing: nothing in them to restore from"));
     NoteMissingFileSystem(shown, disc, scan);
     std::string summary = std::to_string(regenerated + corrected) + " sectors rewritten";
     if (correct || correctOnly)

@@ -90,6 +90,19 @@ TEST_F(ScanTest, NeverListsWhatIsNotAWholeFormOneSectorFrom172)
              FlipByte(im, 180, 21);
              FlipByte(im, 180, 2073);
          }},
+        // What the command line lists, and the dialog, whose Regenerate
+        // writes a frame as it reads it, does not: a dumper's fill and a
+        // damaged mode byte.
+        {"a fill of zeros", 40, [](TestImage &im) { im.At(180).fill(0); }},
+        {"a fill of 0x02, which passes the Form 1 test", 40, [](TestImage &im) { im.At(180).fill(2); }},
+        {"mode byte", 40, [](TestImage &im) { im.At(180)[CD_MODE_OFFSET] = 1; }},
+        // Form 2 data that passes the Form 1 test.
+        {"Form 2 sector that lost its form bit", 40,
+         [](TestImage &im) {
+             im.At(180) = MakeSector(SECTOR_MODE2_FORM2, 180);
+             im.At(180)[18] &= 0xDF;
+             im.At(180)[22] &= 0xDF;
+         }},
         {"damaged trailing partial sector", 40,
          [&](TestImage &im) {
              const Sector s = damaged(SECTOR_MODE2_FORM1, 190);

@@ -1,0 +1,145 @@
+// Sectors as real discs have them: what only looks like Form 1, what a
+// dumper could not read, and Form 1 sectors whose mode byte or subheader
+// copy was damaged. Each is listed (or not) as what its codes say it is,
+// and every repair leaves every byte it does not list as it was.
+#include "cli_runner.h"
+#include "image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+const uint32_t AT = 190;  // the sector each case damages
+
+struct RealSectorCase {
+    const char *name;
+    void (*damage)(Sector &s);
+    const char *listed;  // the scan's line after "190 00:02:40 ", or null: not listed
+    // The outcome of plain repair, --correct and --correct-only, or null
+    // when the sector is not listed; the sector is then its clean self
+    // again, or (left) as it was.
+    const char *outcomes[3];
+};
+
+void FlipFormBits(Sector &s)
+{
+    s[CD_SUBHEADER_OFFSET + 2] &= static_cast<uint8_t>(~0x20);
+    s[CD_SUBHEADER_OFFSET + 6] &= static_cast<uint8_t>(~0x20);
+}
+
+const RealSectorCase RealSectorCases[] = {
+    {"subheader_copy", [](Sector &s) { s[21] ^= 0x04; }, "subheader codes", {"regenerated", "regenerated", "corrected"}},
+    {"submode_copy_says_form2", [](Sector &s) { s[18] |= 0x20; }, "subheader codes",
+     {"regenerated", "regenerated", "corrected"}},
+    {"mode_byte", [](Sector &s) { s[CD_MODE_OFFSET] = 0x01; }, "mode codes", {"regenerated", "regenerated", "corrected"}},
+    {"mode_byte_and_subheader_copy", [](Sector &s) { s[CD_MODE_OFFSET] = 0x82, s[22] ^= 0x10; }, "mode,subheader codes",
+     {"regenerated", "regenerated", "corrected"}},
+    // The EDC confirms neither copy: only a correction from the parity
+    // gives the subheader back, under plain repair too.
+    {"subheader_copy_and_data", [](Sector &s) { s[21] ^= 0x04, s[700] ^= 0x40; },
+     "subheader,edc,ecc-p,ecc-q correctable:2", {"corrected", "corrected", "corrected"}},
+    {"fill_zero", [](Sector &s) { s.fill(0); }, "missing data", {"left", "left", "left"}},
+    {"fill_0x02", [](Sector &s) { s.fill(2); }, "missing data", {"left", "left", "left"}},
+    {"fill_0x55", [](Sector &s) { s.fill(0x55); }, "missing data", {"left", "left", "left"}},
+    // Form 2 that lost its form bit in both copies passes the Form 1 test;
+    // its own EDC says what it is.
+    {"form2_lost_form_bit",
+     [](Sector &s) {
+         s = MakeSector(SECTOR_MODE2_FORM2, AT);
+         FlipFormBits(s);
+     },
+     nullptr, {}},
+    {"audio_passing_the_form1_test",
+     [](Sector &s) {
+         std::mt19937 rng(7);
+         for (uint8_t &b : s)
+             b = static_cast<uint8_t>(rng());
+         s[CD_MODE_OFFSET] = 2;
+         s[18] &= static_cast<uint8_t>(~0x20);
+         std::copy_n(s.begin() + 16, 4, s.begin() + 20);
+     },
+     nullptr, {}},
+};
+
+class CliRealSectors : public testing::TestWithParam<RealSectorCase> {};
+
+TEST_P(CliRealSectors, AreListedAsTheirCodesSayAndRepairedOnlyWhereThatIsSound)
+{
+    const RealSectorCase &c = GetParam();
+    TempDir dir;
+    TestImage clean = TestImage::Clean(60), damaged = clean;
+    c.damage(damaged.At(AT));
+    const std::string path = dir.File("a.bin");
+    damaged.WriteTo(path);
+
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, c.listed ? 1 : 0) << scan.err;
+    EXPECT_EQ(scan.out, c.listed ? std::string("190 00:02:40 ") + c.listed + "\n" : "");
+
+    const char *modes[3] = {nullptr, "--correct", "--correct-only"};
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(modes[m] ? modes[m] : "plain");
+        damaged.WriteTo(path);
+        std::vector<std::string> args = {"repair", path};
+        if (modes[m])
+            args.push_back(modes[m]);
+        const CliRun repair = RunCli(args);
+        EXPECT_EQ(repair.status, 0) << repair.err;
+        const bool left = !c.listed || std::string(c.outcomes[m]) == "left";
+        EXPECT_EQ(repair.out, c.listed ? std::string("190 00:02:40 ") + c.listed + " " + c.outcomes[m] + "\n" : "");
+        EXPECT_EQ(ReadFileBytes(path), left ? damaged.Bytes() : clean.Bytes());
+        if (c.listed && left) {
+            EXPECT_NE(repair.err.find("1 sector is missing: nothing in it to restore from"), std::string::npos)
+                << repair.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CliRealSectors, testing::ValuesIn(RealSectorCases),
+                         [](const testing::TestParamInfo<RealSectorCase> &info) { return info.param.name; });
+
+// A Form 2 sector that lost its form bit, with a zero (left out) EDC, has
+// nothing that says it is Form 2: it stays a damaged Form 1 sector.
+TEST(CliRealSectors, AForm2SectorWithoutEdcThatLostItsFormBitStaysData)
+{
+    TempDir dir;
+    TestImage image = TestImage::Clean(60);
+    Sector &s = image.At(AT);
+    s = MakeSector(SECTOR_MODE2_FORM2, AT);
+    std::fill(s.begin() + CD_FORM2_EDC_OFFSET, s.end(), 0);
+    FlipFormBits(s);
+    const std::string path = dir.File("a.bin");
+    image.WriteTo(path);
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, "190 00:02:40 edc,ecc-p,ecc-q data\n");
+}
+
+// Missing sectors are counted in the summary, as text and as JSON.
+TEST(CliRealSectors, MissingSectorsAreCounted)
+{
+    TempDir dir;
+    TestImage image = TestImage::Clean(60);
+    image.At(190).fill(0);
+    image.At(191).fill(0xFF);
+    const std::string path = dir.File("a.bin");
+    image.WriteTo(path);
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_NE(scan.err.find("36 Mode 2 Form 1, 2 missing (every byte one value: unreadable when dumped)"),
+              std::string::npos)
+        << scan.err;
+    const CliRun json = RunCli({"scan", path, "--json"});
+    std::map<std::string, std::string> summary;
+    ASSERT_TRUE(ParseJsonObject(Lines(json.out).back(), summary)) << json.out;
+    EXPECT_EQ(summary["summary.missing"], "2");
+    EXPECT_EQ(summary["summary.data"], "2");
+    std::map<std::string, std::string> row;
+    ASSERT_TRUE(ParseJsonObject(Lines(json.out).front(), row));
+    EXPECT_EQ(row["reasons"], "missing");
+    EXPECT_EQ(row["diagnosis"], "data");
+}
+
+} // namespace
