@@ -77,6 +77,28 @@ bool DecideBase(const CommandImage &image, const TrackLayout &track, HeaderBaseD
     return true;
 }
 
+// False, after a usage error, when option names a track the disc does not
+// examine, or (as "N" alone) a disc of several examined tracks.
+bool NamesKnownTracks(const char *option, const FirstAddresses &values, const std::vector<TrackLayout> &tracks)
+{
+    if (values.byTrack.count(0) != 0 && tracks.size() != 1) {
+        UsageError("this cue sheet has " + std::to_string(tracks.size()) + " examined tracks: name the track, " +
+                   option + " TRACK=N");
+        return false;
+    }
+    for (const auto &[number, address] : values.byTrack) {
+        bool known = number == 0;
+        for (const TrackLayout &t : tracks)
+            known = known || t.number == number;
+        if (!known) {
+            UsageError(std::string(option) + " " + std::to_string(number) + "=...: the image has no examined " +
+                       TrackName(number));
+            return false;
+        }
+    }
+    return true;
+}
+
 // The tracks of argument before any file is opened: a cue sheet's examined
 // tracks, or nothing yet for a bare image. False after printing why.
 bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &tracks)
@@ -141,9 +163,9 @@ bool ExaminedElsewhere(const Disc &disc, DiscTrack &track, const std::string &pr
 
 } // namespace
 
-bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
+bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddresses &out)
 {
-    const auto it = args.options.find("--first-address");
+    const auto it = args.options.find(option);
     if (it == args.options.end())
         return true;
     for (const std::string &value : it->second) {
@@ -152,8 +174,9 @@ bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
         uint64_t address;
         if ((equals != std::string::npos && (!ParseUnsigned(value.substr(0, equals), 99, track) || track == 0)) ||
             !ParseAddress(equals == std::string::npos ? value : value.substr(equals + 1), address)) {
-            UsageError("--first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to "
-                       "449999 (99:59:74), not '" + value + "'");
+            UsageError(std::string(option) +
+                       " needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 (99:59:74), not '" +
+                       value + "'");
             return false;
         }
         out.byTrack[static_cast<int>(track)] = address;
@@ -161,12 +184,18 @@ bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
     return true;
 }
 
+bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
+{
+    return ParseTrackAddresses(args, "--first-address", out);
+}
+
 std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
 {
     return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
 }
 
-bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc)
+bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
+              const FirstAddresses &from)
 {
     disc = Disc{};
     disc.fromCueSheet = IsCueSheetPath(argument);
@@ -177,21 +206,8 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
         // A bare image is one track filling the file; its kind is its first sector's.
         tracks.push_back(BareImageTrack(argument, 0));
     }
-    if (bases.byTrack.count(0) != 0 && tracks.size() != 1) {
-        UsageError("this cue sheet has " + std::to_string(tracks.size()) +
-                   " examined tracks: name the track, --first-address TRACK=N");
+    if (!NamesKnownTracks("--first-address", bases, tracks) || !NamesKnownTracks("--from", from, tracks))
         return false;
-    }
-    for (const auto &[number, address] : bases.byTrack) {
-        bool known = number == 0;
-        for (const TrackLayout &t : tracks)
-            known = known || t.number == number;
-        if (!known) {
-            UsageError("--first-address " + std::to_string(number) + "=...: the image has no examined " +
-                       TrackName(number));
-            return false;
-        }
-    }
 
     for (TrackLayout &t : tracks) {
         // A file a sheet names twice, by one name or two (a link, "./"), is
@@ -257,8 +273,15 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
             }
         }
         track.firstAddress = t.firstAddress;
-        const uint64_t examinedFrom = std::max<uint64_t>(t.firstAddress, SCAN_FIRST_ADDRESS);
+        // From 172 (where the dialog starts), or from where --from asks, never
+        // below the track's first sector. The sectors below 172 are still
+        // checked, and the summary says how many of them are damaged.
+        const auto asked = from.byTrack.find(from.byTrack.count(0) != 0 ? 0 : t.number);
+        const uint64_t examinedFrom =
+            std::max<uint64_t>(t.firstAddress, asked != from.byTrack.end() ? asked->second : SCAN_FIRST_ADDRESS);
         track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
+        if (asked == from.byTrack.end() && t.firstAddress < examinedFrom)
+            track.layout.countedFrom = t.firstAddress;
         if (ExaminedElsewhere(disc, track, prefix))
             continue;
         disc.tracks.push_back(track);

@@ -25,6 +25,8 @@ struct FirstAddresses {
 };
 // False, after a usage error, for a value that is not one of those forms.
 bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out);
+// The same for another option of those forms (--from).
+bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddresses &out);
 
 struct DiscTrack {
     int number = 1;
@@ -47,9 +49,12 @@ struct Disc {
 // once with access, and confirms every track's first address with the
 // headers of its first sectors: a track they put elsewhere is moved there
 // (one line on standard error), one they contradict keeps its layout with
-// a warning (its verdict says so). False, after printing why, when the
-// disc cannot be laid out or a file cannot be opened or read.
-bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc);
+// a warning (its verdict says so). Each track is examined from address 172,
+// or from where from (--from) asks, never below its first sector. False,
+// after printing why, when the disc cannot be laid out or a file cannot be
+// opened or read.
+bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
+              const FirstAddresses &from = {});
 
 // How messages name a track: "" for the only track of a bare image, else
 // "track 02: ".

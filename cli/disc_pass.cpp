@@ -21,6 +21,7 @@ DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const Secto
         scan.total.listed += result.listed;
         scan.total.counts.Add(result.counts);
         scan.total.skipped += result.skipped;
+        scan.total.skippedDamaged += result.skippedDamaged;
         scan.total.tailBytes += result.tailBytes;
         scan.total.status = result.status;
         if (result.status != PASS_COMPLETED)
@@ -62,6 +63,17 @@ bool AnyFileSystem(const Disc &disc)
     return false;
 }
 
+// "--from 150" (or "--from 1=150" on a cue sheet): what examines the
+// damaged sectors below a track's first examined address.
+std::string FromHint(const Disc &disc)
+{
+    for (const DiscTrack &track : disc.tracks)
+        if (track.layout.countedFrom != UINT64_MAX)
+            return "--from " + (disc.fromCueSheet ? std::to_string(track.number) + "=" : std::string()) +
+                   std::to_string(track.layout.countedFrom);
+    return "--from";
+}
+
 } // namespace
 
 std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan)
@@ -88,8 +100,9 @@ void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan
                                  counts(scan.tracks[i].examined, scan.tracks[i].listed));
         }
     NoteMissingFileSystem(shown, disc, scan);
-    const std::vector<std::string> lines = SummaryText(
-        scan.total, ExaminedKind(disc), disc.tracks.size() == 1 ? disc.tracks.front().layout.firstAddress : 0);
+    const std::vector<std::string> lines =
+        SummaryText(scan.total, ExaminedKind(disc), disc.tracks.size() == 1 ? disc.tracks.front().layout.firstAddress : 0,
+                    FromHint(disc));
     PrintNote(shown, (scan.status == PASS_STOPPED ? "interrupted: " : "") + lines[0]);
     if (brief || scan.status == PASS_STOPPED)
         return;

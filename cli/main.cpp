@@ -23,13 +23,18 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"scan", "scan IMAGE... [--recursive] [--first-address N]... [--json] [--jobs N]",
+    {"scan", "scan IMAGE... [--recursive] [--first-address N]... [--from N]... [--json] [--jobs N]",
      "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file,\n"
      "      image after image (--recursive: a folder's .cue files, and the .bin files none of them names)",
-     {{"--json", false}, {"--recursive", false}, {"--first-address", true, true}, {"--jobs", true}}, 1, true, ScanCommand},
+     {{"--json", false},
+      {"--recursive", false},
+      {"--first-address", true, true},
+      {"--from", true, true},
+      {"--jobs", true}},
+     1, true, ScanCommand},
     {"repair",
-     "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address N]... [--json] "
-     "[--jobs N]",
+     "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address N]... [--from N]... "
+     "[--json] [--jobs N]",
      "regenerate every listed sector, or only sectors N (T=N: of track T; --correct: restore correctable sectors from their parity,\n"
      "      regenerate the rest; --correct-only: leave the rest)",
      {{"--sector", true, true},
@@ -38,6 +43,7 @@ const Command Commands[] = {
       {"--backup", true},
       {"--json", false},
       {"--first-address", true, true},
+      {"--from", true, true},
       {"--jobs", true}},
      1, false, RepairCommand},
     {"restore", "restore IMAGE FILE [--first-address N]... [--force]",
@@ -58,6 +64,8 @@ void PrintUsage(std::FILE *to)
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
                  "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
                  "T=N for track T of a cue sheet.\n"
+                 "--from N examines from address N (T=N: of track T; 172 by default, never below the track's\n"
+                 "first sector).\n"
                  "--jobs N checks on N threads (1 to 64; every core by default).\n"
                  "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
                  PROGRAM_NAME);

@@ -175,7 +175,8 @@ const char *KindName(int sectorKind)
 
 } // namespace
 
-std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress)
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress,
+                                     const std::string &fromHint)
 {
     const SectorCounts &c = result.counts;
     std::vector<std::string> lines;
@@ -217,6 +218,8 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, u
     if (result.skipped > 0)
         skipped = Count(result.skipped) + " sectors " +
                   (firstAddress != 0 ? "before sector " + Count(firstAddress) : std::string("ahead of the tracks' examined sectors"));
+    if (result.skippedDamaged > 0)
+        skipped += ", " + Count(result.skippedDamaged) + " of them damaged (" + fromHint + " examines them)";
     if (result.tailBytes > 0)
         skipped += (skipped.empty() ? "" : ", ") + std::string("a partial sector of ") + Count(result.tailBytes) +
                    " bytes at the end";
@@ -240,7 +243,7 @@ std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSyste
            ",\"form2_edc_wrong\":" + Count(c.form2EdcWrong) + ",\"mode1\":" + Count(c.mode1) +
            ",\"mode2_subheader_mismatch\":" + Count(c.mode2Mixed) + ",\"no_sync\":" + Count(c.noSync) +
            ",\"other_mode\":" + Count(c.otherMode) + ",\"missing\":" + Count(c.missing) +
-           ",\"not_examined\":" + Count(result.skipped) +
+           ",\"not_examined\":" + Count(result.skipped) + ",\"not_examined_damaged\":" + Count(result.skippedDamaged) +
            ",\"tail_bytes\":" + Count(result.tailBytes) + ",\"file_system\":" + (fileSystem ? "true" : "false") +
            "}}";
 }

@@ -47,12 +47,15 @@ std::string JsonEscape(const std::string &text);
 // The scan's summary for standard error, one line each without a newline:
 //   2978 sectors examined, 12 listed (codes: 3, correctable: 8, data: 1)
 //   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
-//   not examined: 22 sectors before sector 172, a partial sector of 100 bytes at the end
+//   not examined: 22 sectors before sector 172, 1 of them damaged (--from 150 examines them),
+//                 a partial sector of 100 bytes at the end
 // result adds up every track walked; sectorKind is the kind they examine
 // (SECTOR_MODE2_FORM1, SECTOR_MODE1, or -1 when tracks of both were
 // walked); firstAddress the one track's first examined address, or 0 for
-// several tracks.
-std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress);
+// several tracks; fromHint the option that examines the damaged sectors
+// not examined ("--from 150").
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress,
+                                     const std::string &fromHint = "--from");
 // The same as one JSON object: {"summary":{...}}.
 std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem);
 

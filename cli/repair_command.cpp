@@ -187,9 +187,10 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
 int RepairCommand(const Arguments &args)
 {
     std::set<NamedSector> wanted;
-    FirstAddresses bases;
+    FirstAddresses bases, from;
     int jobs;
-    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases) || !ScanJobsOption(args, jobs))
+    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases) ||
+        !ParseTrackAddresses(args, "--from", from) || !ScanJobsOption(args, jobs))
         return EXIT_ERROR;
     const bool json = args.Has("--json");
     const bool correct = args.Has("--correct"), correctOnly = args.Has("--correct-only");
@@ -198,7 +199,7 @@ int RepairCommand(const Arguments &args)
     const std::string &shown = args.positional[0];
 
     Disc disc;
-    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc))
+    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc, from))
         return EXIT_ERROR;
     if (!BasesAreSound(disc, shown))
         return EXIT_ERROR;

@@ -17,6 +17,7 @@ namespace {
 
 struct ScanOptions {
     FirstAddresses bases;
+    FirstAddresses from;  // --from
     bool json = false;
     int jobs = 1;
     // More than one image (or a folder): each row says whose it is, and a
@@ -42,7 +43,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         return outcome;
     }
     Disc disc;
-    if (!OpenDisc(argument, options.bases, FILE_READ_SHARED, disc))
+    if (!OpenDisc(argument, options.bases, FILE_READ_SHARED, disc, options.from))
         return outcome;
     bool printed = true;
     const DiscScan scan = ScanDisc(
@@ -93,7 +94,8 @@ int ScanCommand(const Arguments &args)
 {
     ScanOptions options;
     options.json = args.Has("--json");
-    if (!ParseFirstAddresses(args, options.bases) || !ScanJobsOption(args, options.jobs))
+    if (!ParseFirstAddresses(args, options.bases) || !ParseTrackAddresses(args, "--from", options.from) ||
+        !ScanJobsOption(args, options.jobs))
         return EXIT_ERROR;
 
     // The images: the arguments in order, each folder (with --recursive)

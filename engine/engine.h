@@ -177,6 +177,11 @@ struct ImageLayout {
     uint64_t firstAddress;      // the first address examined (not below fileFirstAddress)
     uint64_t endAddress;        // examining stops before this address
     int sectorKind;             // the kind checked: SECTOR_MODE2_FORM1 or SECTOR_MODE1
+    // The sectors from here up to firstAddress (a track's sectors below 172:
+    // the system area and the volume descriptors) are not examined, but
+    // those a scan would list are counted (ScanResult::skippedDamaged), at
+    // most SCAN_BLOCK_SECTORS of them. UINT64_MAX: none.
+    uint64_t countedFrom = UINT64_MAX;
 };
 // 1 when sector is one of the kind a layout checks, else 0: for
 // SECTOR_MODE2_FORM1 IsForm1Sector; for SECTOR_MODE1 mode byte 1 (a Mode 1
@@ -249,6 +254,7 @@ struct ScanResult {
     SectorCounts counts;     // the examined sectors by kind, the rows by diagnosis
     uint64_t skipped;        // whole sectors of the file before the layout's first address (never examined)
     uint32_t tailBytes;      // bytes of a partial sector at the end of the examined range (never examined)
+    uint64_t skippedDamaged; // of the skipped ones from the layout's countedFrom, those a scan would list
 };
 
 // ---- The scan over an open image -------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 namespace {
 
 enum { PROGRESS_INTERVAL = 4096 };
@@ -40,6 +42,29 @@ void CountUnexamined(ImageHandle file, const ImageLayout &layout, ScanResult &re
     result.skipped = before < inFile ? before : inFile;
     if (layout.endAddress >= fileEnd)
         result.tailBytes = static_cast<uint32_t>(static_cast<uint64_t>(size) % CD_SECTOR_SIZE);
+}
+
+int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count,
+                BlockReads how);
+
+// The sectors from layout.countedFrom up to its first examined address that
+// a scan of them would list. A sector that cannot be read is not counted:
+// the walk's own reads report read errors where they happen.
+void CountSkippedDamage(ImageHandle file, const ImageLayout &layout, ScanResult &result)
+{
+    if (layout.countedFrom >= layout.firstAddress || layout.countedFrom < layout.fileFirstAddress)
+        return;
+    const uint64_t wanted = layout.firstAddress - layout.countedFrom;
+    const int count = static_cast<int>(wanted < SCAN_BLOCK_SECTORS ? wanted : SCAN_BLOCK_SECTORS);
+    std::vector<uint8_t> sectors(static_cast<size_t>(count) * CD_SECTOR_SIZE);
+    const int whole = ReadSectors(file, layout, layout.countedFrom, sectors.data(), count, BlockReads::POSITIONED);
+    if (whole <= 0)
+        return;
+    ImageLayout counted = layout;
+    counted.firstAddress = layout.countedFrom;
+    SectorRow rows[SCAN_BLOCK_SECTORS];
+    result.skippedDamaged = static_cast<uint64_t>(
+        CheckSectorBlock(sectors.data(), whole, static_cast<uint32_t>(layout.countedFrom), counted, rows));
 }
 
 // Reads up to count sectors from address on into buffer. Returns the whole
@@ -289,13 +314,14 @@ void CheckBlock(const uint8_t *buffer, const ImageLayout &layout, CheckedBlock &
 }
 
 ScanWalk::ScanWalk(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
-    : observer_(observer), result_{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0},
+    : observer_(observer), result_{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0, 0},
       first_(layout.firstAddress),
       // Sector addresses are 32-bit: the walk goes no further.
       limit_(layout.endAddress < uint64_t{UINT32_MAX} + 1 ? layout.endAddress : uint64_t{UINT32_MAX} + 1),
       nextProgress_(PROGRESS_INTERVAL)
 {
     CountUnexamined(file, layout, result_);
+    CountSkippedDamage(file, layout, result_);
     observer_.OnProgress(0, result_.total);
 }
 
@@ -395,7 +421,7 @@ private:
 
 ScanResult ScanImage(EngineHost &host)
 {
-    ScanResult result{PASS_OPEN_FAILED, OPEN_OK, 0, 0, 0, 0, {}, 0, 0};
+    ScanResult result{PASS_OPEN_FAILED, OPEN_OK, 0, 0, 0, 0, {}, 0, 0, 0};
     const ImageHandle file = OpenImageOfHost(host, result.openFailure);
     if (file == INVALID_IMAGE_HANDLE)
         return result;

@@ -143,3 +143,47 @@ TEST(CliRealSectors, MissingSectorsAreCounted)
 }
 
 } // namespace
+
+namespace {
+
+// Below 172 lie the system area and the volume descriptors (the primary one
+// at 166): not examined by default, as the dialog does, but checked, and the
+// summary says how many are damaged and how to examine them.
+TEST(CliBelow172, DamageThereIsCountedAndFromExaminesIt)
+{
+    TempDir dir;
+    TestImage image = TestImage::Clean(60), clean = image;
+    image.At(166)[2073] ^= 1;
+    const std::string path = dir.File("a.bin"), cue = dir.File("a.cue");
+    image.WriteTo(path);
+    std::ofstream(cue) << "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_NE(scan.err.find("not examined: 22 sectors before sector 172, 1 of them damaged (--from 150 examines "
+                            "them)"),
+              std::string::npos)
+        << scan.err;
+    std::map<std::string, std::string> summary;
+    ASSERT_TRUE(ParseJsonObject(Lines(RunCli({"scan", path, "--json"}).out).back(), summary));
+    EXPECT_EQ(summary["summary.not_examined_damaged"], "1");
+    EXPECT_NE(RunCli({"scan", cue}).err.find("1 of them damaged (--from 1=150 examines them)"), std::string::npos);
+
+    // Never below the track's first sector.
+    for (const char *from : {"150", "100", "0"}) {
+        const CliRun examined = RunCli({"scan", path, "--from", from});
+        EXPECT_EQ(examined.status, 1) << from;
+        EXPECT_EQ(examined.out, "166 00:02:16 edc codes\n") << from;
+        EXPECT_EQ(examined.err.find("not examined"), std::string::npos) << examined.err;
+    }
+    EXPECT_EQ(RunCli({"scan", cue, "--from", "1=160"}).out, "166 00:02:16 edc codes\n");
+    EXPECT_EQ(RunCli({"scan", path, "--from", "170"}).out, "");
+    EXPECT_EQ(RunCli({"scan", cue, "--from", "2=150"}).status, 2);  // no such track
+
+    const CliRun repair = RunCli({"repair", path, "--from", "150"});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(ReadFileBytes(path), clean.Bytes());
+    EXPECT_EQ(RunCli({"scan", path}).err.find("damaged"), std::string::npos);
+}
+
+} // namespace

@@ -106,7 +106,8 @@ TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
               Notes(path, {"28 sectors examined, 0 listed",
                            "25 Mode 2 Form 1, 1 Form 2 (0 with a correct EDC, 0 with a zero EDC, 1 with a wrong EDC), "
                            "1 Mode 1, 1 Mode 2 with disagreeing subheader copies",
-                           "not examined: 22 sectors before sector 172, a partial sector of 2000 bytes at the end"}));
+                           "not examined: 22 sectors before sector 172, 1 of them damaged (--from 150 examines "
+                           "them), a partial sector of 2000 bytes at the end"}));
 }
 
 // A valid first sector and then bytes of no sector at all: nothing was
@@ -187,7 +188,7 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
         {"summary.form2_edc_zero", "0"}, {"summary.form2_edc_wrong", "0"}, {"summary.mode1", "0"},
         {"summary.mode2_subheader_mismatch", "0"}, {"summary.no_sync", "0"}, {"summary.other_mode", "0"},
         {"summary.missing", "0"},
-        {"summary.not_examined", "22"},  {"summary.tail_bytes", "0"}, {"summary.file_system", "false"}};
+        {"summary.not_examined", "22"},  {"summary.not_examined_damaged", "0"},  {"summary.tail_bytes", "0"}, {"summary.file_system", "false"}};
     EXPECT_EQ(summary, expected);
 }
 

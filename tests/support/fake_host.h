@@ -124,7 +124,7 @@ inline ScanResult ScanFile(const std::string &path, RecordingObserver &observer,
 {
     const ImageHandle file = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
     if (file == INVALID_IMAGE_HANDLE)
-        return ScanResult{PASS_OPEN_FAILED, OPEN_OTHER_ERROR, 0, 0, 0, 0, {}, 0, 0};
+        return ScanResult{PASS_OPEN_FAILED, OPEN_OTHER_ERROR, 0, 0, 0, 0, {}, 0, 0, 0};
     const ScanResult result = ScanImageFile(file, layout, observer);
     CloseImageFile(file);
     return result;
