@@ -77,6 +77,33 @@ bool DecideBase(const CommandImage &image, const TrackLayout &track, HeaderBaseD
     return true;
 }
 
+// Where the data track of a bare image ends: a mixed-mode disc kept as one
+// file holds its audio tracks after it. It ends where its ISO 9660 volume
+// ends (the volume space size of the primary volume descriptor, block 16),
+// when none of the 16 sectors after that end has the sync pattern, so the
+// audio (digital silence among it, all zeros) is never taken for damaged
+// data. Else, or without a volume descriptor, the track fills the file.
+uint64_t BareDataTrackEnd(const CommandImage &image, const TrackLayout &t)
+{
+    const auto readSector = [&](uint64_t address, uint8_t *sector) {
+        return address >= t.fileFirstAddress && address < t.endAddress &&
+               ReadImageFileAt(image.Handle(), static_cast<int64_t>(address - t.fileFirstAddress) * CD_SECTOR_SIZE,
+                               sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
+    };
+    uint8_t sector[CD_SECTOR_SIZE], block[2048];
+    if (!readSector(ISO_FIRST_ADDRESS + 16, sector) || !IsoBlockFromRawSector(sector, block) || block[0] != 1 ||
+        std::memcmp(block + 1, "CD001", 5) != 0)
+        return t.endAddress;
+    const uint64_t blocks = block[80] | block[81] << 8 | block[82] << 16 | static_cast<uint64_t>(block[83]) << 24;
+    const uint64_t end = ISO_FIRST_ADDRESS + blocks;
+    if (end <= t.firstAddress || end >= t.endAddress)
+        return t.endAddress;
+    for (uint64_t a = end; a < end + 16 && a < t.endAddress; ++a)
+        if (!readSector(a, sector) || std::memcmp(sector, SyncPattern, CD_SYNC_SIZE) == 0)
+            return t.endAddress;
+    return end;
+}
+
 // False, after a usage error, when option names a track the disc does not
 // examine, or (as "N" alone) a disc of several examined tracks.
 bool NamesKnownTracks(const char *option, const FirstAddresses &values, const std::vector<TrackLayout> &tracks)
@@ -231,6 +258,9 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
                 return false;
             const int64_t size = ImageFileSize(image.Handle());
             t = BareImageTrack(t.path, size < 0 ? 0 : static_cast<uint64_t>(size) / CD_SECTOR_SIZE);
+            const uint64_t end = BareDataTrackEnd(image, t);
+            track.afterFileSystem = t.endAddress - end;
+            t.endAddress = end;
         }
         const std::string prefix = TrackPrefix(disc, track);
         const auto forced = bases.byTrack.find(bases.byTrack.count(0) != 0 ? 0 : t.number);
@@ -278,7 +308,7 @@ bool OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAcce
         // checked, and the summary says how many of them are damaged.
         const auto asked = from.byTrack.find(from.byTrack.count(0) != 0 ? 0 : t.number);
         const uint64_t examinedFrom =
-            std::max<uint64_t>(t.firstAddress, asked != from.byTrack.end() ? asked->second : SCAN_FIRST_ADDRESS);
+            std::max<uint64_t>(t.firstAddress, asked != from.byTrack.end() ? asked->second : uint64_t{SCAN_FIRST_ADDRESS});
         track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
         if (asked == from.byTrack.end() && t.firstAddress < examinedFrom)
             track.layout.countedFrom = t.firstAddress;

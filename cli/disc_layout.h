@@ -36,6 +36,9 @@ struct DiscTrack {
     HeaderBaseVerdict verdict = HeaderBaseVerdict::CONFIRMED;
     bool forced = false;  // its first address came from --first-address
     IsoMap files;         // its ISO 9660 file system, read before its walk (ScanDisc)
+    // A bare image's sectors after the data track's file system (a
+    // mixed-mode disc's audio), never examined.
+    uint64_t afterFileSystem = 0;
 };
 
 struct Disc {

@@ -74,11 +74,19 @@ std::string FromHint(const Disc &disc)
     return "--from";
 }
 
+uint64_t AfterFileSystem(const Disc &disc)
+{
+    uint64_t sectors = 0;
+    for (const DiscTrack &track : disc.tracks)
+        sectors += track.afterFileSystem;
+    return sectors;
+}
+
 } // namespace
 
 std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan)
 {
-    return SummaryJson(scan.total, ExaminedKind(disc), AnyFileSystem(disc));
+    return SummaryJson(scan.total, ExaminedKind(disc), AnyFileSystem(disc), AfterFileSystem(disc));
 }
 
 void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const DiscScan &scan)
@@ -100,9 +108,11 @@ void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan
                                  counts(scan.tracks[i].examined, scan.tracks[i].listed));
         }
     NoteMissingFileSystem(shown, disc, scan);
-    const std::vector<std::string> lines =
-        SummaryText(scan.total, ExaminedKind(disc), disc.tracks.size() == 1 ? disc.tracks.front().layout.firstAddress : 0,
-                    FromHint(disc));
+    SummaryContext context;
+    context.firstAddress = disc.tracks.size() == 1 ? disc.tracks.front().layout.firstAddress : 0;
+    context.fromHint = FromHint(disc);
+    context.afterFileSystem = AfterFileSystem(disc);
+    const std::vector<std::string> lines = SummaryText(scan.total, ExaminedKind(disc), context);
     PrintNote(shown, (scan.status == PASS_STOPPED ? "interrupted: " : "") + lines[0]);
     if (brief || scan.status == PASS_STOPPED)
         return;

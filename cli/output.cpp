@@ -175,9 +175,9 @@ const char *KindName(int sectorKind)
 
 } // namespace
 
-std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress,
-                                     const std::string &fromHint)
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, const SummaryContext &context)
 {
+    const uint64_t firstAddress = context.firstAddress;
     const SectorCounts &c = result.counts;
     std::vector<std::string> lines;
     std::string first = Count(result.examined) + " sectors examined, " + Count(result.listed) + " listed";
@@ -219,7 +219,10 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, u
         skipped = Count(result.skipped) + " sectors " +
                   (firstAddress != 0 ? "before sector " + Count(firstAddress) : std::string("ahead of the tracks' examined sectors"));
     if (result.skippedDamaged > 0)
-        skipped += ", " + Count(result.skippedDamaged) + " of them damaged (" + fromHint + " examines them)";
+        skipped += ", " + Count(result.skippedDamaged) + " of them damaged (" + context.fromHint + " examines them)";
+    if (context.afterFileSystem > 0)
+        skipped += (skipped.empty() ? "" : ", ") + Count(context.afterFileSystem) +
+                   " sectors after the data track's file system (audio)";
     if (result.tailBytes > 0)
         skipped += (skipped.empty() ? "" : ", ") + std::string("a partial sector of ") + Count(result.tailBytes) +
                    " bytes at the end";
@@ -228,7 +231,7 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, u
     return lines;
 }
 
-std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem)
+std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem, uint64_t afterFileSystem)
 {
     const SectorCounts &c = result.counts;
     const char *status = result.status == PASS_COMPLETED ? "completed"
@@ -244,6 +247,7 @@ std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSyste
            ",\"mode2_subheader_mismatch\":" + Count(c.mode2Mixed) + ",\"no_sync\":" + Count(c.noSync) +
            ",\"other_mode\":" + Count(c.otherMode) + ",\"missing\":" + Count(c.missing) +
            ",\"not_examined\":" + Count(result.skipped) + ",\"not_examined_damaged\":" + Count(result.skippedDamaged) +
+           ",\"not_examined_after_file_system\":" + Count(afterFileSystem) +
            ",\"tail_bytes\":" + Count(result.tailBytes) + ",\"file_system\":" + (fileSystem ? "true" : "false") +
            "}}";
 }

@@ -44,20 +44,27 @@ std::string PlaceJson(const IsoLocation &where);
 // Latin-1, since ISO 9660 names carry no character set).
 std::string JsonEscape(const std::string &text);
 
+// What the summary says beyond the walk's result.
+struct SummaryContext {
+    // The one track's first examined address, or 0 for several tracks.
+    uint64_t firstAddress = 0;
+    // The option that examines the damaged sectors not examined ("--from 150").
+    std::string fromHint = "--from";
+    // A bare image's sectors after its data track's file system (audio).
+    uint64_t afterFileSystem = 0;
+};
+
 // The scan's summary for standard error, one line each without a newline:
 //   2978 sectors examined, 12 listed (codes: 3, correctable: 8, data: 1)
 //   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
 //   not examined: 22 sectors before sector 172, 1 of them damaged (--from 150 examines them),
-//                 a partial sector of 100 bytes at the end
+//                 900 sectors after the data track's file system (audio), a partial sector of 100 bytes at the end
 // result adds up every track walked; sectorKind is the kind they examine
 // (SECTOR_MODE2_FORM1, SECTOR_MODE1, or -1 when tracks of both were
-// walked); firstAddress the one track's first examined address, or 0 for
-// several tracks; fromHint the option that examines the damaged sectors
-// not examined ("--from 150").
-std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, uint64_t firstAddress,
-                                     const std::string &fromHint = "--from");
+// walked).
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, const SummaryContext &context);
 // The same as one JSON object: {"summary":{...}}.
-std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem);
+std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem, uint64_t afterFileSystem = 0);
 
 // A JSON line of SectorLine with the track's number and the file that
 // holds it added: ...,"track":2,"track_file":"Disc (Track 2).bin"}

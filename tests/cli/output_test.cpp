@@ -56,7 +56,9 @@ TEST(OutputTest, SummarySaysWhenNoSectorOfTheKindWasFound)
     result.counts.noSync = 2100;
     result.counts.mode2Mixed = 3;
     result.skipped = 1;
-    const std::vector<std::string> lines = SummaryText(result, SECTOR_MODE2_FORM1, SCAN_FIRST_ADDRESS);
+    SummaryContext context;
+    context.firstAddress = SCAN_FIRST_ADDRESS;
+    const std::vector<std::string> lines = SummaryText(result, SECTOR_MODE2_FORM1, context);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "2103 sectors examined, 0 listed: no Mode 2 Form 1 sector found, nothing was checked");
     EXPECT_EQ(lines[1], "0 Mode 2 Form 1, 3 Mode 2 with disagreeing subheader copies, 2100 without sync (audio or garbage)");

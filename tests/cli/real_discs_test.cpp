@@ -187,3 +187,51 @@ TEST(CliBelow172, DamageThereIsCountedAndFromExaminesIt)
 }
 
 } // namespace
+
+namespace {
+
+// A mixed-mode disc kept as one file: its data track, then audio that holds
+// digital silence (all zeros, a "fill") and bytes that pass the Form 1 test.
+// The data track ends with its file system, so the audio is neither listed
+// nor written, and the summary says why it was not examined.
+TEST(CliMixedModeImage, TheDataTrackEndsWithItsFileSystem)
+{
+    TempDir dir;
+    const std::string data = dir.File("data.bin"), disc = dir.File("disc.bin");
+    ASSERT_EQ(RunCli({"sample", data, "--iso"}).status, 0);
+    const CliRun alone = RunCli({"scan", data});
+    ASSERT_EQ(alone.status, 1);
+
+    std::vector<uint8_t> bytes = ReadFileBytes(data);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 300; ++i) {
+        Sector s{};
+        if (i >= 40) {  // silence first, then music
+            for (uint8_t &b : s)
+                b = static_cast<uint8_t>(rng());
+        }
+        if (i == 100 || i == 250) {  // music that passes the Form 1 test
+            s[CD_MODE_OFFSET] = 2;
+            s[18] &= 0xDF;
+            std::copy_n(s.begin() + 16, 4, s.begin() + 20);
+        }
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+
+    const CliRun scan = RunCli({"scan", disc});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, alone.out);
+    EXPECT_NE(scan.err.find("300 sectors after the data track's file system (audio)"), std::string::npos) << scan.err;
+
+    ASSERT_EQ(RunCli({"repair", disc}).status, 0);
+    const std::vector<uint8_t> after = ReadFileBytes(disc);
+    ASSERT_EQ(after.size(), bytes.size());
+    const size_t dataBytes = ReadFileBytes(data).size();
+    EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(dataBytes), after.end(),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(dataBytes)));
+    EXPECT_EQ(RunCli({"scan", disc}).status, 0);
+}
+
+} // namespace

@@ -188,7 +188,8 @@ TEST(CliScan, JsonLinesCarryTheSameFields)
         {"summary.form2_edc_zero", "0"}, {"summary.form2_edc_wrong", "0"}, {"summary.mode1", "0"},
         {"summary.mode2_subheader_mismatch", "0"}, {"summary.no_sync", "0"}, {"summary.other_mode", "0"},
         {"summary.missing", "0"},
-        {"summary.not_examined", "22"},  {"summary.not_examined_damaged", "0"},  {"summary.tail_bytes", "0"}, {"summary.file_system", "false"}};
+        {"summary.not_examined", "22"},  {"summary.not_examined_damaged", "0"},
+        {"summary.not_examined_after_file_system", "0"},  {"summary.tail_bytes", "0"}, {"summary.file_system", "false"}};
     EXPECT_EQ(summary, expected);
 }
 
