@@ -68,15 +68,20 @@ int64_t OffsetIn(uint32_t first, uint32_t address)
     return static_cast<int64_t>(address - first) * CD_SECTOR_SIZE;
 }
 
-bool ReadSector(ImageHandle image, uint32_t first, uint32_t address, uint8_t *sector)
+bool ReadSectorAt(ImageHandle image, int64_t offset, uint8_t *sector)
 {
-    return SeekImageFile(image, OffsetIn(first, address)) == 0 &&
-           ReadImageFile(image, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
+    return SeekImageFile(image, offset) == 0 && ReadImageFile(image, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
 }
 
-// One record of a backup as read.
+bool ReadSector(ImageHandle image, uint32_t first, uint32_t address, uint8_t *sector)
+{
+    return ReadSectorAt(image, OffsetIn(first, address), sector);
+}
+
+// One record of a backup as read, and where its sector lies in the image.
 struct Record {
     uint32_t address;
+    int64_t offset;
     uint32_t rewrittenCrc;  // the second format only
     const uint8_t *original;
 };
@@ -85,8 +90,8 @@ struct Record {
 // against an image of imageSize bytes and handing each to visit, which
 // returns an empty text to go on. An empty result means the whole file is
 // sound (and every visit agreed).
-std::string ReadBackup(ImageHandle in, int64_t imageSize, uint32_t first, bool &oldFormat,
-                       const std::function<std::string(const Record &)> &visit)
+std::string ReadBackup(ImageHandle in, int64_t imageSize, const std::function<int64_t(uint32_t)> &offsetOf,
+                       bool &oldFormat, const std::function<std::string(const Record &)> &visit)
 {
     uint8_t header[HEADER_SIZE];
     const int64_t fileSize = ImageFileSize(in);
@@ -120,11 +125,16 @@ std::string ReadBackup(ImageHandle in, int64_t imageSize, uint32_t first, bool &
         if (!oldFormat && GetLe(record + RECORD_SIZE - 4, 4) != Crc32(record, RECORD_SIZE - 4))
             return TEXT_BACKUP_CHECKSUM;
         const uint64_t address = GetLe(record, 4);
-        if (address < first || address < 150 || address <= previous ||
-            OffsetIn(first, static_cast<uint32_t>(address)) + CD_SECTOR_SIZE > imageSize)
+        if (address < 150 || address <= previous)
             return TEXT_BACKUP_DAMAGED;
+        const int64_t offset = offsetOf(static_cast<uint32_t>(address));
+        if (offset < 0 || offset + CD_SECTOR_SIZE > imageSize)
+            return "The backup file is truncated or damaged, or of another image: its sector " +
+                   std::to_string(address) +
+                   " lies in no examined track of this image (or in more than one); nothing was restored.";
         previous = address;
-        const Record r{static_cast<uint32_t>(address), oldFormat ? 0 : static_cast<uint32_t>(GetLe(record + 4, 4)),
+        const Record r{static_cast<uint32_t>(address), offset,
+                       oldFormat ? 0 : static_cast<uint32_t>(GetLe(record + 4, 4)),
                        record + (oldFormat ? RECORD_SECTOR_V1 : RECORD_SECTOR)};
         std::string problem = visit(r);
         if (!problem.empty())
@@ -209,7 +219,7 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
     return true;
 }
 
-bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
+bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::function<int64_t(uint32_t)> &offsetOf,
                    const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
                    FileFailure &failure)
 {
@@ -234,7 +244,7 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fil
     // read again to write: a damaged backup, or one of another image, never
     // gets half-way into the image.
     bool aboutImage = false;  // the problem is the image's, not the backup's
-    std::string problem = ReadBackup(in, size, fileFirstAddress, report.oldFormat, [&](const Record &r) -> std::string {
+    std::string problem = ReadBackup(in, size, offsetOf, report.oldFormat, [&](const Record &r) -> std::string {
         ++report.records;
         if (steps.stopRequested())
             return TEXT_STOPPED;
@@ -242,7 +252,7 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fil
             return "";
         aboutImage = true;
         uint8_t now[CD_SECTOR_SIZE];
-        if (!ReadSector(image, fileFirstAddress, r.address, now))
+        if (!ReadSectorAt(image, r.offset, now))
             return ReadErrorText(r.address) + " Nothing was restored.";
         // Rewritten by the repair, or never reached by it: either way the
         // backup's bytes are what belongs there.
@@ -268,12 +278,11 @@ bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fil
     // the bytes it met back, so that a second restore still recognises
     // every sector and finishes the job.
     bool wrote = true;
-    problem = ReadBackup(in, size, fileFirstAddress, report.oldFormat, [&](const Record &r) -> std::string {
+    problem = ReadBackup(in, size, offsetOf, report.oldFormat, [&](const Record &r) -> std::string {
         if (steps.stopRequested())
             return TEXT_STOPPED;
         uint8_t now[CD_SECTOR_SIZE];
-        wrote = ReadSector(image, fileFirstAddress, r.address, now) &&
-                WriteSectorInPlace(image, OffsetIn(fileFirstAddress, r.address), r.original, now);
+        wrote = ReadSectorAt(image, r.offset, now) && WriteSectorInPlace(image, r.offset, r.original, now);
         if (!wrote)
             return TEXT_PARTLY_RESTORED;
         report.restored.push_back(r.address);

@@ -76,12 +76,14 @@ struct RestoreReport {
 // size and (unless force) that every sector it holds is in the image as the
 // repair left it (rewritten, or never written). Then writes every record
 // back in place, each through the guarded write (a torn write is undone).
-// The image stays open, for the caller to flush. Its first sector has
-// address fileFirstAddress, as it had for the repair. A backup that is the
+// The image stays open, for the caller to flush. offsetOf gives where the
+// sector of an address lies in the image, laid out as it was for the
+// repair, or -1 when it lies in no examined track or in several (the
+// backup is refused then). A backup that is the
 // image itself is refused. False when it did not restore every record: a
 // stop (report.stopped, no failure text) or failure says why; the sectors
 // written back before that are in report.restored.
-bool RestoreBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
+bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::function<int64_t(uint32_t)> &offsetOf,
                    const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
                    FileFailure &failure);
 

@@ -32,13 +32,24 @@ int RestoreCommand(const Arguments &args)
     Disc disc;
     if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc))
         return EXIT_ERROR;
-    for (const DiscTrack &track : disc.tracks)
-        if (track.file != 0 || track.layout.fileFirstAddress != disc.tracks.front().layout.fileFirstAddress) {
-            PrintNote(shown, "its data tracks lie in more than one image file (or at several bases): "
-                             "restore onto the track's own file. Nothing was restored.");
-            return EXIT_ERROR;
-        }
+    if (disc.files.size() > 1) {
+        PrintNote(shown, "its data tracks lie in more than one image file: restore onto the track's own file. "
+                         "Nothing was restored.");
+        return EXIT_ERROR;
+    }
     CommandImage &image = *disc.files.front();
+    // Each sector where the track that holds its address puts it: the
+    // tracks of one file may lie at several bases (PREGAP, sessions).
+    const auto offsetOf = [&](uint32_t address) -> int64_t {
+        int64_t offset = -1;
+        int holders = 0;
+        for (const DiscTrack &track : disc.tracks)
+            if (address >= track.layout.firstAddress && address < track.layout.endAddress) {
+                offset = static_cast<int64_t>(address - track.layout.fileFirstAddress) * CD_SECTOR_SIZE;
+                ++holders;
+            }
+        return holders == 1 ? offset : -1;
+    };
     RestoreReport report;
     FileFailure failure;
     bool printed = true;
@@ -46,8 +57,8 @@ int RestoreCommand(const Arguments &args)
                                  printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored");
                                  return printed;
                              }};
-    bool ok = RestoreBackup(image.Handle(), image.Path(), disc.tracks.front().layout.fileFirstAddress,
-                            args.positional[1], args.Has("--force"), steps, report, failure);
+    bool ok = RestoreBackup(image.Handle(), image.Path(), offsetOf, args.positional[1], args.Has("--force"), steps,
+                            report, failure);
     if (report.oldFormat)
         PrintNote(args.positional[1], "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.");

@@ -503,4 +503,36 @@ TEST(CliOneFileTwice, AnAddressInTwoTracksIsNamedWithItsTrack)
     EXPECT_EQ(RunCli({"scan", cue}).status, 0);
 }
 
+// A one-file sheet whose second track has a PREGAP (sectors not in the
+// file) lays its tracks at two bases. Restore goes through every sheet that
+// repair goes through: each backup's sectors back where its track puts them.
+TEST(CliPregapRestore, RestoreGoesThroughTheSheetRepairWentThrough)
+{
+    TempDir dir;
+    const std::string bin = dir.File("d.bin"), cue = dir.File("d.cue");
+    std::vector<Sector> sectors =
+        Build({"", {{150, 60, SECTOR_MODE2_FORM1}, {360, 30, SECTOR_MODE2_FORM1}}}).sectors;
+    sectors[185 - 150][CD_ECC_P_OFFSET] ^= 1;
+    sectors[60 + 370 - 360][CD_ECC_P_OFFSET] ^= 1;
+    WriteSectors(bin, sectors);
+    WriteText(cue, "FILE \"d.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "  TRACK 02 MODE2/2352\n    PREGAP 00:02:00\n    INDEX 01 00:00:60\n");
+    const std::vector<uint8_t> damaged = ReadFileBytes(bin);
+
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.out, "185 00:02:35 ecc-p codes\n370 00:04:70 ecc-p codes\n") << scan.err;
+    for (const char *sector : {"370", "185"}) {
+        const std::string backup = dir.File(std::string(sector) + ".dvb");
+        const CliRun repair = RunCli({"repair", cue, "--sector", sector, "--backup", backup});
+        EXPECT_EQ(repair.status, 0) << repair.err;
+    }
+    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
+    for (const char *sector : {"185", "370"}) {
+        const CliRun restore = RunCli({"restore", cue, dir.File(std::string(sector) + ".dvb")});
+        EXPECT_EQ(restore.status, 0) << restore.err;
+        EXPECT_EQ(restore.out, std::string(sector) + (sector[0] == '1' ? " 00:02:35" : " 00:04:70") + " restored\n");
+    }
+    EXPECT_EQ(ReadFileBytes(bin), damaged);
+}
+
 } // namespace
