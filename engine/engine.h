@@ -201,8 +201,12 @@ bool IsFillSector(const uint8_t *sector);
 // A Form 2 sector whose form bit (0x20 of the submode) is lost in both
 // subheader copies, so that it passes the Form 1 test: its Form 2 EDC, over
 // bytes 16..2347 with the bit set back in both copies, matches (and is not
-// zero: a zero EDC confirms nothing). Never to be rewritten as Form 1.
+// zero: a zero EDC confirms nothing). Never to be rewritten as Form 1: a
+// scan lists it with REASON_SUBHEADER, diagnosed CORRECTABLE (2 bytes), and
+// only a correction (REWRITE_CORRECT) writes it, its form bits set back.
 bool IsForm2WithLostFormBit(const uint8_t *sector);
+// Sets the form bit back in both subheader copies.
+void RestoreForm2Subheader(uint8_t *sector);
 
 // How a sector's frame (mode byte, subheader copies) was found.
 enum FrameSource {

@@ -38,8 +38,14 @@ bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address
         if (frame == FRAME_NONE || (frame == FRAME_BY_PARITY && kind == REWRITE_REFRAME))
             return false;
     } else {
-        if (sectorKind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector))
-            return false;  // Form 1 codes would overwrite its Form 2 data
+        if (sectorKind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+            // Form 1 codes would overwrite its Form 2 data; a correction
+            // gives it its form bits back, as its own EDC confirms them.
+            if (kind != REWRITE_CORRECT)
+                return false;
+            RestoreForm2Subheader(sector);
+            return true;
+        }
         // Music that only looks like a sector of the kind: a rewrite would
         // put codes over it. Only a sector whose sync and header are both
         // wrong pays for the diagnosis.

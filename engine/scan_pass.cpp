@@ -265,7 +265,9 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
             continue;
         }
         if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+            // Its own EDC gives its subheader back: two bytes.
             ++block.form2EdcCorrect;
+            AddRow(rows, listed, address, REASON_SUBHEADER, SECTOR_DIAGNOSIS_CORRECTABLE, 2, block);
             continue;
         }
         // Only a listed sector is decoded: clean ones never pay for it.

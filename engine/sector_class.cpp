@@ -110,6 +110,12 @@ bool IsFillSector(const uint8_t *sector)
     return memcmp(sector, sector + 1, CD_SECTOR_SIZE - 1) == 0;
 }
 
+void RestoreForm2Subheader(uint8_t *sector)
+{
+    sector[CD_SUBHEADER_OFFSET + 2] |= FORM2_BIT;
+    sector[CD_SUBHEADER_OFFSET + 6] |= FORM2_BIT;
+}
+
 bool IsForm2WithLostFormBit(const uint8_t *sector)
 {
     const uint8_t *at = sector + CD_FORM2_EDC_OFFSET;
@@ -118,8 +124,7 @@ bool IsForm2WithLostFormBit(const uint8_t *sector)
         return false;  // an optional EDC left out confirms nothing
     uint8_t form2[CD_SECTOR_SIZE];
     memcpy(form2, sector, CD_SECTOR_SIZE);
-    form2[CD_SUBHEADER_OFFSET + 2] |= FORM2_BIT;
-    form2[CD_SUBHEADER_OFFSET + 6] |= FORM2_BIT;
+    RestoreForm2Subheader(form2);
     return stored == ComputeEdc(form2, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1);
 }
 

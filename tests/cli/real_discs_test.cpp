@@ -22,6 +22,8 @@ struct RealSectorCase {
     // when the sector is not listed; the sector is then its clean self
     // again, or (left) as it was.
     const char *outcomes[3];
+    // Its clean self, when it is no Form 1 sector.
+    Sector (*restored)() = nullptr;
 };
 
 void FlipFormBits(Sector &s)
@@ -45,13 +47,13 @@ const RealSectorCase RealSectorCases[] = {
     {"fill_0x02", [](Sector &s) { s.fill(2); }, "missing data", {"left", "left", "left"}},
     {"fill_0x55", [](Sector &s) { s.fill(0x55); }, "missing data", {"left", "left", "left"}},
     // Form 2 that lost its form bit in both copies passes the Form 1 test;
-    // its own EDC says what it is.
+    // its own EDC says what it is, and gives the bits back.
     {"form2_lost_form_bit",
      [](Sector &s) {
          s = MakeSector(SECTOR_MODE2_FORM2, AT);
          FlipFormBits(s);
      },
-     nullptr, {}},
+     "subheader correctable:2", {"corrected", "corrected", "corrected"}, [] { return MakeSector(SECTOR_MODE2_FORM2, AT); }},
     {"audio_passing_the_form1_test",
      [](Sector &s) {
          std::mt19937 rng(7);
@@ -72,6 +74,8 @@ TEST_P(CliRealSectors, AreListedAsTheirCodesSayAndRepairedOnlyWhereThatIsSound)
     TempDir dir;
     TestImage clean = TestImage::Clean(60), damaged = clean;
     c.damage(damaged.At(AT));
+    if (c.restored)
+        clean.At(AT) = c.restored();
     const std::string path = dir.File("a.bin");
     damaged.WriteTo(path);
 

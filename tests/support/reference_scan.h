@@ -2,20 +2,30 @@
 // Form 1 sector from address 172 that differs in any byte from its copy
 // rebuilt by the codec's reference builder, the plain loop of one sector at
 // a time, unless it is no data sector at all (its sync and header both
-// wrong, and its codes confirm nothing of its data).
+// wrong, and its codes confirm nothing of its data), a dumper's fill (every
+// byte one value), or a Form 2 sector that lost its form bit (its Form 2
+// EDC, with the bit set back, matches): what the dialog lists.
 #pragma once
 
 #include "codec.h"
 #include "codec_reference.h"
 #include "engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 // True when a scan lists this stored sector of that address.
 inline bool ReferenceListsSector(const uint8_t *stored, uint32_t address)
 {
-    if (!IsForm1Sector(stored))
+    if (!IsForm1Sector(stored) || std::all_of(stored, stored + CD_SECTOR_SIZE, [&](uint8_t b) { return b == *stored; }))
+        return false;
+    uint8_t form2[CD_SECTOR_SIZE];
+    memcpy(form2, stored, CD_SECTOR_SIZE);
+    form2[18] |= 0x20;
+    form2[22] |= 0x20;
+    const uint32_t form2Edc = stored[2348] | stored[2349] << 8 | stored[2350] << 16 | uint32_t{stored[2351]} << 24;
+    if (form2Edc != 0 && form2Edc == ComputeEdcReference(form2, 16, 2347))
         return false;
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, stored, CD_SECTOR_SIZE);
