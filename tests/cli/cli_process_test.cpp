@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -45,17 +46,24 @@ bool HoldsLock(int pid, const std::string &path, bool shared)
     return false;
 }
 
-bool WaitForLock(int pid, const std::string &path, bool shared = false)
+// Polls until holds() is true (true), or process pid has ended or a minute
+// has gone by (false): a deadline only for a program that never gets there.
+bool WaitUntil(int pid, const std::function<bool()> &holds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (HoldsLock(pid, path, shared))
+        if (holds())
             return true;
         if (kill(pid, 0) != 0)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
+}
+
+bool WaitForLock(int pid, const std::string &path, bool shared = false)
+{
+    return WaitUntil(pid, [&] { return HoldsLock(pid, path, shared); });
 }
 
 // True once process pid catches SIGTERM, as /proc/PID/status shows it
@@ -73,15 +81,7 @@ bool CatchesStopRequests(int pid)
 
 bool WaitForStopHandlers(int pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (CatchesStopRequests(pid))
-            return true;
-        if (kill(pid, 0) != 0)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
+    return WaitUntil(pid, [&] { return CatchesStopRequests(pid); });
 }
 
 // Refused because another Dravonis holds the image, and said so.
