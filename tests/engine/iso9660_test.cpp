@@ -483,13 +483,12 @@ void AddJolietAndRockRidge(Disc &d)
     std::memcpy(d.Data(20), d.Data(18), 2 * ISO_BLOCK_SIZE);
     std::memcpy(d.Data(18), d.Data(17), ISO_BLOCK_SIZE);  // the terminator
     uint8_t *pvd = d.Data(16);
-    pvd[140] = 20, pvd[151] = 21;
+    pvd[140] = 20, pvd[151] = 21;  // the type L and type M tables' blocks
 
     uint8_t *svd = d.Data(JOLIET_VD);
     std::memcpy(svd, pvd, ISO_BLOCK_SIZE);
     svd[0] = 2;
     std::memcpy(svd + 88, "%/E", 3);
-    pvd[140] = 20, pvd[151] = 21;
     svd[140] = 108, svd[151] = 109;
     PutBoth32(svd + 156 + 2, JOLIET_ROOT);
 
@@ -533,7 +532,6 @@ TEST(Iso9660, MapsTheJolietTreeAndRockRidgeContinuationAreas)
     AddJolietAndRockRidge(disc);
     const IsoMap map = disc.Read();
     ASSERT_TRUE(map.Found()) << map.Problem();
-    const IsoForm F1 = IsoForm::FORM1;
     const Expect table[] = {
         {166, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},
         {167, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},  // Joliet's
