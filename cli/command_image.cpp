@@ -5,6 +5,8 @@
 #include "file_errors.h"
 #include "platform.h"
 
+#include <algorithm>
+
 namespace {
 
 // The walk as the command line runs it: rows to the command, progress on
@@ -73,7 +75,7 @@ ScanResult CommandImage::Scan(const ImageLayout &layout, const std::function<boo
     return result;
 }
 
-IsoMap CommandImage::ReadFiles(const ImageLayout &layout, uint64_t trackFirst) const
+IsoMap CommandImage::ReadFiles(const ImageLayout &layout, uint64_t trackFirst, uint64_t namedEnd) const
 {
     const int64_t size = ImageFileSize(handle_);
     if (size < 0)
@@ -84,6 +86,7 @@ IsoMap CommandImage::ReadFiles(const ImageLayout &layout, uint64_t trackFirst) c
         end = UINT32_MAX;
     if (end <= ISO_FIRST_ADDRESS)
         return IsoMap();
+    const uint64_t named = std::max(end, std::min<uint64_t>(namedEnd, UINT32_MAX));
     const uint64_t first = trackFirst > layout.fileFirstAddress ? trackFirst : layout.fileFirstAddress;
     const ImageHandle file = handle_;
     const auto read = [&](uint32_t block, uint8_t *data) {
@@ -94,7 +97,7 @@ IsoMap CommandImage::ReadFiles(const ImageLayout &layout, uint64_t trackFirst) c
         return SeekImageFile(file, static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE) == 0 &&
                ReadImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE && IsoBlockFromRawSector(sector, data);
     };
-    return ReadIsoMap(read, static_cast<uint32_t>(end - ISO_FIRST_ADDRESS));
+    return ReadIsoMap(read, static_cast<uint32_t>(named - ISO_FIRST_ADDRESS));
 }
 
 bool CommandImage::Finish(bool written)

@@ -35,8 +35,10 @@ public:
     // The ISO 9660 file system of the track from trackFirst up to layout's
     // end, read through the open image: logical block b is sector address
     // b + 150, and no block outside the track or past the end of the file
-    // is read. Not found when there is none, or it is damaged.
-    IsoMap ReadFiles(const ImageLayout &layout, uint64_t trackFirst) const;
+    // is read. Its files and areas are named up to address namedEnd, or the
+    // track's end if that is further (a disc's file system may name sectors
+    // of later tracks). Not found when there is none, or it is damaged.
+    IsoMap ReadFiles(const ImageLayout &layout, uint64_t trackFirst, uint64_t namedEnd) const;
 
     // Flushes (when written is true) and closes the image; false, after
     // printing why, when either failed (what was written may not be on the

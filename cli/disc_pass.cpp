@@ -9,8 +9,10 @@ DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const Secto
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         DiscTrack &track = disc.tracks[i];
         // Once, before the walk: the directories are few and small, and a
-        // damaged one gives no map rather than a wrong path.
-        track.files = disc.files[track.file]->ReadFiles(track.layout, track.firstAddress);
+        // damaged one gives no map rather than a wrong path. The first
+        // track's is the disc's, whose files may lie in later tracks.
+        const uint64_t named = i == 0 ? disc.tracks.back().layout.endAddress : track.layout.endAddress;
+        track.files = disc.files[track.file]->ReadFiles(track.layout, track.firstAddress, named);
         const ScanResult result = disc.files[track.file]->Scan(
             track.layout, [&](const SectorRow &row) { return onRow(i, row); }, jobs);
         scan.tracks.push_back(result);
@@ -33,7 +35,8 @@ DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const Secto
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
                             bool json)
 {
-    const IsoMap &files = disc.tracks[track].files;
+    const IsoMap &own = disc.tracks[track].files;
+    const IsoMap &files = own.Found() ? own : disc.tracks.front().files;
     IsoLocation place;
     if (files.Found())
         place = files.Locate(row.address);

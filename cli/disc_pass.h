@@ -20,11 +20,13 @@ struct DiscScan {
 // its track (into disc.tracks) to onRow, which returns false to stop; each
 // track's sectors are checked on jobs threads. Ends at the first track whose
 // walk does not complete. Reads each track's ISO 9660 file system
-// (DiscTrack::files) just before its walk.
+// (DiscTrack::files) just before its walk; the first track's names sectors
+// up to the end of the last track.
 DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs);
 
 // A sector's output line (output.h's SectorLine) with its place in the
-// track's file system, and the track's number and file in JSON.
+// track's file system (the first track's, when the track has none of its
+// own), and the track's number and file in JSON.
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
                             bool json);
 

@@ -70,20 +70,17 @@ std::string DiagnosisJson(const SectorRow &row)
 
 std::string PlaceText(const IsoLocation &where)
 {
-    switch (where.area) {
-    case IsoArea::FILE: return where.path;
-    case IsoArea::DIRECTORY:
-    case IsoArea::EXTENDED_ATTRIBUTES: return std::string("[") + IsoAreaName(where.area) + " " + where.path + "]";
-    default: return std::string("[") + IsoAreaName(where.area) + "]";
-    }
+    if (where.area == IsoArea::FILE)
+        return where.path;
+    if (IsoAreaHasPath(where.area))
+        return std::string("[") + IsoAreaName(where.area) + " " + where.path + "]";
+    return std::string("[") + IsoAreaName(where.area) + "]";
 }
 
 std::string PlaceJson(const IsoLocation &where)
 {
     std::string out = std::string(",\"area\":\"") + IsoAreaName(where.area) + "\",\"file\":";
-    const bool named = where.area == IsoArea::FILE || where.area == IsoArea::DIRECTORY ||
-                       where.area == IsoArea::EXTENDED_ATTRIBUTES;
-    out += named ? JsonString(where.path) : std::string("null");
+    out += IsoAreaHasPath(where.area) ? JsonString(where.path) : std::string("null");
     out += ",\"file_offset\":";
     out += where.area == IsoArea::FILE && where.fileOffset != ISO_NO_OFFSET ? std::to_string(where.fileOffset) : "null";
     return out;

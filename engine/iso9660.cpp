@@ -2,8 +2,10 @@
 // from the root, then one sweep that turns every claimed block range into
 // disjoint segments answered by binary search.
 //
-// Field offsets are those of ECMA-119 (volume descriptors, directory records)
-// and of the CD-ROM XA system use field of a directory record.
+// Field offsets are those of ECMA-119 (volume descriptors, directory records),
+// of the CD-ROM XA system use field of a directory record, of Joliet's
+// supplementary volume descriptor and of the System Use Sharing Protocol
+// (SUSP) entries of Rock Ridge.
 #include "iso9660.h"
 
 #include "codec.h"
@@ -39,8 +41,17 @@ const char *IsoAreaName(IsoArea area)
     case IsoArea::DIRECTORY: return "directory";
     case IsoArea::EXTENDED_ATTRIBUTES: return "extended attributes";
     case IsoArea::FILE: return "file";
+    case IsoArea::JOLIET_PATH_TABLE: return "joliet path table";
+    case IsoArea::JOLIET_DIRECTORY: return "joliet directory";
+    case IsoArea::ROCK_RIDGE: return "rock ridge";
     }
     return "no file";
+}
+
+bool IsoAreaHasPath(IsoArea area)
+{
+    return area == IsoArea::DIRECTORY || area == IsoArea::JOLIET_DIRECTORY || area == IsoArea::EXTENDED_ATTRIBUTES ||
+           area == IsoArea::FILE;
 }
 
 namespace {
@@ -49,6 +60,8 @@ enum {
     DESCRIPTOR_SET_START = 16,
     SYSTEM_AREA_BLOCKS = 16,
     DESCRIPTOR_PRIMARY = 1,
+    DESCRIPTOR_SUPPLEMENTARY = 2,
+    ESCAPE_SEQUENCES_OFFSET = 88,  // of a supplementary descriptor: Joliet's "%/@", "%/C" or "%/E"
     DESCRIPTOR_TERMINATOR = 255,
     RECORD_FIXED_SIZE = 33,  // a directory record before its file identifier
     ROOT_RECORD_OFFSET = 156,
@@ -59,7 +72,11 @@ enum {
     XA_FORM2 = 0x1000,
     XA_INTERLEAVED = 0x2000,
     XA_CDDA = 0x4000,
-    XA_SYSTEM_USE_SIZE = 14
+    XA_SYSTEM_USE_SIZE = 14,
+    // SUSP entries: signature (2 bytes), length, version, then the data.
+    SUSP_HEADER_SIZE = 4,
+    SUSP_SP_SIZE = 7,   // "SP", check bytes BE EF, bytes to skip in every other system use field
+    SUSP_CE_SIZE = 28   // "CE", block, offset and length of a continuation area (both-byte-order)
 };
 
 uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -95,6 +112,8 @@ struct Record {
     uint8_t idLength = 0;
     uint16_t xa = 0;
     bool hasXa = false;
+    const uint8_t *systemUse = nullptr;  // the system use field: after the identifier, to the record's end
+    uint32_t systemUseLength = 0;
 };
 
 // False for a record that does not hold together.
@@ -123,14 +142,58 @@ bool ParseRecord(const uint8_t *r, uint32_t room, Record &out)
         out.hasXa = true;
         out.xa = Be16(r + systemUse + 4);
     }
+    if (systemUse < length) {
+        out.systemUse = r + systemUse;
+        out.systemUseLength = length - systemUse;
+    }
+    return true;
+}
+
+// A Joliet identifier (UCS-2 big-endian; UTF-16 surrogate pairs read as
+// one character) in UTF-8. False for an odd length or a lone surrogate.
+bool Utf8FromUcs2(const uint8_t *id, uint32_t length, std::string &name)
+{
+    if (length % 2 != 0)
+        return false;
+    name.clear();
+    for (uint32_t i = 0; i < length; i += 2) {
+        uint32_t c = Be16(id + i);
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const uint32_t low = i + 3 < length ? Be16(id + i + 2) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            name += static_cast<char>(c);
+        } else if (c < 0x800) {
+            name += static_cast<char>(0xC0 | c >> 6);
+            name += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            name += static_cast<char>(0xE0 | c >> 12);
+            name += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            name += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            name += static_cast<char>(0xF0 | c >> 18);
+            name += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            name += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            name += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
     return true;
 }
 
 // The name without its version (";1") and without the full stop of an empty
 // extension ("README.;1"). False for a name that cannot be one path step.
-bool FileName(const Record &record, std::string &name)
+bool FileName(const Record &record, bool joliet, std::string &name)
 {
-    name.assign(reinterpret_cast<const char *>(record.id), record.idLength);
+    if (!joliet)
+        name.assign(reinterpret_cast<const char *>(record.id), record.idLength);
+    else if (!Utf8FromUcs2(record.id, record.idLength, name))
+        return false;
     if (!(record.flags & FLAG_DIRECTORY)) {
         const size_t version = name.find(';');
         if (version != std::string::npos)
@@ -146,17 +209,67 @@ bool FileName(const Record &record, std::string &name)
     return true;
 }
 
+bool IsJolietDescriptor(const uint8_t *svd)
+{
+    const uint8_t *escape = svd + ESCAPE_SEQUENCES_OFFSET;
+    return svd[0] == DESCRIPTOR_SUPPLEMENTARY && escape[0] == '%' && escape[1] == '/' &&
+           (escape[2] == '@' || escape[2] == 'C' || escape[2] == 'E');
+}
+
+// The SUSP entries of a system use field from byte `from`, each whole and
+// inside the field, up to an "ST" entry or the first that is not.
+template <typename Visit> void ForEachSuspEntry(const Record &r, uint32_t from, Visit visit)
+{
+    for (uint32_t at = from; at + SUSP_HEADER_SIZE <= r.systemUseLength;) {
+        const uint8_t *e = r.systemUse + at;
+        if (e[2] < SUSP_HEADER_SIZE || at + e[2] > r.systemUseLength || (e[0] == 'S' && e[1] == 'T'))
+            return;
+        if (!visit(e))
+            return;
+        at += e[2];
+    }
+}
+
+// The "SP" entry that opens the system use field of a tree's first record
+// (the root's "."): SUSP is in use, and every other field's entries start
+// after `skip` bytes.
+bool SuspInUse(const Record &root, uint32_t &skip)
+{
+    const uint8_t *e = root.systemUse;
+    if (root.systemUseLength < SUSP_SP_SIZE || e[0] != 'S' || e[1] != 'P' || e[2] < SUSP_SP_SIZE || e[4] != 0xBE ||
+        e[5] != 0xEF)
+        return false;
+    skip = e[6];
+    return true;
+}
+
+// One directory hierarchy: the primary volume descriptor's, or the Joliet
+// supplementary descriptor's.
+struct Tree {
+    bool joliet = false;
+    Record root;
+    uint32_t pathTableSize = 0;
+    uint32_t pathTables[4] = {};
+    std::vector<IsoEntry> entries;
+};
+
 class Walker {
 public:
-    Walker(const IsoBlockReader &read, uint32_t imageBlocks) : read_(read), imageBlocks_(imageBlocks) {}
+    Walker(const IsoBlockReader &read, uint32_t imageBlocks) : read_(read), imageBlocks_(imageBlocks)
+    {
+        joliet.joliet = true;
+    }
 
     bool Run()
     {
-        return ReadDescriptors() && WalkTree();
+        if (!ReadDescriptors() || !WalkTree(primary))
+            return false;
+        WalkJoliet();
+        return true;
     }
 
     std::string problem;
-    std::vector<IsoEntry> entries;
+    Tree primary, joliet;
     std::vector<IsoMap::Claim> structures, files;
 
 private:
@@ -175,9 +288,10 @@ private:
         return true;
     }
 
-    // Claims blocks [first, first + count) clipped to the image. Every claim
-    // covers at least one block of the image, so a disc whose extents do not
-    // overlap makes at most imageBlocks of them; hard links add one per
+    // Claims blocks [first, first + count) clipped to the image, for an
+    // entry of the tree being walked. Every claim covers at least one block
+    // of the image, so a disc whose extents do not overlap makes at most
+    // imageBlocks of them; hard links and continuation areas add one per
     // record. More than that is a damaged disc, refused before it can cost
     // memory without bound.
     bool Claim(std::vector<IsoMap::Claim> &to, IsoArea area, uint32_t entry, uint64_t first, uint64_t count,
@@ -186,11 +300,12 @@ private:
         if (count == 0 || first >= imageBlocks_)
             return true;
         const uint64_t last = std::min<uint64_t>(first + count, imageBlocks_) - 1;
-        if (structures.size() + files.size() >= uint64_t(imageBlocks_) + records_ + 64)
+        if (structures.size() + files.size() >= uint64_t(imageBlocks_) + records_ + continuations_ + 64)
             return Fail("too many overlapping extents");
         IsoMap::Claim c;
         c.area = area;
         c.entry = entry;
+        c.joliet = walking_ != nullptr && walking_->joliet;
         c.first = static_cast<uint32_t>(first);
         c.last = static_cast<uint32_t>(last);
         c.sectorAtFirst = sectorAtFirst;
@@ -202,49 +317,60 @@ private:
     bool ReadDescriptors()
     {
         uint8_t block[ISO_BLOCK_SIZE];
-        bool primary = false;
+        bool found = false, jolietFound = false;
         uint32_t b = DESCRIPTOR_SET_START;
         for (;; ++b) {
             if (b >= imageBlocks_)
-                return Fail(primary ? "no volume descriptor set terminator" : "no primary volume descriptor");
+                return Fail(found ? "no volume descriptor set terminator" : "no primary volume descriptor");
             if (!Read(b, block))
                 return false;
             if (std::memcmp(block + 1, "CD001", 5) != 0 || block[6] != 1)
-                return Fail(primary ? "no volume descriptor set terminator"
-                                    : "no primary volume descriptor");
+                return Fail(found ? "no volume descriptor set terminator"
+                                  : "no primary volume descriptor");
             if (block[0] == DESCRIPTOR_TERMINATOR)
                 break;
-            if (block[0] == DESCRIPTOR_PRIMARY && !primary) {
-                if (!ReadPrimary(block))
+            if (block[0] == DESCRIPTOR_PRIMARY && !found) {
+                if (!ReadVolume(block, primary))
                     return false;
-                primary = true;
+                found = true;
             }
+            // A damaged Joliet descriptor only leaves the Joliet tree out.
+            if (IsJolietDescriptor(block) && !jolietFound)
+                jolietFound = ReadVolume(block, joliet);
         }
-        if (!primary)
+        if (!found)
             return Fail("no primary volume descriptor");
+        problem.clear();
+        hasJoliet_ = jolietFound;
         descriptorEnd_ = b;
         Claim(structures, IsoArea::SYSTEM_AREA, 0, 0, SYSTEM_AREA_BLOCKS);
         Claim(structures, IsoArea::VOLUME_DESCRIPTOR, 0, DESCRIPTOR_SET_START, b - DESCRIPTOR_SET_START + 1);
-        for (uint32_t table : pathTables_)
-            if (table != 0)
-                Claim(structures, IsoArea::PATH_TABLE, 0, table, BlocksFor(pathTableSize_));
+        ClaimPathTables(primary, IsoArea::PATH_TABLE);
         return true;
     }
 
-    bool ReadPrimary(const uint8_t *pvd)
+    void ClaimPathTables(const Tree &tree, IsoArea area)
+    {
+        for (uint32_t table : tree.pathTables)
+            if (table != 0)
+                Claim(structures, area, 0, table, BlocksFor(tree.pathTableSize));
+    }
+
+    // The fields a primary and a Joliet descriptor share.
+    bool ReadVolume(const uint8_t *vd, Tree &tree)
     {
         uint32_t volumeBlocks;
         uint16_t blockSize;
-        if (!Both32(pvd + 80, volumeBlocks) || !Both16(pvd + 128, blockSize) || blockSize != ISO_BLOCK_SIZE ||
-            !Both32(pvd + 132, pathTableSize_))
+        if (!Both32(vd + 80, volumeBlocks) || !Both16(vd + 128, blockSize) || blockSize != ISO_BLOCK_SIZE ||
+            !Both32(vd + 132, tree.pathTableSize))
             return Fail("damaged primary volume descriptor");
-        pathTables_[0] = Le32(pvd + 140);
-        pathTables_[1] = Le32(pvd + 144);
-        pathTables_[2] = Be32(pvd + 148);
-        pathTables_[3] = Be32(pvd + 152);
-        const uint8_t *root = pvd + ROOT_RECORD_OFFSET;
-        if (root[0] != 34 || !ParseRecord(root, 34, rootRecord_) || !(rootRecord_.flags & FLAG_DIRECTORY) ||
-            rootRecord_.idLength != 1 || root[33] != 0)
+        tree.pathTables[0] = Le32(vd + 140);
+        tree.pathTables[1] = Le32(vd + 144);
+        tree.pathTables[2] = Be32(vd + 148);
+        tree.pathTables[3] = Be32(vd + 152);
+        const uint8_t *root = vd + ROOT_RECORD_OFFSET;
+        if (root[0] != 34 || !ParseRecord(root, 34, tree.root) || !(tree.root.flags & FLAG_DIRECTORY) ||
+            tree.root.idLength != 1 || root[33] != 0)
             return Fail("damaged root directory record");
         return true;
     }
@@ -258,8 +384,9 @@ private:
     };
 
     // Reserves a directory's blocks; a directory that reaches past the image,
-    // into the descriptor set, or into another directory (the only way a
-    // directory can loop back to one already walked) is a damaged tree.
+    // into the descriptor set, or into another directory of either tree (the
+    // only way a directory can loop back to one already walked) is a
+    // damaged tree.
     bool ReserveDirectory(const Record &r, uint32_t entry)
     {
         const uint64_t first = r.extent;
@@ -276,22 +403,47 @@ private:
             return Fail("directory at block " + std::to_string(first) + " loops or overlaps another directory");
         directories_.emplace(first, end);
         Claim(structures, IsoArea::EXTENDED_ATTRIBUTES, entry, first, r.attributeBlocks);
-        Claim(structures, IsoArea::DIRECTORY, entry, first + r.attributeBlocks, BlocksFor(r.dataLength));
+        Claim(structures, walking_->joliet ? IsoArea::JOLIET_DIRECTORY : IsoArea::DIRECTORY, entry,
+              first + r.attributeBlocks, BlocksFor(r.dataLength));
         return true;
     }
 
-    bool WalkTree()
+    // The Joliet tree after the primary one, all or nothing: a damaged one
+    // is taken back whole, claims and entries, and the primary map stands.
+    void WalkJoliet()
     {
+        if (!hasJoliet_)
+            return;
+        for (const IsoEntry &e : primary.entries)
+            if (!e.directory)
+                for (const IsoExtent &x : e.extents)
+                    primaryExtents_.emplace(x.block, x.dataLength);
+        const size_t structureCount = structures.size(), fileCount = files.size();
+        if (WalkTree(joliet)) {
+            ClaimPathTables(joliet, IsoArea::JOLIET_PATH_TABLE);
+            return;
+        }
+        structures.resize(structureCount);
+        files.resize(fileCount);
+        joliet.entries.clear();
+        problem.clear();
+    }
+
+    bool WalkTree(Tree &tree)
+    {
+        walking_ = &tree;
+        susp_ = false;
+        suspSkip_ = 0;
+        const Record &rootRecord = tree.root;
         IsoEntry root;
         root.directory = true;
-        root.size = rootRecord_.dataLength;
-        root.extents.push_back({rootRecord_.extent, rootRecord_.dataLength, rootRecord_.attributeBlocks, 0, 0});
-        entries.push_back(root);
-        if (!ReserveDirectory(rootRecord_, 0))
+        root.size = rootRecord.dataLength;
+        root.extents.push_back({rootRecord.extent, rootRecord.dataLength, rootRecord.attributeBlocks, 0, 0});
+        tree.entries.push_back(root);
+        if (!ReserveDirectory(rootRecord, 0))
             return false;
-        std::vector<PendingDirectory> pending{
-            {0, rootRecord_.extent + rootRecord_.attributeBlocks, rootRecord_.dataLength, rootRecord_.extent,
-             rootRecord_.extent, 0}};
+        std::vector<PendingDirectory> pending{{0, rootRecord.extent + rootRecord.attributeBlocks,
+                                               rootRecord.dataLength, rootRecord.extent, rootRecord.extent, 0}};
         // Depth first with an explicit stack: no recursion for a deep tree
         // to exhaust, and ReserveDirectory has made sure no directory comes
         // twice.
@@ -303,8 +455,8 @@ private:
                 return false;
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
         }
-        for (IsoEntry &e : entries)
-            if (!e.directory && !ClaimFile(static_cast<uint32_t>(&e - entries.data()), e))
+        for (IsoEntry &e : tree.entries)
+            if (!e.directory && !ClaimFile(static_cast<uint32_t>(&e - tree.entries.data()), e))
                 return false;
         return true;
     }
@@ -329,10 +481,18 @@ private:
                     return Fail("damaged record in " + where + std::to_string(at));
                 offset += block[offset];
                 ++records_;
+                uint32_t suspFrom = suspSkip_;
+                if (dir.entry == 0 && index == 0) {
+                    susp_ = SuspInUse(r, suspSkip_);
+                    suspFrom = 0;
+                }
+                if (susp_ && !ClaimContinuation(r, suspFrom))
+                    return false;
                 if (index++ < 2) {
                     // "." and "..": the directory itself and its parent.
                     const uint32_t expect = index == 1 ? dir.recordExtent : dir.parentExtent;
-                    if (r.idLength != 1 || r.id[0] != index - 1 || !(r.flags & FLAG_DIRECTORY) || r.extent != expect)
+                    if (r.idLength != 1 || r.id[0] != index - 1 || !(r.flags & FLAG_DIRECTORY) ||
+                        (r.extent != expect && !SelfAsParent(dir, r, index)))
                         return Fail("damaged . or .. record in " + where + std::to_string(at));
                     continue;
                 }
@@ -348,11 +508,39 @@ private:
         return true;
     }
 
+    // Writers in use (libisofs 1.5) record a Joliet directory's ".." as the
+    // directory itself; nothing else relies on it, so it is let through.
+    bool SelfAsParent(const PendingDirectory &dir, const Record &r, uint32_t index) const
+    {
+        return walking_->joliet && index == 2 && r.extent == dir.recordExtent;
+    }
+
+    // The continuation area of the record's CE entry (at most one a field),
+    // when its both-byte-order fields agree and its offset lies inside its
+    // first block; the area itself is not read.
+    bool ClaimContinuation(const Record &r, uint32_t from)
+    {
+        bool ok = true;
+        ForEachSuspEntry(r, from, [&](const uint8_t *e) {
+            if (e[0] != 'C' || e[1] != 'E')
+                return true;
+            uint32_t block, offset, length;
+            if (e[2] >= SUSP_CE_SIZE && Both32(e + 4, block) && Both32(e + 12, offset) && Both32(e + 20, length) &&
+                offset < ISO_BLOCK_SIZE && length > 0) {
+                ++continuations_;
+                ok = Claim(structures, IsoArea::ROCK_RIDGE, 0, block, (uint64_t(offset) + length - 1) / ISO_BLOCK_SIZE + 1);
+            }
+            return false;
+        });
+        return ok;
+    }
+
     bool AddRecord(const PendingDirectory &dir, const Record &r, uint32_t &continued,
                    std::vector<PendingDirectory> &pending)
     {
+        std::vector<IsoEntry> &entries = walking_->entries;
         std::string name;
-        if (!FileName(r, name))
+        if (!FileName(r, walking_->joliet, name))
             return false;
         const IsoExtent extent{r.extent, r.dataLength, r.attributeBlocks, r.unitSize, r.gapSize};
         if (continued != UINT32_MAX) {
@@ -391,10 +579,22 @@ private:
         return true;
     }
 
+    // A Joliet file whose every extent is a primary tree's file's: the
+    // same file under its other name, already claimed.
+    bool NamedByPrimary(const IsoEntry &file) const
+    {
+        for (const IsoExtent &x : file.extents)
+            if (!primaryExtents_.count({x.block, x.dataLength}))
+                return false;
+        return true;
+    }
+
     // The claims of a file's extents, in file order: its extended attribute
     // records, then its data, unit by unit when it is interleaved.
     bool ClaimFile(uint32_t entry, const IsoEntry &file)
     {
+        if (walking_->joliet && NamedByPrimary(file))
+            return true;
         const uint32_t perSector = BytesPerSector(file.form);
         uint64_t sector = 0;  // data sectors of the earlier extents
         uint64_t offset = 0;  // and their bytes
@@ -432,27 +632,39 @@ private:
     const IsoBlockReader &read_;
     const uint32_t imageBlocks_;
     uint32_t descriptorEnd_ = 0;  // block of the set terminator
-    uint32_t pathTableSize_ = 0;
-    uint32_t pathTables_[4] = {};
-    Record rootRecord_;
-    uint64_t records_ = 0;
-    std::map<uint32_t, uint64_t> directories_;  // first block -> one past the last
+    bool hasJoliet_ = false;      // a sound Joliet descriptor was read
+    Tree *walking_ = nullptr;  // the tree being walked
+    bool susp_ = false;           // the tree walked uses SUSP
+    uint32_t suspSkip_ = 0;       //   and its entries start this far into each field
+    uint64_t records_ = 0, continuations_ = 0;
+    std::map<uint32_t, uint64_t> directories_;  // first block -> one past the last, of both trees
+    std::set<std::pair<uint32_t, uint32_t>> primaryExtents_;  // block and length of each primary file extent
 };
+
+std::string PathIn(const std::vector<IsoEntry> &entries, uint32_t entry)
+{
+    if (entry >= entries.size() || entry == 0)
+        return "/";
+    // Depth is bounded by ISO_MAX_DEPTH, and parents come before children.
+    std::vector<const std::string *> names;
+    for (uint32_t e = entry; e != 0 && names.size() <= ISO_MAX_DEPTH + 1u; e = entries[e].parent)
+        names.push_back(&entries[e].name);
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += "/" + **it;
+    return path;
+}
 
 } // namespace
 
 std::string IsoMap::PathOf(uint32_t entry) const
 {
-    if (entry >= entries_.size() || entry == 0)
-        return "/";
-    // Depth is bounded by ISO_MAX_DEPTH, and parents come before children.
-    std::vector<const std::string *> names;
-    for (uint32_t e = entry; e != 0 && names.size() <= ISO_MAX_DEPTH + 1u; e = entries_[e].parent)
-        names.push_back(&entries_[e].name);
-    std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += "/" + **it;
-    return path;
+    return PathIn(entries_, entry);
+}
+
+std::string IsoMap::JolietPathOf(uint32_t entry) const
+{
+    return PathIn(jolietEntries_, entry);
 }
 
 IsoLocation IsoMap::Locate(uint32_t sectorAddress) const
@@ -468,10 +680,11 @@ IsoLocation IsoMap::Locate(uint32_t sectorAddress) const
     const Claim &c = claims_[it->claim];
     where.area = c.area;
     where.shared = it->shared;
-    if (c.area == IsoArea::DIRECTORY || c.area == IsoArea::EXTENDED_ATTRIBUTES || c.area == IsoArea::FILE)
-        where.path = PathOf(c.entry);
+    const std::vector<IsoEntry> &tree = c.joliet ? jolietEntries_ : entries_;
+    if (IsoAreaHasPath(c.area))
+        where.path = PathIn(tree, c.entry);
     if (c.area == IsoArea::FILE) {
-        const IsoEntry &e = entries_[c.entry];
+        const IsoEntry &e = tree[c.entry];
         where.form = e.form;
         where.interleaved = e.interleaved;
         where.sectorInFile = c.sectorAtFirst + (block - c.first);
@@ -490,7 +703,8 @@ IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks)
         return map;
     }
     map.found_ = true;
-    map.entries_ = std::move(walker.entries);
+    map.entries_ = std::move(walker.primary.entries);
+    map.jolietEntries_ = std::move(walker.joliet.entries);
     map.claims_ = std::move(walker.structures);
     map.claims_.insert(map.claims_.end(), walker.files.begin(), walker.files.end());
 

@@ -10,8 +10,13 @@
 // What the walker reads: the volume descriptor set from logical block 16 up
 // to its terminator, the primary volume descriptor's root directory, and
 // every directory below it (directory records with their CD-ROM XA system
-// use field). Files are never read; supplementary (Joliet) trees are not
-// walked, only their descriptors are mapped.
+// use field); then the same for a Joliet supplementary volume descriptor
+// (escape sequence %/@, %/C or %/E; names in UCS-2 big-endian). The system
+// use fields of a tree whose root "." record opens with a SUSP "SP" entry
+// are searched for "CE" entries (Rock Ridge keeps what does not fit in a
+// record there), whose continuation areas are mapped but not read, so a
+// CE entry inside a continuation area is not followed. Files are never read.
+// A damaged Joliet tree is left out and the primary tree's map stands.
 #ifndef DRAVONIS_ISO9660_H
 #define DRAVONIS_ISO9660_H
 
@@ -55,12 +60,19 @@ enum class IsoArea {
     PATH_TABLE,            // a type L or type M path table, or an optional copy
     DIRECTORY,             // the extent of a directory (`path` names it)
     EXTENDED_ATTRIBUTES,   // an extended attribute record ahead of an extent (`path` names its owner)
-    FILE                   // file data (`path`, and the offset fields below)
+    FILE,                  // file data (`path`, and the offset fields below)
+    JOLIET_PATH_TABLE,     // a path table of the Joliet volume descriptor
+    JOLIET_DIRECTORY,      // the extent of a Joliet directory (`path` names it, in the Joliet tree)
+    ROCK_RIDGE             // a SUSP continuation area (a CE entry's), where Rock Ridge keeps long names and links
 };
 
 // "no file", "system area", "volume descriptor", "path table", "directory",
-// "extended attributes", "file".
+// "extended attributes", "file", "joliet path table", "joliet directory",
+// "rock ridge".
 const char *IsoAreaName(IsoArea area);
+
+// True for the areas whose IsoLocation::path names a file or directory.
+bool IsoAreaHasPath(IsoArea area);
 
 // How a file's sectors carry its data, from the CD-ROM XA attributes of its
 // directory record (FORM1 without them).
@@ -84,10 +96,12 @@ enum class IsoForm {
 // interleave gap) is followed exactly: gap sectors are not the file's.
 struct IsoLocation {
     IsoArea area = IsoArea::NONE;
-    // DIRECTORY, EXTENDED_ATTRIBUTES, FILE: from the root, ISO names without
-    // their ";1" version, "/DATA/LEVEL1.BIN"; the root directory is "/".
-    // Names are the recorded bytes (d-characters on a conforming disc; any
-    // byte but NUL, control characters and '/' is let through).
+    // IsoAreaHasPath: from the root, ISO names without their ";1" version,
+    // "/DATA/LEVEL1.BIN"; the root directory is "/". Names are the recorded
+    // bytes (d-characters on a conforming disc; any byte but NUL, control
+    // characters and '/' is let through), Joliet names in UTF-8. A file's
+    // data named by both trees has its primary tree's name; a file only the
+    // Joliet tree names, and its extended attributes, have their Joliet path.
     std::string path;
     uint32_t sectorInFile = 0;            // FILE: index of the sector among the file's data sectors
     uint64_t fileOffset = ISO_NO_OFFSET;  // FILE: byte offset of this sector's user data in the file
@@ -96,7 +110,9 @@ struct IsoLocation {
     // Another extent claims the sector too (hard links, or overlapping
     // extents on a damaged or odd disc). Volume structures win over files,
     // and among files the one met first in the walk (directory order,
-    // parents before children).
+    // parents before children, the primary tree before the Joliet one). A
+    // Joliet record of the same extents as a primary tree's file is that
+    // file, no second claim.
     bool shared = false;
 };
 
@@ -134,6 +150,10 @@ public:
     const std::vector<IsoEntry> &Entries() const { return entries_; }
     // The path of an entry from the root: "/", "/DATA", "/DATA/LEVEL1.BIN".
     std::string PathOf(uint32_t entry) const;
+    // The same for the Joliet tree: empty when the disc has none, or a
+    // damaged one.
+    const std::vector<IsoEntry> &JolietEntries() const { return jolietEntries_; }
+    std::string JolietPathOf(uint32_t entry) const;
 
     // Where the sector at sectorAddress (logical block + 150) belongs. NONE
     // for any address when no file system was found, below 150 and past the
@@ -148,7 +168,8 @@ public:
     };
     struct Claim {
         IsoArea area = IsoArea::NONE;
-        uint32_t entry = 0;            // DIRECTORY, EXTENDED_ATTRIBUTES, FILE
+        uint32_t entry = 0;            // IsoAreaHasPath
+        bool joliet = false;           //   entry indexes the Joliet tree
         uint32_t first = 0, last = 0;  // logical blocks, both included
         uint32_t sectorAtFirst = 0;    // FILE: sectorInFile of block `first`
         uint64_t offsetAtFirst = 0;    // FILE: fileOffset of block `first`
@@ -158,7 +179,7 @@ private:
     friend IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks);
     bool found_ = false;
     std::string problem_;
-    std::vector<IsoEntry> entries_;
+    std::vector<IsoEntry> entries_, jolietEntries_;
     std::vector<Claim> claims_;
     std::vector<Segment> segments_;  // increasing, disjoint
 };

@@ -10,6 +10,9 @@ win32=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xdotool imagemagick x
 
 # help2man and gzip make the man page at build time.
 native+=(help2man gzip)
+# xorriso writes the Joliet and Rock Ridge images that the file system
+# walker's oracle test reads back.
+native+=(xorriso)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # man-db and pkg-config for the checks of the packages as a user gets them.
 package=(dpkg-dev file lintian man-db pkg-config)

@@ -29,8 +29,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The image targets' inputs are whole images: 30 sectors and a partial one;
-# the ISO 9660 target's are logical blocks from 16: ten of them.
-max_len() { case $1 in scan_image | image_faults) echo 72000 ;; iso9660) echo 20485 ;; *) echo 8192 ;; esac; }
+# the ISO 9660 target's are logical blocks from 16: sixteen of them, room
+# for a Joliet tree after the primary one.
+max_len() { case $1 in scan_image | image_faults) echo 72000 ;; iso9660) echo 32773 ;; *) echo 8192 ;; esac; }
 
 pids=()
 for t in "${targets[@]}"; do

@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 
 bash tools/deps.sh all
 jobs=$(nproc)
-# deps.sh has installed the independent readers the oracle tests compare
-# with (libcdio-utils): here their absence is a failure, not a skip.
+# deps.sh has installed the independent readers and makers the oracle
+# tests compare with (libcdio-utils, xorriso): here their absence is a
+# failure, not a skip.
 export DRAVONIS_REQUIRE_ORACLES=1
 
 cmake -S . -B build >/dev/null

@@ -22,7 +22,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -46,11 +49,25 @@ struct Listed {
 
 // "/DIR/:" headers, then one line per record, whose first word is its mode
 // ("d", "-"; iso-info's "---2-xrxrxr" marks Form 2 in its fourth place),
-// then "[LSN n]" and the size, and last the name:
+// then "[LSN n]" and the size, and last, after the time, the name:
 //   cd-info:  "  - [LSN     24]      3000 Dec 22 2026 04:00:00  readme.txt"
 //   iso-info: "  ---2-xrxrxr 0 0 [fn 01] [LSN     78]     69720 (    61440) Dec ...  stream.xa"
 // "." and ".." left out. Paths in lower case (libcdio prints names that
 // way), without a trailing "/".
+// What follows the "hh:mm:ss" of a listing line and the spaces after it
+// (a name may hold spaces); "" when the line has no time.
+std::string NameAfterTime(const std::string &line)
+{
+    const auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) != 0; };
+    for (size_t i = 0; i + 8 < line.size(); ++i)
+        if (digit(i) && digit(i + 1) && line[i + 2] == ':' && digit(i + 3) && digit(i + 4) && line[i + 5] == ':' &&
+            digit(i + 6) && digit(i + 7) && line[i + 8] == ' ') {
+            const size_t name = line.find_first_not_of(' ', i + 8);
+            return name == std::string::npos ? "" : line.substr(name);
+        }
+    return "";
+}
+
 std::map<std::string, Listed> ParseListing(const std::string &text)
 {
     std::map<std::string, Listed> listed;
@@ -72,7 +89,7 @@ std::map<std::string, Listed> ParseListing(const std::string &text)
         Listed l;
         char bracket = 0;
         rest >> l.block >> bracket >> l.size;
-        const std::string name = line.substr(line.rfind(' ') + 1);
+        const std::string name = NameAfterTime(line);
         if (!rest || bracket != ']' || name == "." || name == "..")
             continue;
         l.directory = mode[0] == 'd';
@@ -85,6 +102,14 @@ std::map<std::string, Listed> ParseListing(const std::string &text)
 bool HaveTool(const char *name)
 {
     return RunProgram({"sh", "-c", std::string("command -v ") + name}).status == 0;
+}
+
+// A tool's run, which must succeed.
+CliRun RunTool(const std::vector<std::string> &words)
+{
+    CliRun run = RunProgram(words);
+    EXPECT_EQ(run.status, 0) << words[0] << ": " << run.err;
+    return run;
 }
 
 class IsoOracle : public testing::Test {
@@ -109,13 +134,6 @@ protected:
             },
             SECTORS);
         ASSERT_TRUE(map.Found()) << map.Problem();
-    }
-
-    CliRun Run(const std::vector<std::string> &words)
-    {
-        CliRun run = RunProgram(words);
-        EXPECT_EQ(run.status, 0) << words[0] << ": " << run.err;
-        return run;
     }
 
     // The file's contents as the walker places them: the user data of each
@@ -145,11 +163,11 @@ protected:
 TEST_F(IsoOracle, SameFilesExtentsAndContentsAsLibcdio)
 {
     const std::map<std::string, Listed> cdInfo = ParseListing(
-        Run({"cd-info", "--no-header", "--no-device-info", "--no-cddb", "--iso9660", "-c", cue}).out);
+        RunTool({"cd-info", "--no-header", "--no-device-info", "--no-cddb", "--iso9660", "-c", cue}).out);
 
     const std::string plain = dir.File("user.iso");
-    Run({"cd-read", "--no-header", "-c", cue, "-m", "m2f1", "-s", "0", "-n", std::to_string(SECTORS), "-o", plain});
-    const std::map<std::string, Listed> isoInfo = ParseListing(Run({"iso-info", "--no-header", "-l", plain}).out);
+    RunTool({"cd-read", "--no-header", "-c", cue, "-m", "m2f1", "-s", "0", "-n", std::to_string(SECTORS), "-o", plain});
+    const std::map<std::string, Listed> isoInfo = ParseListing(RunTool({"iso-info", "--no-header", "-l", plain}).out);
 
     const std::vector<IsoEntry> &entries = map.Entries();
     ASSERT_EQ(entries.size(), 6u);
@@ -184,13 +202,214 @@ TEST_F(IsoOracle, SameFilesExtentsAndContentsAsLibcdio)
             EXPECT_EQ(l.size, e.size);
             const std::string out = dir.File("extracted");
             std::remove(out.c_str());
-            Run({"iso-read", "--no-header", "-i", plain, "-e", Lower(path), "-o", out});
+            RunTool({"iso-read", "--no-header", "-i", plain, "-e", Lower(path), "-o", out});
             EXPECT_EQ(ReadFileBytes(out), WalkerContents(path, e.size));
             ++form1Files;
         }
     }
     EXPECT_EQ(form1Files, 3);
     EXPECT_EQ(form2Files, 1);
+}
+
+
+// The Joliet tree and the Rock Ridge areas against xorriso, an independent
+// maker: a tree written by `xorriso -as mkisofs -J -R` (hidden.bin hidden
+// from the ISO 9660 tree, so only the Joliet tree names it), its 2048-byte
+// blocks laid into raw Mode 1 sectors. iso-info lists the Joliet tree, and
+// the bytes xorriso wrote say where its path tables and its Rock Ridge
+// entries are: a symbolic link's 200-byte target and the ER entry's text
+// do not fit in a directory record, so they lie in continuation areas.
+class JolietOracle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"xorriso", "iso-info"}) {
+            if (HaveTool(tool))
+                continue;
+            if (std::getenv("DRAVONIS_REQUIRE_ORACLES"))
+                FAIL() << tool << " is missing: tools/deps.sh installs xorriso and libcdio-utils";
+            GTEST_SKIP() << tool << " is missing (xorriso, libcdio-utils; tools/deps.sh installs them)";
+        }
+        const std::filesystem::path src = dir.File("src");
+        std::filesystem::create_directories(src / "Sub Dir" / "\xC3\x9Cn\xC3\xAF" "code");
+        WriteBytes(src / "readme.txt", 6000);
+        WriteBytes(src / "hidden.bin", 5000);
+        WriteBytes(src / "Sub Dir" / "a very long file name that goes past eight.data", 10000);
+        WriteBytes(src / "Sub Dir" / "\xC3\x9Cn\xC3\xAF" "code" / "f.txt", 2);
+        std::filesystem::create_symlink(target, src / "Sub Dir" / "\xC3\x9Cn\xC3\xAF" "code" / "link");
+        const CliRun made = RunProgram({"xorriso", "-as", "mkisofs", "-J", "-R", "-hide", "hidden.bin", "-o", iso,
+                                        src.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::vector<uint8_t> plain = ReadFileBytes(iso);
+        ASSERT_EQ(plain.size() % ISO_BLOCK_SIZE, 0u);
+        blocks = static_cast<uint32_t>(plain.size() / ISO_BLOCK_SIZE);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            Sector s{};
+            std::memcpy(s.data() + 16, plain.data() + size_t(b) * ISO_BLOCK_SIZE, ISO_BLOCK_SIZE);
+            BuildSector(s.data(), SECTOR_MODE1, static_cast<int>(FIRST_ADDRESS + b));
+            raw.sectors.push_back(s);
+        }
+        map = ReadIsoMap(
+            [this](uint32_t block, uint8_t *data) { return IsoBlockFromRawSector(raw.sectors.at(block).data(), data); },
+            blocks);
+        ASSERT_TRUE(map.Found()) << map.Problem();
+    }
+
+    void WriteBytes(const std::filesystem::path &path, size_t size)
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (size_t i = 0; i < size; ++i)
+            out.put(static_cast<char>(i * 131 + size));
+    }
+
+    // The blocks whose user data holds text.
+    std::vector<uint32_t> BlocksHolding(const std::string &text) const
+    {
+        std::vector<uint32_t> found;
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const uint8_t *data = raw.sectors[b].data() + 16;
+            if (std::search(data, data + ISO_BLOCK_SIZE, text.begin(), text.end()) != data + ISO_BLOCK_SIZE)
+                found.push_back(b);
+        }
+        return found;
+    }
+
+    std::vector<uint32_t> BlocksOf(IsoArea area) const
+    {
+        std::vector<uint32_t> found;
+        for (uint32_t b = 0; b < blocks; ++b)
+            if (map.Locate(FIRST_ADDRESS + b).area == area)
+                found.push_back(b);
+        return found;
+    }
+
+    TempDir dir;
+    const std::string iso = dir.File("disc.iso");
+    const std::string target = std::string(200, 't');
+    uint32_t blocks = 0;
+    TestImage raw;
+    IsoMap map;
+};
+
+std::string Ucs2(const std::string &ascii)
+{
+    std::string out;
+    for (char c : ascii)
+        out += std::string(1, '\0') + c;
+    return out;
+}
+
+TEST_F(JolietOracle, SameJolietTreeAsLibcdioAndEveryAreaWhereXorrisoWroteIt)
+{
+    const std::map<std::string, Listed> listed =
+        ParseListing(RunTool({"iso-info", "--no-header", "--no-rock-ridge", "-l", iso}).out);
+    const std::vector<IsoEntry> &entries = map.JolietEntries();
+    ASSERT_EQ(entries.size(), listed.size() + 1);  // the listing leaves out the root
+    ASSERT_EQ(listed.count("/hidden.bin"), 1u);
+    for (uint32_t i = 1; i < entries.size(); ++i) {
+        const IsoEntry &e = entries[i];
+        const std::string path = map.JolietPathOf(i);
+        SCOPED_TRACE(path);
+        ASSERT_EQ(listed.count(Lower(path)), 1u);
+        const Listed &l = listed.at(Lower(path));
+        EXPECT_EQ(l.directory, e.directory);
+        EXPECT_EQ(l.block, e.extents[0].block);
+        EXPECT_EQ(l.size, e.size);
+        const IsoLocation at = map.Locate(FIRST_ADDRESS + l.block);
+        if (e.directory) {
+            EXPECT_EQ(at.area, IsoArea::JOLIET_DIRECTORY);
+            EXPECT_EQ(at.path, path);
+        } else if (e.size > 0) {
+            // The primary tree's name where it names the file too.
+            EXPECT_EQ(at.area, IsoArea::FILE);
+            EXPECT_EQ(at.path == path, path == "/hidden.bin") << at.path;
+            if (path == "/readme.txt") {
+                EXPECT_EQ(at.path, "/README.TXT");
+            }
+        }
+    }
+    EXPECT_EQ(map.JolietPathOf(entries.size() - 1).find("/Sub Dir/\xC3\x9Cn\xC3\xAF" "code/"), 0u);
+
+    // A directory's name lies in its parent's directory and in the path
+    // tables of its tree, nowhere else.
+    for (uint32_t b : BlocksHolding(Ucs2("Sub Dir"))) {
+        const IsoArea area = map.Locate(FIRST_ADDRESS + b).area;
+        EXPECT_TRUE(area == IsoArea::JOLIET_PATH_TABLE || area == IsoArea::JOLIET_DIRECTORY) << b;
+    }
+    for (uint32_t b : BlocksHolding("SUB_DIR")) {
+        const IsoArea area = map.Locate(FIRST_ADDRESS + b).area;
+        EXPECT_TRUE(area == IsoArea::PATH_TABLE || area == IsoArea::DIRECTORY) << b;
+    }
+    for (IsoArea table : {IsoArea::JOLIET_PATH_TABLE, IsoArea::PATH_TABLE}) {
+        const std::vector<uint32_t> tables = BlocksOf(table);
+        EXPECT_EQ(tables.size(), 2u) << IsoAreaName(table);  // type L and type M
+        const std::vector<uint32_t> holding = BlocksHolding(table == IsoArea::PATH_TABLE ? "SUB_DIR" : Ucs2("Sub Dir"));
+        for (uint32_t b : tables)
+            EXPECT_NE(std::find(holding.begin(), holding.end(), b), holding.end()) << b;
+    }
+
+    // The Rock Ridge areas are the blocks of the link's target and of the
+    // ER entry's text, no more.
+    std::vector<uint32_t> rockRidge = BlocksHolding(target);
+    const std::vector<uint32_t> er = BlocksHolding("THE ROCK RIDGE INTERCHANGE PROTOCOL");
+    ASSERT_FALSE(rockRidge.empty());
+    ASSERT_FALSE(er.empty());
+    rockRidge.insert(rockRidge.end(), er.begin(), er.end());
+    std::sort(rockRidge.begin(), rockRidge.end());
+    rockRidge.erase(std::unique(rockRidge.begin(), rockRidge.end()), rockRidge.end());
+    EXPECT_EQ(BlocksOf(IsoArea::ROCK_RIDGE), rockRidge);
+}
+
+// Damage in each kind of area, named on the command line as the README
+// lists the words.
+TEST_F(JolietOracle, ScanNamesDamageInTheJolietAndRockRidgeAreas)
+{
+    const auto firstBlock = [&](IsoArea area, const std::string &path) {
+        for (uint32_t b = 22; b < blocks; ++b) {
+            const IsoLocation at = map.Locate(FIRST_ADDRESS + b);
+            if (at.area == area && at.path == path)
+                return b;
+        }
+        ADD_FAILURE() << IsoAreaName(area) << " " << path;
+        return 0u;
+    };
+    const uint32_t damaged[] = {firstBlock(IsoArea::ROCK_RIDGE, ""), firstBlock(IsoArea::JOLIET_DIRECTORY, "/Sub Dir"),
+                                firstBlock(IsoArea::JOLIET_PATH_TABLE, ""), firstBlock(IsoArea::FILE, "/README.TXT"),
+                                firstBlock(IsoArea::FILE, "/hidden.bin")};
+    for (uint32_t b : damaged)
+        raw.sectors[b][2064] ^= 0x10;  // the EDC
+    const std::string bin = dir.File("disc.bin");
+    raw.WriteTo(bin);
+
+    const CliRun scan = RunCli({"scan", bin});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    const std::vector<std::string> lines = Lines(scan.out);
+    ASSERT_EQ(lines.size(), std::size(damaged));
+    const char *places[] = {"[rock ridge]", "[joliet directory /Sub Dir]", "[joliet path table]", "/README.TXT",
+                            "/hidden.bin"};
+    std::vector<std::pair<uint32_t, std::string>> expected;
+    for (size_t i = 0; i < std::size(damaged); ++i)
+        expected.emplace_back(damaged[i], places[i]);
+    std::sort(expected.begin(), expected.end());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const uint32_t a = FIRST_ADDRESS + expected[i].first;
+        char msf[16];
+        std::snprintf(msf, sizeof msf, "%02u:%02u:%02u", a / 4500, a / 75 % 60, a % 75);
+        EXPECT_EQ(lines[i], std::to_string(a) + " " + msf + " edc codes " + expected[i].second);
+    }
+
+    const CliRun json = RunCli({"scan", "--json", bin});
+    std::map<std::string, std::string> areas;
+    for (const std::string &line : Lines(json.out)) {
+        std::map<std::string, std::string> f;
+        ASSERT_TRUE(ParseJsonObject(line, f)) << line;
+        if (f.count("area"))
+            areas[f["area"]] += f["file"] + ";";
+    }
+    EXPECT_EQ(areas, (std::map<std::string, std::string>{{"rock ridge", "null;"},
+                                                         {"joliet directory", "/Sub Dir;"},
+                                                         {"joliet path table", "null;"},
+                                                         {"file", "/README.TXT;/hidden.bin;"}}));
 }
 
 } // namespace

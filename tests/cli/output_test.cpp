@@ -48,6 +48,27 @@ TEST(OutputTest, PlacesOtherThanFilesAreBracketedWords)
     EXPECT_EQ(PlaceText(where), "[no file]");
 }
 
+TEST(OutputTest, JolietAndRockRidgeAreas)
+{
+    const struct {
+        IsoArea area;
+        const char *path, *text, *json;
+    } cases[] = {
+        {IsoArea::JOLIET_DIRECTORY, "/Sub Dir/\xC3\x9C", "[joliet directory /Sub Dir/\xC3\x9C]",
+         ",\"area\":\"joliet directory\",\"file\":\"/Sub Dir/\xC3\x9C\",\"file_offset\":null"},
+        {IsoArea::JOLIET_PATH_TABLE, "", "[joliet path table]",
+         ",\"area\":\"joliet path table\",\"file\":null,\"file_offset\":null"},
+        {IsoArea::ROCK_RIDGE, "", "[rock ridge]", ",\"area\":\"rock ridge\",\"file\":null,\"file_offset\":null"},
+    };
+    for (const auto &c : cases) {
+        IsoLocation where;
+        where.area = c.area;
+        where.path = c.path;
+        EXPECT_EQ(PlaceText(where), c.text);
+        EXPECT_EQ(PlaceJson(where), c.json);
+    }
+}
+
 TEST(OutputTest, SummarySaysWhenNoSectorOfTheKindWasFound)
 {
     ScanResult result{};

@@ -535,4 +535,46 @@ TEST(CliPregapRestore, RestoreGoesThroughTheSheetRepairWentThrough)
     EXPECT_EQ(ReadFileBytes(bin), damaged);
 }
 
+// The sample ISO disc cut into two data tracks at address 200, in one file
+// and in two: the first track's file system names the damaged sectors of
+// the second, which has none of its own, as it names them on the whole disc.
+TEST(CliTrackFiles, ALaterTrackIsNamedByTheFirstTracksFileSystem)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin");
+    ASSERT_EQ(RunCli({"sample", bin, "--iso"}).status, 0);
+    const std::vector<uint8_t> bytes = ReadFileBytes(bin);
+    const size_t cut = 50 * CD_SECTOR_SIZE;
+    std::ofstream(dir.File("a.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(cut));
+    std::ofstream(dir.File("b.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data() + cut), static_cast<std::streamsize>(bytes.size() - cut));
+    const struct {
+        const char *name, *sheet;
+    } sheets[] = {
+        {"one file", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                     "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:50\n"},
+        {"two files", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                      "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n"},
+    };
+    for (const auto &c : sheets) {
+        SCOPED_TRACE(c.name);
+        const std::string cue = dir.File("disc.cue");
+        WriteText(cue, c.sheet);
+        const CliRun scan = RunCli({"scan", cue});
+        EXPECT_EQ(scan.status, 1) << scan.err;
+        EXPECT_EQ(scan.out, "172 00:02:22 ecc-q codes [directory /]\n"
+                            "174 00:02:24 edc codes /README.TXT\n"
+                            "193 00:02:43 ecc-p codes /DATA/LEVEL1.BIN\n"
+                            "220 00:02:70 address codes /DATA/LEVEL2.BIN\n"
+                            "278 00:03:53 sync codes [no file]\n");
+        const std::vector<std::string> lines = Lines(RunCli({"scan", "--json", cue}).out);
+        ASSERT_EQ(lines.size(), 6u);
+        std::map<std::string, std::string> f;
+        ASSERT_TRUE(ParseJsonObject(lines[3], f)) << lines[3];
+        EXPECT_EQ(f["track"] + " " + f["area"] + " " + f["file"] + " " + f["file_offset"],
+                  "2 file /DATA/LEVEL2.BIN 8192");
+    }
+}
+
 } // namespace

@@ -45,11 +45,12 @@ struct Disc {
     }
 
     // The directory record named id (as recorded, "LEVEL1.BIN;1") in block.
-    uint8_t *Record(uint32_t block, const char *id)
+    uint8_t *Record(uint32_t block, const char *id) { return Record(block, std::string(id)); }
+    uint8_t *Record(uint32_t block, const std::string &id)
     {
         uint8_t *d = Data(block);
         for (size_t at = 0; at < 2048 && d[at] != 0; at += d[at])
-            if (d[at + 32] == std::strlen(id) && std::memcmp(d + at + 33, id, d[at + 32]) == 0)
+            if (d[at + 32] == id.size() && std::memcmp(d + at + 33, id.data(), d[at + 32]) == 0)
                 return d + at;
         ADD_FAILURE() << "no record " << id;
         static uint8_t scratch[256];
@@ -421,6 +422,254 @@ TEST(Iso9660, ExtentsAtTheTopOfTheAddressRange)
     // in the extent, the file's sector 5.
     Check(map, {UINT32_MAX, IsoArea::FILE, "/DATA/LEVEL2.BIN", 5 * 2048, 5, F1});
     Check(map, {UINT32_MAX - 1, IsoArea::NONE, "", NO, 0, F1});
+}
+
+// Joliet and Rock Ridge on the sample disc, in blocks it leaves free:
+//   16 primary, 17 Joliet (%/E), 18 terminator; the primary path tables
+//   moved to 20 and 21;
+//   108, 109 the Joliet path tables; 110 the Joliet root, 111 its /DATA,
+//   whose ".." names itself as libisofs writes it; the Joliet records name
+//   the primary tree's files, one file only the Joliet tree names
+//   (120..122) and one whose name lies beyond UCS-2 (123);
+//   112..114 SUSP continuation areas: the primary root "." record opens
+//   with SP (14 bytes to skip: the XA field) and a CE at block 112, offset
+//   0, 300 bytes; README.TXT's CE, behind its XA field and an NM entry, at
+//   113, offset 100, 2000 bytes.
+enum { JOLIET_VD = 17, JOLIET_ROOT = 110, JOLIET_DATA = 111, CONTINUATION = 112, JOLIET_ONLY = 120 };
+
+std::string Ucs2(const std::u16string &text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += char(c >> 8);
+        bytes += char(c & 0xFF);
+    }
+    return bytes;
+}
+
+// "." and ".." are the bytes 0 and 1 in a Joliet tree too.
+size_t PutDots(uint8_t *p, uint32_t self, uint32_t parent)
+{
+    const size_t at = PutSampleDirectoryRecord(p, "\0", 1, self, 2048, true, 0, 0, false);
+    return at + PutSampleDirectoryRecord(p + at, "\1", 1, parent, 2048, true, 0, 0, false);
+}
+
+size_t PutJoliet(uint8_t *p, const std::u16string &name, uint32_t extent, uint32_t size, bool directory)
+{
+    const std::string id = Ucs2(name);
+    return PutSampleDirectoryRecord(p, id.data(), id.size(), extent, size, directory, 0, 0, false);
+}
+
+std::vector<uint8_t> ContinuationEntry(uint32_t block, uint32_t offset, uint32_t length)
+{
+    std::vector<uint8_t> e{'C', 'E', 28, 1};
+    e.resize(28);
+    PutBoth32(e.data() + 4, block);
+    PutBoth32(e.data() + 12, offset);
+    PutBoth32(e.data() + 20, length);
+    return e;
+}
+
+// Appends SUSP entries to a record's system use field.
+size_t AppendSystemUse(uint8_t *record, const std::vector<uint8_t> &entries)
+{
+    std::memcpy(record + record[0], entries.data(), entries.size());
+    record[0] = uint8_t(record[0] + entries.size());
+    return record[0];
+}
+
+void AddJolietAndRockRidge(Disc &d)
+{
+    std::memcpy(d.Data(20), d.Data(18), 2 * ISO_BLOCK_SIZE);
+    std::memcpy(d.Data(18), d.Data(17), ISO_BLOCK_SIZE);  // the terminator
+    uint8_t *pvd = d.Data(16);
+    pvd[140] = 20, pvd[151] = 21;  // the type L and type M tables' blocks
+
+    uint8_t *svd = d.Data(JOLIET_VD);
+    std::memcpy(svd, pvd, ISO_BLOCK_SIZE);
+    svd[0] = 2;
+    std::memcpy(svd + 88, "%/E", 3);
+    svd[140] = 108, svd[151] = 109;
+    PutBoth32(svd + 156 + 2, JOLIET_ROOT);
+
+    uint8_t *root = d.Data(JOLIET_ROOT);
+    size_t at = PutDots(root, JOLIET_ROOT, JOLIET_ROOT);
+    at += PutJoliet(root + at, u"DATA", JOLIET_DATA, 2048, true);
+    at += PutJoliet(root + at, u"readme.txt;1", 24, 3000, false);
+    at += PutJoliet(root + at, u"stream.xa;1", STREAM, 30 * 2048, false);
+    at += PutJoliet(root + at, u"joliet only.bin;1", JOLIET_ONLY, 5000, false);
+    PutJoliet(root + at, u"\U0001F600.txt;1", JOLIET_ONLY + 3, 100, false);
+    uint8_t *data = d.Data(JOLIET_DATA);
+    at = PutDots(data, JOLIET_DATA, JOLIET_DATA);
+    at += PutJoliet(data + at, u"level1.bin;1", 26, 81420, false);
+    PutJoliet(data + at, u"L\u00e9v\u00e9l 2.bin;1", 66, 24576, false);
+
+    // The primary root again, its "." opening with SP and README.TXT's
+    // system use field carrying a CE behind its XA field.
+    const std::vector<uint8_t> old(d.Data(ROOT), d.Data(ROOT) + ISO_BLOCK_SIZE);
+    uint8_t *out = d.Data(ROOT);
+    std::memset(out, 0, ISO_BLOCK_SIZE);
+    at = PutSampleDirectoryRecord(out, "\0", 1, ROOT, 2048, true, 0, 0, false);
+    std::vector<uint8_t> dot{'S', 'P', 7, 1, 0xBE, 0xEF, 14};
+    const std::vector<uint8_t> rootCe = ContinuationEntry(CONTINUATION, 0, 300);
+    dot.insert(dot.end(), rootCe.begin(), rootCe.end());
+    at = AppendSystemUse(out, dot);
+    for (size_t o = old[0]; old[o] != 0; o += old[o]) {
+        std::memcpy(out + at, &old[o], old[o]);
+        if (old[o + 32] == 12 && std::memcmp(&old[o + 33], "README.TXT;1", 12) == 0) {
+            std::vector<uint8_t> su{'N', 'M', 9, 1, 0, 'r', 'e', 'a', 'd'};
+            const std::vector<uint8_t> ce = ContinuationEntry(CONTINUATION + 1, 100, 2000);
+            su.insert(su.end(), ce.begin(), ce.end());
+            AppendSystemUse(out + at, su);
+        }
+        at += out[at];
+    }
+}
+
+TEST(Iso9660, MapsTheJolietTreeAndRockRidgeContinuationAreas)
+{
+    Disc disc;
+    AddJolietAndRockRidge(disc);
+    const IsoMap map = disc.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    const Expect table[] = {
+        {166, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},
+        {167, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},  // Joliet's
+        {168, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},
+        {169, IsoArea::NONE, "", NO, 0, F1},
+        {170, IsoArea::PATH_TABLE, "", NO, 0, F1},
+        {171, IsoArea::PATH_TABLE, "", NO, 0, F1},
+        {172, IsoArea::DIRECTORY, "/", NO, 0, F1},
+        {173, IsoArea::DIRECTORY, "/DATA", NO, 0, F1},
+        // Data both trees name keeps its primary name.
+        {175, IsoArea::FILE, "/README.TXT", 2048, 1, F1},
+        {216, IsoArea::FILE, "/DATA/LEVEL2.BIN", 0, 0, F1},
+        {229, IsoArea::FILE, "/STREAM.XA", 2324, 1, F2},
+        {257, IsoArea::FILE, "/STREAM.XA", 29 * 2324, 29, F2},
+        {258, IsoArea::JOLIET_PATH_TABLE, "", NO, 0, F1},
+        {259, IsoArea::JOLIET_PATH_TABLE, "", NO, 0, F1},
+        {260, IsoArea::JOLIET_DIRECTORY, "/", NO, 0, F1},
+        {261, IsoArea::JOLIET_DIRECTORY, "/DATA", NO, 0, F1},
+        {262, IsoArea::ROCK_RIDGE, "", NO, 0, F1},
+        {263, IsoArea::ROCK_RIDGE, "", NO, 0, F1},
+        {264, IsoArea::ROCK_RIDGE, "", NO, 0, F1},
+        {265, IsoArea::NONE, "", NO, 0, F1},
+        {270, IsoArea::FILE, "/joliet only.bin", 0, 0, F1},
+        {272, IsoArea::FILE, "/joliet only.bin", 2 * 2048, 2, F1},
+        {273, IsoArea::FILE, "/\xF0\x9F\x98\x80.txt", 0, 0, F1},
+        {274, IsoArea::NONE, "", NO, 0, F1},
+    };
+    for (const Expect &e : table)
+        Check(map, e);
+    for (uint32_t a = 150; a < 150 + SECTORS; ++a)
+        EXPECT_FALSE(map.Locate(a).shared) << a;
+
+    EXPECT_EQ(map.Entries().size(), 6u);
+    const char *joliet[] = {"/", "/DATA", "/readme.txt", "/stream.xa", "/joliet only.bin", "/\xF0\x9F\x98\x80.txt",
+                            "/DATA/level1.bin", "/DATA/L\xC3\xA9v\xC3\xA9l 2.bin"};
+    ASSERT_EQ(map.JolietEntries().size(), std::size(joliet));
+    for (uint32_t i = 0; i < std::size(joliet); ++i)
+        EXPECT_EQ(map.JolietPathOf(i), joliet[i]);
+    // Descriptors and both trees' directories, each once; neither files
+    // nor continuation areas are read.
+    std::vector<uint32_t> read;
+    for (const auto &[block, times] : disc.reads) {
+        EXPECT_EQ(times, 1) << "block " << block;
+        read.push_back(block);
+    }
+    EXPECT_EQ(read, (std::vector<uint32_t>{16, 17, 18, ROOT, DATA_DIR, JOLIET_ROOT, JOLIET_DATA}));
+}
+
+// A Joliet tree that cannot be walked, or a descriptor that is no Joliet
+// one, leaves the Joliet tree out: the primary map stands as it was.
+TEST(Iso9660, AJolietTreeThatCannotBeWalkedIsLeftOut)
+{
+    const struct {
+        const char *name;
+        void (*change)(Disc &);
+    } cases[] = {
+        {"escape sequence of no Joliet level", [](Disc &d) { d.Data(JOLIET_VD)[90] = 'F'; }},
+        {"block size copies differ", [](Disc &d) { d.Data(JOLIET_VD)[130] ^= 1; }},
+        {"root past the image", [](Disc &d) { PutBoth32(d.Data(JOLIET_VD) + 158, 5000); }},
+        {"root over a primary directory", [](Disc &d) { PutBoth32(d.Data(JOLIET_VD) + 158, DATA_DIR); }},
+        {"unreadable directory", [](Disc &d) { d.failAt = JOLIET_DATA; }},
+        {".. naming neither parent nor itself", [](Disc &d) { PutBoth32(d.Data(JOLIET_DATA) + 34 + 2, ROOT); }},
+        {"directory that loops to the root",
+         [](Disc &d) { PutBoth32(d.Record(JOLIET_ROOT, Ucs2(u"DATA")) + 2, JOLIET_ROOT); }},
+        {"name of odd length", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[32] = 23; }},
+        {"lone surrogate", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[33] = 0xDC; }},
+        {"surrogate pair cut short",
+         [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[33] = 0xD8; }},
+        {"name with a slash", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[34] = '/'; }},
+        {"name with a control character", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[34] = 0x1F; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Disc disc;
+        AddJolietAndRockRidge(disc);
+        c.change(disc);
+        const IsoMap map = disc.Read();
+        ASSERT_TRUE(map.Found()) << map.Problem();
+        EXPECT_TRUE(map.Problem().empty());
+        EXPECT_TRUE(map.JolietEntries().empty());
+        EXPECT_EQ(map.Entries().size(), 6u);
+        Check(map, {167, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1});
+        Check(map, {172, IsoArea::DIRECTORY, "/", NO, 0, F1});
+        Check(map, {216, IsoArea::FILE, "/DATA/LEVEL2.BIN", 0, 0, F1});
+        Check(map, {262, IsoArea::ROCK_RIDGE, "", NO, 0, F1});
+        for (uint32_t a : {258u, 259u, 260u, 261u, 270u, 273u})
+            Check(map, {a, IsoArea::NONE, "", NO, 0, F1});
+        for (const auto &[block, times] : disc.reads)
+            EXPECT_EQ(times, 1) << "block " << block;
+    }
+}
+
+// The continuation areas named, each change with the blocks it leaves to
+// no area.
+TEST(Iso9660, RockRidgeContinuationAreasOnlyWhereSuspSaysSo)
+{
+    const struct {
+        const char *name;
+        void (*change)(Disc &);
+        std::vector<uint32_t> rockRidge;
+    } cases[] = {
+        {"as made", [](Disc &) {}, {262, 263, 264}},
+        {"no SP entry: no SUSP", [](Disc &d) { d.Data(ROOT)[34] = 'X'; }, {}},
+        {"SP with wrong check bytes", [](Disc &d) { d.Data(ROOT)[34 + 5] = 0xEE; }, {}},
+        {"SP that skips nothing: README's CE lies behind its XA field", [](Disc &d) { d.Data(ROOT)[34 + 6] = 0; },
+         {262}},
+        {"CE copies differ", [](Disc &d) { d.Data(ROOT)[34 + 7 + 4] ^= 1; }, {263, 264}},
+        {"CE offset past its block", [](Disc &d) { PutBoth32(d.Data(ROOT) + 34 + 7 + 12, 2048); }, {263, 264}},
+        {"CE of no bytes", [](Disc &d) { PutBoth32(d.Data(ROOT) + 34 + 7 + 20, 0); }, {263, 264}},
+        {"CE entry too short", [](Disc &d) { d.Data(ROOT)[34 + 7 + 2] = 20; }, {263, 264}},
+        {"ST entry ends the entries before the CE",
+         [](Disc &d) { std::memcpy(d.Data(ROOT) + 34 + 7, "ST\x04\x01", 4); }, {263, 264}},
+        {"CE of 4 GiB - 1 bytes: cut at the image's end",
+         [](Disc &d) { PutBoth32(d.Data(ROOT) + 34 + 7 + 20, 0xFFFFFFFFu); },
+         [] {
+             std::vector<uint32_t> all;
+             for (uint32_t a = 262; a < 150 + SECTORS; ++a)
+                 all.push_back(a);
+             return all;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Disc disc;
+        AddJolietAndRockRidge(disc);
+        c.change(disc);
+        const IsoMap map = disc.Read();
+        ASSERT_TRUE(map.Found()) << map.Problem();
+        EXPECT_EQ(map.JolietEntries().size(), 8u);
+        for (uint32_t a = 150; a < 150 + SECTORS; ++a) {
+            const IsoArea area = map.Locate(a).area;
+            const bool named = std::find(c.rockRidge.begin(), c.rockRidge.end(), a) != c.rockRidge.end();
+            if (named)
+                EXPECT_EQ(area, IsoArea::ROCK_RIDGE) << a;
+            else
+                EXPECT_NE(area, IsoArea::ROCK_RIDGE) << a;
+        }
+    }
 }
 
 } // namespace

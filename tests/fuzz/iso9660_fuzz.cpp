@@ -14,6 +14,33 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
+
+namespace {
+
+// A tree whose every entry hangs from a directory met before it, with a
+// name that is one path step and a path that ends in it. The Joliet tree
+// may be empty (none, or a damaged one left out).
+template <typename PathOf> void CheckTree(const std::vector<IsoEntry> &entries, PathOf pathOf, bool mayBeEmpty)
+{
+    if (mayBeEmpty && entries.empty())
+        return;
+    FUZZ_CHECK(!entries.empty() && entries[0].directory && entries[0].name.empty());
+    for (uint32_t i = 1; i < entries.size(); ++i) {
+        const IsoEntry &e = entries[i];
+        FUZZ_CHECK(e.parent < i && entries[e.parent].directory);
+        FUZZ_CHECK(!e.name.empty() && e.name != "." && e.name != "..");
+        for (unsigned char c : e.name)
+            FUZZ_CHECK(c >= 0x20 && c != 0x7F && c != '/');
+        FUZZ_CHECK(!e.extents.empty());
+        const std::string path = pathOf(i);
+        FUZZ_CHECK(path.size() > 1 && path[0] == '/' && path.find("//") == std::string::npos);
+        FUZZ_CHECK(path.size() >= e.name.size() + 1 && path.compare(path.size() - e.name.size(), e.name.size(), e.name) == 0);
+    }
+    FUZZ_CHECK(pathOf(0) == "/");
+}
+
+} // namespace
 
 FUZZ_TARGET(FuzzIso9660)
 {
@@ -48,29 +75,17 @@ FUZZ_TARGET(FuzzIso9660)
         return 0;
     }
     FUZZ_CHECK(map.Problem().empty());
-    const auto &entries = map.Entries();
-    FUZZ_CHECK(!entries.empty() && entries[0].directory && entries[0].name.empty());
-    for (uint32_t i = 1; i < entries.size(); ++i) {
-        const IsoEntry &e = entries[i];
-        FUZZ_CHECK(e.parent < i && entries[e.parent].directory);
-        FUZZ_CHECK(!e.name.empty() && e.name != "." && e.name != "..");
-        for (unsigned char c : e.name)
-            FUZZ_CHECK(c >= 0x20 && c != 0x7F && c != '/');
-        FUZZ_CHECK(!e.extents.empty());
-        const std::string path = map.PathOf(i);
-        FUZZ_CHECK(path.size() > 1 && path[0] == '/' && path.find("//") == std::string::npos);
-        FUZZ_CHECK(path.size() >= e.name.size() + 1 && path.compare(path.size() - e.name.size(), e.name.size(), e.name) == 0);
-    }
-    FUZZ_CHECK(map.PathOf(0) == "/");
+    CheckTree(map.Entries(), [&](uint32_t i) { return map.PathOf(i); }, false);
+    CheckTree(map.JolietEntries(), [&](uint32_t i) { return map.JolietPathOf(i); }, true);
 
     FUZZ_CHECK(map.Locate(149).area == IsoArea::NONE);
     FUZZ_CHECK(map.Locate(150 + imageBlocks).area == IsoArea::NONE);
     const uint32_t checked = std::min<uint32_t>(imageBlocks, 16 + inputBlocks + 256);
     for (uint32_t b = 0; b < checked; ++b) {
         const IsoLocation at = map.Locate(150 + b);
-        const bool named = at.area == IsoArea::DIRECTORY || at.area == IsoArea::EXTENDED_ATTRIBUTES ||
-                           at.area == IsoArea::FILE;
-        FUZZ_CHECK(named == !at.path.empty());
+        FUZZ_CHECK(IsoAreaHasPath(at.area) == !at.path.empty());
+        if (map.JolietEntries().empty())
+            FUZZ_CHECK(at.area != IsoArea::JOLIET_DIRECTORY && at.area != IsoArea::JOLIET_PATH_TABLE);
         FUZZ_CHECK(at.path.empty() || at.path[0] == '/');
         if (at.area == IsoArea::FILE)
             FUZZ_CHECK(at.interleaved == (at.fileOffset == ISO_NO_OFFSET));

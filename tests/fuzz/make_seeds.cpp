@@ -118,7 +118,10 @@ void ChannelSeeds()
 }
 
 // The sample disc's volume structures (blocks 16..23: descriptors, path
-// tables, two directories) as the ISO 9660 target reads them.
+// tables, two directories) as the ISO 9660 target reads them. Kept by hand
+// beside them: xorriso-joliet-rock-ridge, blocks 16..30 of an image that
+// `xorriso -as mkisofs -J -R` wrote (a Joliet tree, Rock Ridge entries and
+// their continuation areas).
 void IsoSeeds()
 {
     SampleSummary summary;
