@@ -54,6 +54,15 @@ const RealSectorCase RealSectorCases[] = {
          FlipFormBits(s);
      },
      "subheader correctable:2", {"corrected", "corrected", "corrected"}, [] { return MakeSector(SECTOR_MODE2_FORM2, AT); }},
+    // What a data track's gaps hold: Form 2 of zero data and no EDC, and
+    // Mode 0 sectors.
+    {"form2_zero_data",
+     [](Sector &s) {
+         s = MakeSector(SECTOR_MODE2_FORM2, AT);
+         std::fill(s.begin() + CD_FORM2_DATA_OFFSET, s.end(), 0);
+     },
+     nullptr, {}},
+    {"mode0_gap", [](Sector &s) { s = MakeSector(SECTOR_MODE0, AT); }, nullptr, {}},
     {"audio_passing_the_form1_test",
      [](Sector &s) {
          std::mt19937 rng(7);
