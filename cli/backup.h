@@ -19,7 +19,7 @@
 #ifndef DRAVONIS_CLI_BACKUP_H
 #define DRAVONIS_CLI_BACKUP_H
 
-#include "engine.h"
+#include "scan.h"
 
 #include <cstddef>
 #include <cstdint>

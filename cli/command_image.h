@@ -5,7 +5,7 @@
 #define DRAVONIS_CLI_COMMAND_IMAGE_H
 
 #include "arguments.h"
-#include "engine.h"
+#include "scan.h"
 #include "iso9660.h"
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 #ifndef DRAVONIS_CLI_FILE_ERRORS_H
 #define DRAVONIS_CLI_FILE_ERRORS_H
 
-#include "engine.h"
+#include "image_file.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,8 @@
 #include "foreign_image.h"
 
+#include "codec.h"
+#include "dialog_commands.h"  // the texts the command line shares with the dialog
+
 #include <cstring>
 
 namespace {

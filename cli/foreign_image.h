@@ -4,7 +4,7 @@
 #ifndef DRAVONIS_CLI_FOREIGN_IMAGE_H
 #define DRAVONIS_CLI_FOREIGN_IMAGE_H
 
-#include "engine.h"
+#include "image_file.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "output.h"
 
 #include "codec.h"
-#include "engine.h"
+#include "scan.h"
 #include "platform.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 #ifndef DRAVONIS_CLI_OUTPUT_H
 #define DRAVONIS_CLI_OUTPUT_H
 
-#include "engine.h"
+#include "scan.h"
 #include "iso9660.h"
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "backup.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "dialog_commands.h"  // the texts the command line shares with the dialog
 #include "disc_pass.h"
 #include "output.h"
 #include "platform.h"

@@ -2,7 +2,7 @@
 // a pass writes, FILE_SHARE_READ lets readers share a file that no one
 // writes, and a file with the read-only attribute fails the open for
 // writing.
-#include "engine.h"
+#include "image_file.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "dialog_commands.h"
 #include "pass_support.h"
 
 char ImagePath[IMAGE_PATH_SIZE];

@@ -2,7 +2,7 @@
 // header, EDC and ECC, and the dialog's Regenerate command over the ticked
 // rows.
 #include "codec.h"
-#include "engine.h"
+#include "dialog_commands.h"
 #include "pass_support.h"
 
 #include <string.h>
@@ -72,7 +72,8 @@ namespace {
 // parity over a Mode 2 one) would destroy it. The file's length is asked
 // again just before the write: another program may have cut the file short
 // since the read (WriteSectorInPlace asks).
-int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address, RewriteKind kind, int done)
+WriteOutcome RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address, RewriteKind kind,
+                           WriteOutcome done)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.
     // The dialog's range starts at 172, but its rows may name any sector:
@@ -92,17 +93,17 @@ int RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address,
 
 } // namespace
 
-int RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+WriteOutcome RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
     return RewriteSector(file, layout, address, REWRITE_REGENERATE, WRITE_REGENERATED);
 }
 
-int ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+WriteOutcome ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
     return RewriteSector(file, layout, address, REWRITE_REFRAME, WRITE_REGENERATED);
 }
 
-int CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+WriteOutcome CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
 {
     return RewriteSector(file, layout, address, REWRITE_CORRECT, WRITE_CORRECTED);
 }

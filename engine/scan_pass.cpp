@@ -2,7 +2,7 @@
 // the layout's kind whose sync, header address, EDC, ECC (or, Mode 1, the
 // reserved bytes) differ from a rebuilt copy.
 #include "codec.h"
-#include "engine.h"
+#include "dialog_commands.h"
 #include "pass_support.h"
 #include "scan_walk.h"
 

@@ -3,7 +3,7 @@
 // or a sector of the kind whose mode byte or subheader copies were damaged
 // (its codes still say what it is).
 #include "codec.h"
-#include "engine.h"
+#include "scan.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // The texts the passes show, exactly as users see them (the misspelt
 // "succesfully" included: users and their notes know it so).
-#include "engine.h"
+#include "dialog_commands.h"
 #include "pass_support.h"
 
 #include <stdio.h>

@@ -1,0 +1,76 @@
+// The dialog's two commands, Scan and Regenerate: they reach their user
+// only through EngineHost (the path field, the sector list, message boxes
+// and the wait cursor), open the image for each command, and show the
+// dialog's own texts.
+#ifndef DRAVONIS_ENGINE_DIALOG_COMMANDS_H
+#define DRAVONIS_ENGINE_DIALOG_COMMANDS_H
+
+#include "scan.h"
+
+// The image path of the dialog's current command: at most 255 characters
+// and a NUL. Filled from the host's path field by each pass (and by the
+// dialog's Browse).
+enum { IMAGE_PATH_SIZE = 256 };
+extern char ImagePath[IMAGE_PATH_SIZE];
+
+// Message box icon kinds the passes use.
+enum MessageKind {
+    MESSAGE_PLAIN,   // MB_OK, no icon
+    MESSAGE_STOP,    // MB_ICONHAND
+    MESSAGE_INFO     // MB_ICONASTERISK
+};
+
+// Texts of the passes, exactly as users see them.
+extern const char TEXT_ERROR_OPENING[];      // "Error opening file."
+extern const char TEXT_NOT_RAW_MODE2[];      // "This isn't a RAW Mode 2 image format, I can't go on."
+extern const char TEXT_ERROR_READING[];      // "Error reading file."
+extern const char TEXT_SCAN_COMPLETED[];     // "Scanning completed."
+extern const char TEXT_NEEDS_REGENERATION[]; // "EDC/ECC needs to be regenerated"
+extern const char TEXT_REGENERATED[];        // "EDC/ECC succesfully regenerated"
+extern const char TEXT_REGENERATION_FAILED[];// "EDC/ECC regeneration failed"
+extern const char CAPTION_ERROR[];           // "Error"
+extern const char CAPTION_APP[];             // "Dravonis"
+
+// "N sectors could not be regenerated." (singular for one) into buffer.
+void FormatRegenerationFailures(char *buffer, int size, int count);
+
+// What the dialog's commands need from the dialog. Rows are indexed from 0
+// in the order they were added.
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+
+    // Copies the path field into buffer (at most size - 1 characters and a
+    // NUL) and returns the full length of the field's text.
+    virtual int GetPathText(char *buffer, int size) = 0;
+
+    virtual void ClearSectorList() = 0;
+    virtual void AddSectorListItem(uint32_t address, const char *info) = 0;
+    virtual void RefreshSectorList() = 0;
+    virtual int GetSectorListCount() = 0;
+    virtual int IsSectorListItemChecked(int index) = 0;
+    virtual uint32_t GetSectorListItemAddress(int index) = 0;
+    virtual void SetSectorListItemInfo(int index, const char *info) = 0;
+
+    // A modal message box; returns once the user has dismissed it.
+    virtual void ShowMessage(const char *text, const char *caption, MessageKind kind) = 0;
+    // Wait cursor on while a pass walks the file, off at its end.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+// The Scan command: lists every Form 1 sector from address 172 whose sync,
+// header address, EDC or ECC differ from its rebuilt copy. Returns what it
+// also showed.
+ScanResult ScanImage(EngineHost &host);
+
+struct RegenerateResult {
+    PassStatus status;        // PASS_COMPLETED or PASS_OPEN_FAILED (also for an empty list: nothing opened)
+    OpenFailure openFailure;
+    int regenerated, failed;  // ticked rows
+};
+
+// The Regenerate command: rewrites each ticked row's sector in place.
+RegenerateResult RegenerateSectors(EngineHost &host);
+
+#endif
