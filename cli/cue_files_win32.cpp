@@ -87,3 +87,35 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
     CloseHandle(h);
     return result;
 }
+
+SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size, std::string &bytes)
+{
+    bytes.clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return SmallFileRead::FOLDER;
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return SmallFileRead::CANNOT_OPEN;
+    SmallFileRead result = SmallFileRead::OK;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!IsDiskFile(h))
+        result = SmallFileRead::NOT_REGULAR;
+    else if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
+        result = SmallFileRead::READ_ERROR;
+    bytes.resize(result == SmallFileRead::OK ? size : 0);
+    size_t got = 0;
+    while (result == SmallFileRead::OK && got < size) {
+        DWORD n = 0;
+        if (!ReadFile(h, &bytes[got], static_cast<DWORD>(size - got), &n, nullptr))
+            result = SmallFileRead::READ_ERROR;
+        else if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(result == SmallFileRead::OK ? got : 0);
+    CloseHandle(h);
+    return result;
+}
