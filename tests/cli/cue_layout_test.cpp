@@ -189,14 +189,6 @@ void ExpectLayout(const LayoutCase &c, const std::vector<TrackLayout> &tracks, c
     }
 }
 
-// The container a test file's name says.
-AudioContainer ContainerOf(const std::string &name)
-{
-    const std::string end = name.substr(name.rfind('.'));
-    return end == ".wav" ? AudioContainer::WAVE : end == ".flac" ? AudioContainer::FLAC
-         : end == ".aiff" ? AudioContainer::AIFF : AudioContainer::MP3;
-}
-
 // What a track's first sectors in its file say about its first address.
 HeaderBaseDecision CheckHeaders(const TrackLayout &t)
 {
@@ -247,7 +239,7 @@ TEST_P(TrackLayoutTable, MatchesImagesBuiltForIt)
             }
         }
         if (sheet.files[f].audio) {
-            const std::string header = AudioHeader(ContainerOf(sheet.files[f].name), bytes.size() / CD_SECTOR_SIZE);
+            const std::string header = AudioHeader(ContainerOfName(sheet.files[f].name), bytes.size() / CD_SECTOR_SIZE);
             bytes.insert(bytes.begin(), header.begin(), header.end());
         } else {
             bytes.resize(bytes.size() + 1000);  // a partial sector, which does not count

@@ -83,6 +83,15 @@ inline std::string Mp3Header()
     return std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
 }
 
+// The container a test file's name says: .wav, .aiff, .flac, else an MP3.
+inline AudioContainer ContainerOfName(const std::string &name)
+{
+    const size_t dot = name.rfind('.');
+    const std::string end = dot == std::string::npos ? "" : name.substr(dot);
+    return end == ".wav" ? AudioContainer::WAVE : end == ".flac" ? AudioContainer::FLAC
+         : end == ".aiff" ? AudioContainer::AIFF : AudioContainer::MP3;
+}
+
 // The header of a container for sectors of CD audio.
 inline std::string AudioHeader(AudioContainer container, uint64_t sectors)
 {
