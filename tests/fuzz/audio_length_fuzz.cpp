@@ -19,8 +19,8 @@ FUZZ_TARGET(FuzzAudioLength)
     };
     const AudioLength length = ReadAudioLength(file.size(), read);
     FUZZ_CHECK(length.unknown.empty() || length.sectors == 0);
-    // At least one sample frame a byte, at least one frame a second; FLAC
-    // counts samples in 36 bits whatever the file's size.
+    // No more sample frames than bytes, at 1 Hz or more; FLAC counts its
+    // samples in 36 bits whatever the file's size.
     const uint64_t frames = file.size() > (uint64_t(1) << 36) ? file.size() : uint64_t(1) << 36;
     FUZZ_CHECK(length.sectors <= frames * 75);
     FUZZ_CHECK(reads <= 1 + 2 * 1000);  // the first bytes, then a header and a body a chunk
