@@ -25,4 +25,8 @@ enum class SmallFileRead { OK, CANNOT_OPEN, FOLDER, NOT_REGULAR, TOO_LARGE, READ
 // never waited on.
 SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &text);
 
+// Up to size bytes of the regular file at path from offset on (fewer past
+// its end), with the same check as ReadSmallFile before a byte is read.
+SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size, std::string &bytes);
+
 #endif

@@ -2,6 +2,7 @@
 #include "cue_files.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,32 @@ bool ListFolder(const std::string &folder, std::vector<std::string> &names)
     return true;
 }
 
+namespace {
+
+// A file opened for reading that is sure to be a regular file, or why not.
+// O_NONBLOCK: a FIFO put in its place since a look at the path must not hold
+// the open; fstat then refuses it before any read.
+SmallFileRead OpenRegular(const std::string &path, int &fd, struct stat &st)
+{
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return SmallFileRead::CANNOT_OPEN;
+    SmallFileRead result = SmallFileRead::OK;
+    if (fstat(fd, &st) != 0)
+        result = SmallFileRead::READ_ERROR;
+    else if (S_ISDIR(st.st_mode))
+        result = SmallFileRead::FOLDER;
+    else if (!S_ISREG(st.st_mode))
+        result = SmallFileRead::NOT_REGULAR;
+    if (result != SmallFileRead::OK) {
+        close(fd);
+        fd = -1;
+    }
+    return result;
+}
+
+} // namespace
+
 SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &text)
 {
     uint64_t size;
@@ -39,22 +66,14 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
     case PathKind::OTHER: return SmallFileRead::NOT_REGULAR;
     case PathKind::REGULAR: break;
     }
-    // O_NONBLOCK: a FIFO put in its place since the look above must not
-    // hold the open; fstat then refuses it before any read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return SmallFileRead::CANNOT_OPEN;
+    int fd;
     struct stat st;
-    SmallFileRead result = SmallFileRead::OK;
-    if (fstat(fd, &st) != 0)
-        result = SmallFileRead::READ_ERROR;
-    else if (S_ISDIR(st.st_mode))
-        result = SmallFileRead::FOLDER;
-    else if (!S_ISREG(st.st_mode))
-        result = SmallFileRead::NOT_REGULAR;
-    else if (static_cast<uint64_t>(st.st_size) > maxSize)
-        result = SmallFileRead::TOO_LARGE;
     text.clear();
+    SmallFileRead result = OpenRegular(path, fd, st);
+    if (result != SmallFileRead::OK)
+        return result;
+    if (static_cast<uint64_t>(st.st_size) > maxSize)
+        result = SmallFileRead::TOO_LARGE;
     char buffer[16384];
     while (result == SmallFileRead::OK) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -67,6 +86,32 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
         else
             text.append(buffer, static_cast<size_t>(n));
     }
+    close(fd);
+    return result;
+}
+
+SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size, std::string &bytes)
+{
+    bytes.clear();
+    int fd;
+    struct stat st;
+    const SmallFileRead opened = OpenRegular(path, fd, st);
+    if (opened != SmallFileRead::OK)
+        return opened;
+    SmallFileRead result = SmallFileRead::OK;
+    bytes.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, &bytes[got], size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = SmallFileRead::READ_ERROR;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(result == SmallFileRead::OK ? got : 0);
     close(fd);
     return result;
 }

@@ -54,24 +54,39 @@ bool ListFolder(const std::string &folder, std::vector<std::string> &names)
     return true;
 }
 
-SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &text)
+namespace {
+
+// A file opened for reading that is sure to be a disk file, or why not
+// (the handle is then closed).
+SmallFileRead OpenDiskFile(const std::string &path, HANDLE &h)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return SmallFileRead::FOLDER;
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return SmallFileRead::CANNOT_OPEN;
-    SmallFileRead result = SmallFileRead::OK;
+    if (IsDiskFile(h))
+        return SmallFileRead::OK;
+    CloseHandle(h);
+    return SmallFileRead::NOT_REGULAR;
+}
+
+} // namespace
+
+SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &text)
+{
+    text.clear();
+    HANDLE h;
+    SmallFileRead result = OpenDiskFile(path, h);
+    if (result != SmallFileRead::OK)
+        return result;
     LARGE_INTEGER length;
-    if (!IsDiskFile(h))
-        result = SmallFileRead::NOT_REGULAR;
-    else if (!GetFileSizeEx(h, &length))
+    if (!GetFileSizeEx(h, &length))
         result = SmallFileRead::READ_ERROR;
     else if (static_cast<uint64_t>(length.QuadPart) > maxSize)
         result = SmallFileRead::TOO_LARGE;
-    text.clear();
     char buffer[16384];
     while (result == SmallFileRead::OK) {
         DWORD n = 0;
@@ -84,6 +99,32 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
         else
             text.append(buffer, n);
     }
+    CloseHandle(h);
+    return result;
+}
+
+SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size, std::string &bytes)
+{
+    bytes.clear();
+    HANDLE h;
+    SmallFileRead result = OpenDiskFile(path, h);
+    if (result != SmallFileRead::OK)
+        return result;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
+        result = SmallFileRead::READ_ERROR;
+    bytes.resize(result == SmallFileRead::OK ? size : 0);
+    size_t got = 0;
+    while (result == SmallFileRead::OK && got < size) {
+        DWORD n = 0;
+        if (!ReadFile(h, &bytes[got], static_cast<DWORD>(size - got), &n, nullptr))
+            result = SmallFileRead::READ_ERROR;
+        else if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(result == SmallFileRead::OK ? got : 0);
     CloseHandle(h);
     return result;
 }

@@ -1,5 +1,6 @@
 // A cue sheet on disk: read safely, its files found as users name them, its
 // tracks laid out.
+#include "audio_length.h"
 #include "codec.h"
 #include "cue_files.h"
 #include "engine.h"
@@ -140,6 +141,16 @@ CueRefusal ReadRefusal(SmallFileRead read)
     return {};
 }
 
+// An audio file's length from its header, each piece read as it is needed.
+AudioLength AudioFileLength(const Found &found)
+{
+    return ReadAudioLength(found.size, [&](uint64_t offset, size_t size) {
+        std::string bytes;
+        ReadFilePart(found.path, offset, size, bytes);  // a failed read gives no bytes: a length not read
+        return bytes;
+    });
+}
+
 } // namespace
 
 CueRefusal ReadCueLayout(const std::string &cuePath, std::vector<TrackLayout> &tracks)
@@ -157,7 +168,12 @@ CueRefusal ReadCueLayout(const std::string &cuePath, std::vector<TrackLayout> &t
         const Found found = FindCueFile(folder, file.name);
         if (found.kind != PathKind::REGULAR)
             return FileRefusal(file, found, folder);
-        files.push_back({found.path, found.size / CD_SECTOR_SIZE});
+        if (!file.audio) {
+            files.push_back({found.path, found.size / CD_SECTOR_SIZE, ""});
+            continue;
+        }
+        const AudioLength length = AudioFileLength(found);
+        files.push_back({found.path, length.sectors, length.unknown});
     }
     return LayOutTracks(sheet, files, tracks);
 }

@@ -95,14 +95,34 @@ bool ParseTrackType(const std::string &word, TrackType &type)
     return false;
 }
 
-// The FILE types cue sheets use. Only BINARY holds raw sectors.
-bool IsFileTypeWord(const std::string &word)
+// The FILE types of audio files, which hold audio tracks only.
+bool IsAudioFileType(const std::string &word)
 {
-    static const char *const words[] = {"BINARY", "MOTOROLA", "WAVE", "AIFF", "MP3", "FLAC", "OGG", "WV", "APE"};
+    static const char *const words[] = {"WAVE", "AIFF", "MP3", "FLAC", "OGG", "WV", "APE"};
     for (const char *w : words)
         if (word == w)
             return true;
     return false;
+}
+
+// The FILE types cue sheets use. Only BINARY holds raw sectors.
+bool IsFileTypeWord(const std::string &word)
+{
+    return word == "BINARY" || word == "MOTOROLA" || IsAudioFileType(word);
+}
+
+// How many words a command takes, itself included; 0 for lines that name
+// nothing of the layout (their words are not read) and for FILE, whose
+// name may hold blanks.
+size_t CommandWords(const std::string &keyword, const std::vector<Word> &w)
+{
+    if (keyword == "TRACK" || keyword == "INDEX")
+        return 3;
+    if (keyword == "PREGAP" || keyword == "POSTGAP")
+        return 2;
+    if (keyword == "REM" && w.size() >= 2 && Upper(w[1].text) == "SESSION")
+        return 3;
+    return 0;
 }
 
 CueRefusal Refuse(CueError error, int line, const std::string &what)
@@ -153,6 +173,14 @@ CueRefusal Parser::Line(int number, std::string_view line)
     if (w.empty())
         return {};
     const std::string keyword = Upper(w[0].text);
+    // "INDEX 00 00:04:00 INDEX 01 00:06:00" is two commands run together:
+    // read as one, the second would be lost without a word.
+    const size_t words = CommandWords(keyword, w);
+    if (words > 0 && w.size() > words)
+        return Refuse(CueError::BAD_LINE, number,
+                      std::string(line.substr(w[0].begin, w[words - 1].end - w[0].begin)) + " is followed by " +
+                          Quoted(line.substr(w[words].begin, w.back().end - w[words].begin)) +
+                          ": a line holds one command.");
     if (keyword == "FILE")
         return File(number, line, w);
     if (keyword == "TRACK")
@@ -199,10 +227,11 @@ CueRefusal Parser::File(int number, std::string_view line, const std::vector<Wor
     if (type == "MOTOROLA")
         return Refuse(CueError::MOTOROLA_FILE, number,
                       "FILE " + Quoted(name) + " is MOTOROLA (byte-swapped) data, which this tool does not examine.");
-    if (!type.empty() && type != "BINARY")
+    const bool audio = IsAudioFileType(type);
+    if (!type.empty() && type != "BINARY" && !audio)
         return Refuse(CueError::UNSUPPORTED_FILE_TYPE, number,
                       "FILE " + Quoted(name) + " is of type " + type + ", not raw sectors (BINARY).");
-    sheet_.files.push_back({std::string(name), number});
+    sheet_.files.push_back({std::string(name), number, audio, type});
     fileOpen_ = true;
     return {};
 }
@@ -227,6 +256,12 @@ CueRefusal Parser::Track(int number, const std::vector<Word> &w)
                       "track type " + typeWord +
                           " is not one this tool can lay out (it reads raw 2352-byte sectors: AUDIO, MODE1/2352, "
                           "MODE2/2352, CDI/2352).");
+    const CueFile &file = sheet_.files.back();
+    if (file.audio && IsExaminedTrackType(track.type))
+        return Refuse(CueError::UNSUPPORTED_FILE_TYPE, number,
+                      TrackName(static_cast<int>(trackNumber)) + " is " + typeWord + " data, but FILE " +
+                          Quoted(file.name) + " is of type " + file.type +
+                          ": a data track is read from raw sectors (BINARY).");
     track.number = static_cast<int>(trackNumber);
     track.session = session_;
     track.file = sheet_.files.size() - 1;
@@ -414,6 +449,8 @@ const char *CueErrorText(CueError error)
     case CueError::EMPTY_TRACK: return "This cue sheet has a track with no sector.";
     case CueError::TOO_LONG: return "This cue sheet lays out a disc longer than any CD.";
     case CueError::NO_DATA_TRACK: return "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track.";
+    case CueError::AUDIO_LENGTH_UNKNOWN:
+        return "This cue sheet names an audio file of unknown length before a data track.";
     case CueError::NONE: break;
     }
     return "";

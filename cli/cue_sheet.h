@@ -23,12 +23,13 @@ enum class CueError {
     BAD_SESSION,            // REM SESSION numbers that do not count up by one
     UNEXAMINED_TRACK_TYPE,  // a track type other than AUDIO, MODE1/2352, MODE2/2352, CDI/2352
     MOTOROLA_FILE,          // FILE ... MOTOROLA: byte-swapped data
-    UNSUPPORTED_FILE_TYPE,  // FILE ... WAVE, MP3, ...: not raw sectors
+    UNSUPPORTED_FILE_TYPE,  // a FILE type word no tool uses, or a data track in an audio FILE
     MISSING_FILE,           // a named file is not there (or several match its name)
     NO_INDEX_01,            // a track without INDEX 01
     EMPTY_TRACK,            // a track whose INDEX 01 leaves it no sector
     TOO_LONG,               // addresses past what a header can hold
-    NO_DATA_TRACK           // no MODE1/2352, MODE2/2352 or CDI/2352 track
+    NO_DATA_TRACK,          // no MODE1/2352, MODE2/2352 or CDI/2352 track
+    AUDIO_LENGTH_UNKNOWN    // an audio file whose length cannot be read, before a data track
 };
 
 // A refusal: the error, the line it is on (1-based; 0 for the sheet as a
@@ -58,6 +59,11 @@ bool IsExaminedTrackType(TrackType type);
 struct CueFile {
     std::string name;  // as written, quotes removed
     int line = 0;
+    // FILE ... WAVE, AIFF, FLAC, MP3 (and other audio types): it holds
+    // audio tracks only, and its length in sectors comes from its own
+    // header (track_layout.h's ReadCueLayout), not from its size.
+    bool audio = false;
+    std::string type;  // its type word in upper case ("" when the line has none)
 };
 
 struct CueTrack {

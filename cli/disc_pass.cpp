@@ -3,9 +3,29 @@
 #include "diagnostics.h"
 #include "output.h"
 
+#include <algorithm>
+
+namespace {
+
+// A track's walk counts the sectors of its file ahead of its first examined
+// one as not examined (ScanResult::skipped: the first `skipped` sectors of
+// the file). Those an earlier track of the same file has already covered,
+// examined or counted, are not counted again: after a track of 300 sectors,
+// the next track of its file adds its own pregap, not the 300. covered is
+// how far into the file earlier tracks reached; it moves on to this one's end.
+uint64_t NewlySkipped(const ImageLayout &layout, const ScanResult &result, uint64_t &covered)
+{
+    const uint64_t added = result.skipped > covered ? result.skipped - covered : 0;
+    covered = std::max({covered, result.skipped, layout.endAddress - layout.fileFirstAddress});
+    return added;
+}
+
+} // namespace
+
 DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs)
 {
     DiscScan scan;
+    std::vector<uint64_t> covered(disc.files.size(), 0);  // per file, for NewlySkipped
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         DiscTrack &track = disc.tracks[i];
         // Once, before the walk: the directories are few and small, and a
@@ -22,7 +42,7 @@ DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const Secto
         scan.total.examined += result.examined;
         scan.total.listed += result.listed;
         scan.total.counts.Add(result.counts);
-        scan.total.skipped += result.skipped;
+        scan.total.skipped += NewlySkipped(track.layout, result, covered[track.file]);
         scan.total.skippedDamaged += result.skippedDamaged;
         scan.total.tailBytes += result.tailBytes;
         scan.total.status = result.status;

@@ -34,17 +34,54 @@ CueRefusal Refuse(CueError error, int line, const std::string &what)
     return {error, line, "line " + std::to_string(line) + ": " + what};
 }
 
+// Files lie end to end, so a file of unknown length (an MP3) leaves every
+// address after it unknown: it may only follow the last data track.
+CueRefusal UnknownLengthBeforeData(const CueSheet &sheet, const std::vector<FoundFile> &files)
+{
+    for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+        const CueFile &file = sheet.files[sheet.tracks[i].file];
+        const std::string &why = files[sheet.tracks[i].file].unknownLength;
+        if (why.empty())
+            continue;
+        for (size_t j = i + 1; j < sheet.tracks.size(); ++j) {
+            const CueTrack &data = sheet.tracks[j];
+            if (IsExaminedTrackType(data.type))
+                return Refuse(CueError::AUDIO_LENGTH_UNKNOWN, file.line,
+                              "FILE \"" + file.name + "\" " + why + "; " + TrackName(data.number) + " (" +
+                                  TrackTypeName(data.type) +
+                                  ") comes after it, at an address that length decides (audio of unknown length "
+                                  "may only follow the last data track).");
+        }
+    }
+    return {};
+}
+
+// The sectors of file f: its length, or for one of unknown length what its
+// indexes surely hold, up to its last track's last index.
+uint64_t FileSectors(const CueSheet &sheet, const std::vector<FoundFile> &files, size_t f)
+{
+    if (files[f].unknownLength.empty())
+        return files[f].sectors;
+    uint64_t least = 0;
+    for (const CueTrack &t : sheet.tracks)
+        if (t.file == f)
+            least = std::max(least, t.lastIndex + 1);
+    return least;
+}
+
 } // namespace
 
 CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &files, std::vector<TrackLayout> &tracks)
 {
     tracks.clear();
+    if (CueRefusal r = UnknownLengthBeforeData(sheet, files))
+        return r;
     uint64_t base = 0;  // the address of the current file's first sector
     for (size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack &t = sheet.tracks[i];
         const bool firstInFile = i == 0 || sheet.tracks[i - 1].file != t.file;
         const uint64_t storedStart = t.StoredStart(firstInFile);
-        const uint64_t fileSectors = files[t.file].sectors;
+        const uint64_t fileSectors = FileSectors(sheet, files, t.file);
 
         uint64_t cursor = 0;  // where this track's sectors (stored or not) begin
         if (i > 0) {

@@ -39,14 +39,20 @@ struct TrackLayout {
 // A cue sheet's file as found on disk.
 struct FoundFile {
     std::string path;
-    uint64_t sectors = 0;  // whole 2352-byte sectors (a partial last one does not count)
+    uint64_t sectors = 0;  // whole 2352-byte sectors (a partial last one does not count), or an audio file's length
+    // An audio file whose length cannot be read (an MP3): why, as
+    // audio_length.h's AudioLength::unknown; "" when sectors is its length.
+    std::string unknownLength;
 };
 
 // Every track of the sheet, in order (audio and MODE1/2352 included: callers
 // pick the ones IsExaminedTrackType accepts). files[i] belongs to
 // sheet.files[i]. Refuses a track left without a sector (the next track's
 // start or the end of its file at or before its INDEX 01), indexes that run
-// back across tracks, and a disc ending past LAYOUT_ADDRESS_LIMIT.
+// back across tracks, a disc ending past LAYOUT_ADDRESS_LIMIT, and a file of
+// unknown length before a data track, whose address that length decides.
+// Such a file after the last data track is laid out one sector past its
+// last index (all it surely holds), so its tracks' ends are not to be read.
 CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &files, std::vector<TrackLayout> &tracks);
 
 // A raw image given without a cue sheet: one MODE2/2352 track filling the
@@ -59,7 +65,8 @@ TrackLayout BareImageTrack(const std::string &path, uint64_t fileSectors);
 // LAYOUT_ADDRESS_LIMIT.
 bool RebaseTrack(TrackLayout &track, uint64_t firstAddress);
 
-// Reads the cue sheet at cuePath, finds its files and lays out its tracks.
+// Reads the cue sheet at cuePath, finds its files and lays out its tracks;
+// an audio file's length comes from its header (audio_length.h).
 // The cue sheet must be a regular file of at most CUE_SHEET_MAX_SIZE bytes
 // (a FIFO, device or folder is refused without being read). File names are
 // matched exactly first, then with `\` as a folder separator, then

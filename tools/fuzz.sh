@@ -22,7 +22,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scan_image image_faults cue_sheet build_sector circ_decode subcode_decode iso9660)
+[ ${#targets[@]} -gt 0 ] || targets=(scan_image image_faults cue_sheet audio_length build_sector circ_decode subcode_decode iso9660)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVONIS_FUZZ=ON \
   -DDRAVONIS_BENCH=OFF >/dev/null

@@ -1,6 +1,8 @@
 // Cue sheets laid out as discs: the addresses each track gets, the
 // refusals with their lines, and cue sheets and files on disk as users
 // name and write them.
+#include "audio_files.h"
+#include "audio_length.h"
 #include "cue_sheet.h"
 #include "header_base.h"
 #include "image_builder.h"
@@ -27,9 +29,17 @@ struct ExpectedTrack {
 struct LayoutCase {
     const char *name;
     const char *sheet;
-    std::vector<uint64_t> fileSectors;  // of each FILE, in order
+    std::vector<uint64_t> fileSectors;  // of each FILE, in order (an audio file's as its header gives it)
     std::vector<ExpectedTrack> tracks;
 };
+
+// A file length that no header gives: an MP3's.
+constexpr uint64_t UNREAD = ~uint64_t(0);
+
+FoundFile Found(const std::string &path, uint64_t sectors)
+{
+    return sectors == UNREAD ? FoundFile{path, 0, "is of unknown length"} : FoundFile{path, sectors, ""};
+}
 
 void PrintTo(const LayoutCase &c, std::ostream *os)
 {
@@ -115,6 +125,39 @@ const LayoutCase LayoutCases[] = {
     {"looseSpelling",
      "rem a comment\n\tfile My Game.bin binary\n  track 1 mode2/2352\n  flags dcp\n    index 1 0:00:00\n", {42},
      {{1, M2, 1, 0, 150, 150, 192}}},
+    // Audio in WAVE, FLAC (which cue sheets often call WAVE) and AIFF files
+    // between the data tracks: each as long as its header says, so the
+    // data track after them lies where their lengths put it.
+    {"audioFilesBetweenDataFiles",
+     "FILE \"Game (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "FILE \"Game (Track 2).wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"
+     "FILE \"Game (Track 3).flac\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"
+     "FILE \"Game (Track 4).aiff\" AIFF\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n"
+     "FILE \"Game (Track 5).bin\" BINARY\n  TRACK 05 MODE1/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n",
+     {300, 400, 250, 100, 200},
+     {{1, M2, 1, 0, 150, 150, 450},
+      {2, A, 1, 1, 450, 600, 850},
+      {3, A, 1, 2, 850, 850, 1100},
+      {4, A, 1, 3, 1100, 1100, 1200},
+      {5, M1, 1, 4, 1200, 1350, 1400}}},
+    // MP3s after the last data track: their lengths move no data track.
+    // Each is taken to hold what its indexes need, one sector past its
+    // last one.
+    {"mp3AfterTheLastDataTrack",
+     "FILE \"d.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "FILE \"t2.mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"
+     "FILE \"t3.mp3\" MP3\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
+     {300, UNREAD, UNREAD},
+     {{1, M2, 1, 0, 150, 150, 450}, {2, A, 1, 1, 450, 600, 601}, {3, A, 1, 2, 601, 601, 602}}},
+    // Data, audio and data in one file: the audio track's PREGAP is not in
+    // the file (the file's later sectors lie 150 addresses further on), the
+    // last track's INDEX 00 pregap is.
+    {"dataAudioDataInOneFile",
+     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:04:00\n"
+     "  TRACK 03 MODE2/2352\n    INDEX 00 00:08:00\n    INDEX 01 00:10:00\n",
+     {1000},
+     {{1, M2, 1, 0, 150, 150, 450}, {2, A, 1, 0, 300, 600, 900}, {3, M2, 1, 0, 300, 1050, 1300}}},
 };
 
 std::vector<FoundFile> FilesOf(const LayoutCase &c)
@@ -123,7 +166,7 @@ std::vector<FoundFile> FilesOf(const LayoutCase &c)
     for (size_t i = 0; i < c.fileSectors.size(); ++i) {
         std::string name = "f";  // piece by piece: GCC 12's false -Wrestrict on "f" + std::to_string
         name += std::to_string(i);
-        files.push_back({name, c.fileSectors[i]});
+        files.push_back(Found(name, c.fileSectors[i]));
     }
     return files;
 }
@@ -195,7 +238,12 @@ TEST_P(TrackLayoutTable, MatchesImagesBuiltForIt)
                 bytes.insert(bytes.end(), s.begin(), s.end());
             }
         }
-        bytes.resize(bytes.size() + 1000);  // a partial sector, which does not count
+        if (sheet.files[f].audio) {
+            const std::string header = AudioHeader(ContainerOfName(sheet.files[f].name), bytes.size() / CD_SECTOR_SIZE);
+            bytes.insert(bytes.begin(), header.begin(), header.end());
+        } else {
+            bytes.resize(bytes.size() + 1000);  // a partial sector, which does not count
+        }
         paths.push_back(dir.File(sheet.files[f].name));
         std::ofstream(paths.back(), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
                                                             static_cast<std::streamsize>(bytes.size()));
@@ -259,8 +307,37 @@ const RefusalCase RefusalCases[] = {
     {"motorola", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\nFILE \"b.bin\" MOTOROLA\n", {},
      CueError::MOTOROLA_FILE, 4,
      "line 4: FILE \"b.bin\" is MOTOROLA (byte-swapped) data, which this tool does not examine."},
-    {"wave", "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n", {}, CueError::UNSUPPORTED_FILE_TYPE, 1,
-     "line 1: FILE \"a.wav\" is of type WAVE, not raw sectors (BINARY)."},
+    {"typeNoToolWrites", "FILE \"a.bin\" RAW\n  TRACK 01 MODE2/2352\n", {}, CueError::UNSUPPORTED_FILE_TYPE, 1,
+     "line 1: FILE \"a.bin\" is of type RAW, not raw sectors (BINARY)."},
+    {"dataTrackInAWaveFile", "FILE \"a.wav\" WAVE\n  TRACK 01 MODE2/2352\n", {}, CueError::UNSUPPORTED_FILE_TYPE, 2,
+     "line 2: track 01 is MODE2/2352 data, but FILE \"a.wav\" is of type WAVE: a data track is read from raw sectors "
+     "(BINARY)."},
+    // An audio file of unknown length moves every address after it.
+    {"mp3BeforeTheDataTrack",
+     "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n"
+     "    INDEX 01 00:00:00\n  TRACK 03 CDI/2352\n    INDEX 01 00:01:00\n",
+     {UNREAD, 100}, CueError::AUDIO_LENGTH_UNKNOWN, 1,
+     "line 1: FILE \"a.mp3\" is of unknown length; track 03 (CDI/2352) comes after it, at an address that length "
+     "decides (audio of unknown length may only follow the last data track)."},
+    {"mp3BetweenDataTracks",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\nFILE \"b.mp3\" MP3\n  TRACK 02 AUDIO\n"
+     "    INDEX 01 00:00:00\nFILE \"c.bin\" BINARY\n  TRACK 03 MODE2/2352\n    INDEX 01 00:00:00\n",
+     {100, UNREAD, 100}, CueError::AUDIO_LENGTH_UNKNOWN, 4, nullptr},
+    // Two commands run together on one line, the second with a bad time:
+    // neither is read as if the line held one.
+    {"twoIndexesOnALine",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:04:00 INDEX 01 00:06:93\n", {},
+     CueError::BAD_LINE, 3, "line 3: INDEX 00 00:04:00 is followed by \"INDEX 01 00:06:93\": a line holds one command."},
+    {"wordAfterTrackType", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352 AUDIO\n    INDEX 01 00:00:00\n", {},
+     CueError::BAD_LINE, 2, "line 2: TRACK 01 MODE2/2352 is followed by \"AUDIO\": a line holds one command."},
+    {"wordsAfterPregap",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    PREGAP 00:02:00 INDEX 01 00:00:00\n    INDEX 01 00:00:00\n",
+     {}, CueError::BAD_LINE, 3, "line 3: PREGAP 00:02:00 is followed by \"INDEX 01 00:00:00\": a line holds one command."},
+    {"wordsAfterPostgap",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n    postgap 00:02:00  \"x y\"\n", {},
+     CueError::BAD_LINE, 4, "line 4: postgap 00:02:00 is followed by \"\"x y\"\": a line holds one command."},
+    {"wordsAfterSession", "REM SESSION 01 FILE \"a.bin\" BINARY\nFILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n",
+     {}, CueError::BAD_LINE, 1, "line 1: REM SESSION 01 is followed by \"FILE \"a.bin\" BINARY\": a line holds one command."},
     {"noDataTrack",
      "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n",
      {}, CueError::NO_DATA_TRACK, 0, "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track."},
@@ -311,7 +388,7 @@ TEST_P(CueRefusals, NameTheLineAndWhatIsWrong)
             ASSERT_FALSE(refusal) << refusal.text;
             std::vector<FoundFile> files;
             for (uint64_t n : c.fileSectors)
-                files.push_back({"a.bin", n});
+                files.push_back(Found("a.bin", n));
             std::vector<TrackLayout> tracks;
             refusal = LayOutTracks(sheet, files, tracks);
         }
@@ -487,6 +564,152 @@ TEST_F(CueOnDisk, HeadersOverruleOrContradictTheSheet)
     d = CheckHeaders(tracks[0]);
     EXPECT_EQ(d.verdict, HeaderBaseVerdict::CONTRADICTED);
     EXPECT_EQ(d.firstAddress, 150u);
+}
+
+// ---- Audio files' lengths ---------------------------------------------------
+
+std::string Bytes(size_t n)
+{
+    return std::string(n, '\x55');
+}
+
+// A RIFF chunk: id, little-endian size, body, a pad byte after an odd body.
+std::string RiffChunk(const std::string &id, const std::string &body)
+{
+    std::string c = id;
+    PutLittle(c, body.size(), 4);
+    return c + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// FORM "AIFC" with a COMM chunk naming compression, then SSND.
+std::string Aifc(const char *compression, uint32_t soundBytes)
+{
+    std::string aiff = AiffHeader(soundBytes);
+    std::string h = "FORM";
+    PutBig(h, aiff.size() - 8 + 4 + soundBytes, 4);
+    h += "AIFCCOMM";
+    PutBig(h, 22, 4);
+    h += aiff.substr(20, 18) + compression + aiff.substr(38);
+    return h + Bytes(soundBytes);
+}
+
+struct AudioCase {
+    const char *name;
+    std::string file;
+    uint64_t sectors;
+    const char *unknown;  // how the reason begins; nullptr when the length is read
+};
+
+void PrintTo(const AudioCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const std::string RiffWave("RIFF\0\0\0\0WAVE", 12);
+
+const char *const NotAudio = "is not WAVE, AIFF or FLAC audio";
+const char *const BadWave = "is a WAVE file without an uncompressed format chunk and a data chunk";
+
+const AudioCase AudioCases[] = {
+    {"waveOfTenSectors", WaveHeader(23520) + Bytes(23520), 10, nullptr},
+    {"waveWithAPartialLastSector", WaveHeader(23524) + Bytes(23524), 11, nullptr},
+    // Streaming writers leave the size at all ones: what the file holds counts.
+    {"waveDataSizeNeverWritten", WaveHeader(0xFFFFFFFF) + Bytes(3 * 2352), 3, nullptr},
+    {"waveCutShort", WaveHeader(23520) + Bytes(2352), 1, nullptr},
+    // A LIST chunk of odd size before the data: its pad byte is skipped.
+    {"waveWithAnOddChunkBeforeData",
+     WaveHeader(0).substr(0, 36) + RiffChunk("LIST", "INFOx") + RiffChunk("data", Bytes(2 * 2352)), 2, nullptr},
+    {"waveDataBeforeFormat", RiffWave + RiffChunk("data", Bytes(2352)) + WaveHeader(0).substr(12, 24), 1,
+     nullptr},
+    // Half the rate, the same bytes: twice the playing time.
+    {"waveAt22050Hz", WaveHeader(3 * 2352, 22050) + Bytes(3 * 2352), 6, nullptr},
+    {"waveCompressed", WaveHeader(23520, 44100, 2) + Bytes(23520), 0, BadWave},  // ADPCM: blocks of many frames
+    {"waveWithoutData", WaveHeader(23520).substr(0, 36), 0, BadWave},
+    {"waveWithoutFormat", RiffWave + RiffChunk("data", Bytes(2352)), 0, BadWave},
+    {"waveBehindAThousandChunks", WaveHeader(0).substr(0, 36) + [] {
+         std::string empty;
+         for (int i = 0; i < 1000; ++i)
+             empty += RiffChunk("JUNK", "");
+         return empty;
+     }() + RiffChunk("data", Bytes(2352)), 0, BadWave},
+    {"aiffOfFourSectors", AiffHeader(4 * 2352) + Bytes(4 * 2352), 4, nullptr},
+    {"aifcUncompressed", Aifc("NONE", 2 * 2352), 2, nullptr},
+    {"aifcLittleEndian", Aifc("sowt", 2 * 2352), 2, nullptr},
+    {"aifcCompressed", Aifc("ima4", 2 * 2352), 0, "is an AIFF file without an uncompressed COMM chunk"},
+    {"aiffWithoutSound", AiffHeader(2352).substr(0, 38), 0, "is an AIFF file without an uncompressed COMM chunk"},
+    // The STREAMINFO of the format's documentation: 44100 Hz, one channel,
+    // 16 bits, 80 samples: a part of one sector.
+    {"flacOfEightySamples",
+     std::string("fLaC\x80\0\0\x22\x10\0\x10\0\0\0\x0c\0\0\x0c\x0a\xc4\x40\xf0\0\0\0\x50", 26) +
+         std::string(16, '\0'),
+     1, nullptr},
+    {"flacOfCdAudio", FlacHeader(588 * 250) + Bytes(5000), 250, nullptr},
+    // Total samples are 36 bits: the top 4 in the byte they share.
+    {"flacTotalPast32Bits", FlacHeader(uint64_t(1) << 35), 58434930, nullptr},
+    {"flacWithoutItsLength", FlacHeader(0) + Bytes(5000), 0,
+     "is a FLAC file whose STREAMINFO does not give its length (total samples 0)"},
+    {"flacWithoutStreaminfo", "fLaC\x84\0\0\x22" + Bytes(60), 0, "is a FLAC file without a STREAMINFO block"},
+    {"mp3", Mp3Header() + Bytes(5000), 0, NotAudio},
+    {"rawSectors", std::string("\0\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\0", 12) + Bytes(3000), 0, NotAudio},
+    {"emptyFile", "", 0, NotAudio},
+};
+
+class AudioLengths : public testing::TestWithParam<AudioCase> {};
+
+TEST_P(AudioLengths, ComeFromTheFilesHeaders)
+{
+    const AudioCase &c = GetParam();
+    size_t reads = 0;
+    const AudioLength length = ReadAudioLength(c.file.size(), [&](uint64_t offset, size_t size) {
+        ++reads;
+        return offset >= c.file.size() ? std::string() : c.file.substr(offset, size);
+    });
+    EXPECT_EQ(length.sectors, c.sectors);
+    if (c.unknown)
+        EXPECT_EQ(length.unknown.rfind(c.unknown, 0), 0u) << length.unknown;
+    else
+        EXPECT_EQ(length.unknown, "");
+    EXPECT_LE(reads, 1005u);  // chunk headers, not the samples
+
+    // A file that cannot be read has no length, whatever it holds.
+    const AudioLength unread = ReadAudioLength(c.file.size(), [](uint64_t, size_t) { return std::string(); });
+    EXPECT_EQ(unread.sectors, 0u);
+    EXPECT_NE(unread.unknown, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, AudioLengths, testing::ValuesIn(AudioCases),
+                         [](const testing::TestParamInfo<AudioCase> &info) { return info.param.name; });
+
+// The same headers in files a cue sheet names, beside a BINARY file.
+TEST_F(CueOnDisk, ReadsEachAudioFilesLengthFromItsHeader)
+{
+    struct {
+        const char *name;
+        AudioContainer container;
+    } cases[] = {{"t1.wav", AudioContainer::WAVE}, {"t1.aiff", AudioContainer::AIFF}, {"t1.flac", AudioContainer::FLAC}};
+    WriteImage("t2.bin", 40);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, AudioHeader(c.container, 300) + std::string(300 * 2352, '\0'));
+        std::vector<TrackLayout> tracks;
+        const CueRefusal refusal =
+            Read(std::string("FILE \"") + c.name + "\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                 "FILE \"t2.bin\" BINARY\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
+        ASSERT_FALSE(refusal) << refusal.text;
+        ASSERT_EQ(tracks.size(), 2u);
+        EXPECT_EQ(tracks[0].endAddress, 450u);
+        EXPECT_EQ(tracks[1].fileFirstAddress, 450u);
+        EXPECT_EQ(tracks[1].endAddress, 490u);
+    }
+    // An MP3 there: why it is refused, with its line.
+    Write("t1.mp3", Mp3Header() + std::string(300 * 2352, '\0'));
+    std::vector<TrackLayout> tracks;
+    const CueRefusal refusal = Read("REM\nFILE \"t1.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                    "FILE \"t2.bin\" BINARY\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
+    EXPECT_EQ(refusal.error, CueError::AUDIO_LENGTH_UNKNOWN);
+    EXPECT_EQ(refusal.text, "line 2: FILE \"t1.mp3\" is not WAVE, AIFF or FLAC audio, the kinds whose length this tool "
+                            "reads from their headers; track 02 (MODE2/2352) comes after it, at an address that length "
+                            "decides (audio of unknown length may only follow the last data track).");
 }
 
 // ---- Bare images and moved tracks -------------------------------------------

@@ -105,6 +105,8 @@ const BadCueCase BadCueCases[] = {
      "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:00\n",
      "cue", nullptr},
     {"emptySheet", "", "cue", "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track."},
+    {"twoCommandsOnALine", "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 00 00:00:00 INDEX 01 00:02:00\n", "cue",
+     "line 3: INDEX 00 00:00:00 is followed by \"INDEX 01 00:02:00\": a line holds one command."},
     {"noCueFile", nullptr, "cue", "Error opening file."},
 };
 

@@ -1,6 +1,7 @@
 // Discs of several tracks: every sector examined at the address the disc
 // gives it (cue sheet, sessions, the sectors' own headers), Mode 1 tracks
 // as Mode 1, and repairs that leave every right header as it was.
+#include "audio_files.h"
 #include "cli_runner.h"
 #include "image_builder.h"
 
@@ -27,6 +28,9 @@ struct Run {
 struct DiscFile {
     std::string name;  // under the test's folder ('/' for a subfolder)
     std::vector<Run> runs;
+    // An audio file (WAVE, AIFF, FLAC or MP3, as its name ends): its AUDIO
+    // runs after the header of its container.
+    bool audioFile = false;
 };
 
 Sector AudioSector(uint32_t i)
@@ -54,10 +58,11 @@ BuiltFile Build(const DiscFile &file)
     return built;
 }
 
-void WriteSectors(const std::string &path, const std::vector<Sector> &sectors)
+void WriteSectors(const std::string &path, const std::vector<Sector> &sectors, const std::string &header = "")
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header;
     for (const Sector &s : sectors)
         out.write(reinterpret_cast<const char *>(s.data()), CD_SECTOR_SIZE);
 }
@@ -70,6 +75,9 @@ struct CueCase {
     // What scan lists: "address msf ecc-p" (and the diagnosis "codes"), and
     // the track of each row.
     std::vector<std::pair<std::string, int>> listed;
+    // The sectors of the data tracks' files that no track examines: each
+    // counted once, however many tracks a file holds.
+    uint64_t notExamined;
 };
 
 const CueCase CueCases[] = {
@@ -80,36 +88,96 @@ const CueCase CueCases[] = {
      {{"Disc (Track 1).bin", {{150, 300, AUDIO}}},
       {"Disc (Track 2).bin", {{450, 150, SECTOR_MODE2_FORM2}, {600, 100, SECTOR_MODE2_FORM1}}}},
      {500, 600, 650},
-     {{"600 00:08:00 ecc-p", 2}, {"650 00:08:50 ecc-p", 2}}},
+     {{"600 00:08:00 ecc-p", 2}, {"650 00:08:50 ecc-p", 2}},
+     150},
     {"pregapKeptInTheFile",
      "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n",
      {{"game.bin", {{0, 250, SECTOR_MODE2_FORM1}}}},
      {100, 171, 172, 200},
-     {{"172 00:02:22 ecc-p", 1}, {"200 00:02:50 ecc-p", 1}}},
+     {{"172 00:02:22 ecc-p", 1}, {"200 00:02:50 ecc-p", 1}},
+     172},
     {"secondSession",
      "REM SESSION 01\nFILE \"s1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
      "REM SESSION 02\nFILE \"s2.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n",
      {{"s1.bin", {{150, 100, SECTOR_MODE2_FORM1}}}, {"s2.bin", {{11650, 40, SECTOR_MODE2_FORM1}}}},
      {200, 11650, 11689},
-     {{"200 00:02:50 ecc-p", 1}, {"11650 02:35:25 ecc-p", 2}, {"11689 02:35:64 ecc-p", 2}}},
+     {{"200 00:02:50 ecc-p", 1}, {"11650 02:35:25 ecc-p", 2}, {"11689 02:35:64 ecc-p", 2}},
+     22},
     {"videoCdTracksInOneFile",
      "FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  TRACK 02 MODE2/2352\n"
      "    INDEX 00 00:01:00\n    INDEX 01 00:03:00\n",
      {{"vcd.bin", {{150, 75, SECTOR_MODE2_FORM1}, {225, 150, SECTOR_MODE2_FORM2}, {375, 75, SECTOR_MODE2_FORM1}}}},
      {180, 300, 375, 449},
-     {{"180 00:02:30 ecc-p", 1}, {"375 00:05:00 ecc-p", 2}, {"449 00:05:74 ecc-p", 2}}},
+     {{"180 00:02:30 ecc-p", 1}, {"375 00:05:00 ecc-p", 2}, {"449 00:05:74 ecc-p", 2}},
+     22 + 150},  // track 1 below 172, track 2's INDEX 00 pregap
     {"mode1TrackThenPregapLine",
      "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
      "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n",
      {{"a.bin", {{150, 100, SECTOR_MODE1}}}, {"b.bin", {{400, 50, SECTOR_MODE2_FORM1}}}},
      {200, 400},
-     {{"200 00:02:50 ecc-p", 1}, {"400 00:05:25 ecc-p", 2}}},
+     {{"200 00:02:50 ecc-p", 1}, {"400 00:05:25 ecc-p", 2}},
+     22},
     {"namesOfAnotherCaseAndBackslashes",
      "file \"SUB\\TRACK.BIN\" binary\n  track 01 cdi/2352\n    index 01 00:00:00\n",
      {{"sub/track.bin", {{150, 60, SECTOR_MODE2_FORM1}}}},
      {180},
-     {{"180 00:02:30 ecc-p", 1}}},
+     {{"180 00:02:30 ecc-p", 1}},
+     22},
+    // One file with two data tracks: the second track's walk
+    // sees all 450 sectors of the file ahead of it, but only its pregap
+    // (150) is new to the count.
+    {"twoDataTracksInOneFile",
+     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  TRACK 02 MODE2/2352\n"
+     "    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n",
+     {{"disc.bin", {{150, 300, SECTOR_MODE2_FORM1}, {450, 150, SECTOR_MODE2_FORM2}, {600, 100, SECTOR_MODE2_FORM1}}}},
+     {300, 449, 500, 600},
+     {{"300 00:04:00 ecc-p", 1}, {"449 00:05:74 ecc-p", 1}, {"600 00:08:00 ecc-p", 2}},
+     172},
+    // Data, audio with a PREGAP line (not in the file: the addresses after
+    // it jump by 150) and data after an INDEX 00 pregap, all in one file.
+    // Not examined: 22 below 172, the 300 audio sectors and the 150 of the
+    // last track's pregap, between the two data tracks.
+    {"dataAudioDataInOneFile",
+     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:04:00\n"
+     "  TRACK 03 MODE2/2352\n    INDEX 00 00:08:00\n    INDEX 01 00:10:00\n",
+     {{"disc.bin",
+       {{150, 300, SECTOR_MODE2_FORM1}, {600, 300, AUDIO}, {900, 150, SECTOR_MODE2_FORM2}, {1050, 100, SECTOR_MODE2_FORM1}}}},
+     {180, 449, 1050, 1149},
+     {{"180 00:02:30 ecc-p", 1}, {"449 00:05:74 ecc-p", 1}, {"1050 00:14:00 ecc-p", 3}, {"1149 00:15:24 ecc-p", 3}},
+     22 + 300 + 150},
+    // Audio in WAVE, FLAC (named WAVE, as rippers write it) and AIFF files
+    // between the data files: the last data track lies after all of them,
+    // at the address their headers' lengths give it.
+    {"audioFilesBetweenDataFiles",
+     "FILE \"Game (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "FILE \"Game (Track 2).wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"
+     "FILE \"Game (Track 3).flac\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"
+     "FILE \"Game (Track 4).aiff\" AIFF\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n"
+     "FILE \"Game (Track 5).bin\" BINARY\n  TRACK 05 MODE2/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n",
+     {{"Game (Track 1).bin", {{150, 100, SECTOR_MODE2_FORM1}}},
+      {"Game (Track 2).wav", {{250, 300, AUDIO}}, true},
+      {"Game (Track 3).flac", {{550, 200, AUDIO}}, true},
+      {"Game (Track 4).aiff", {{750, 100, AUDIO}}, true},
+      {"Game (Track 5).bin", {{850, 150, SECTOR_MODE2_FORM2}, {1000, 100, SECTOR_MODE2_FORM1}}}},
+     {200, 1000, 1050},
+     {{"200 00:02:50 ecc-p", 1}, {"1000 00:13:25 ecc-p", 5}, {"1050 00:14:00 ecc-p", 5}},
+     22 + 150},
+    // An MP3 after the last data track: its length, which no header gives,
+    // moves no data track.
+    {"mp3AfterTheLastDataTrack",
+     "FILE \"d.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+     "FILE \"d (Track 2).mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n",
+     {{"d.bin", {{150, 100, SECTOR_MODE2_FORM1}}}, {"d (Track 2).mp3", {{250, 400, AUDIO}}, true}},
+     {200},
+     {{"200 00:02:50 ecc-p", 1}},
+     22},
 };
+
+void PrintTo(const CueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CliCueLayout : public testing::TestWithParam<CueCase> {
 protected:
@@ -122,7 +190,8 @@ protected:
                 for (size_t i = 0; i < built.addresses.size(); ++i)
                     if (built.addresses[i] == address)
                         built.sectors[i][CD_ECC_P_OFFSET + 5] ^= 0x40;
-            WriteSectors(dir.File(file.name), built.sectors);
+            WriteSectors(dir.File(file.name), built.sectors,
+                         file.audioFile ? AudioHeader(ContainerOfName(file.name), built.sectors.size()) : "");
         }
         WriteText(cue, GetParam().sheet);
     }
@@ -154,6 +223,9 @@ TEST_P(CliCueLayout, EverySectorHasItsDiscAddress)
         EXPECT_EQ(f["track"], std::to_string(GetParam().listed[i].second));
         EXPECT_TRUE(std::filesystem::exists(f["track_file"])) << f["track_file"];
     }
+    std::map<std::string, std::string> summary;
+    ASSERT_TRUE(ParseJsonObject(lines.back(), summary)) << lines.back();
+    EXPECT_EQ(summary["summary.not_examined"], std::to_string(GetParam().notExamined));
 
     // The repair rewrites exactly the damaged sectors it listed: every file
     // is then as it was built, every right header untouched.
@@ -163,7 +235,9 @@ TEST_P(CliCueLayout, EverySectorHasItsDiscAddress)
     std::vector<uint32_t> unexamined;  // damaged, and never examined
     for (size_t f = 0; f < clean.size(); ++f) {
         const BuiltFile built = Build(GetParam().files[f]);
-        const std::vector<uint8_t> bytes = ReadFileBytes(dir.File(GetParam().files[f].name));
+        std::vector<uint8_t> bytes = ReadFileBytes(dir.File(GetParam().files[f].name));
+        if (GetParam().files[f].audioFile)  // no data track's file: its header comes first
+            bytes.erase(bytes.begin(), bytes.begin() + AudioHeader(ContainerOfName(GetParam().files[f].name), 1).size());
         ASSERT_EQ(bytes.size(), clean[f].size() * CD_SECTOR_SIZE);
         for (size_t i = 0; i < clean[f].size(); ++i) {
             const bool same = std::equal(clean[f][i].begin(), clean[f][i].end(), bytes.begin() + i * CD_SECTOR_SIZE);
@@ -185,6 +259,49 @@ TEST_P(CliCueLayout, EverySectorHasItsDiscAddress)
 
 INSTANTIATE_TEST_SUITE_P(Each, CliCueLayout, testing::ValuesIn(CueCases),
                          [](const testing::TestParamInfo<CueCase> &info) { return info.param.name; });
+
+// An MP3 between two data tracks: where the second lies depends on the
+// MP3's length, which no header gives. Refused, saying why, before
+// anything is read or written.
+TEST(CliCueAudio, AnMp3BeforeADataTrackIsRefused)
+{
+    TempDir dir;
+    const std::string cue = dir.File("disc.cue");
+    std::vector<Sector> data = Build({"", {{150, 60, SECTOR_MODE2_FORM1}}}).sectors;
+    data[40][CD_ECC_P_OFFSET] ^= 1;
+    WriteSectors(dir.File("d1.bin"), data);
+    WriteSectors(dir.File("t2.mp3"), Build({"", {{0, 100, AUDIO}}}).sectors, Mp3Header());
+    WriteSectors(dir.File("d3.bin"), Build({"", {{310 + 11400, 60, SECTOR_MODE2_FORM1}}}).sectors);
+    WriteText(cue, "FILE \"d1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"t2.mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                   "REM SESSION 02\nFILE \"d3.bin\" BINARY\n  TRACK 03 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const std::vector<uint8_t> original = ReadFileBytes(dir.File("d1.bin"));
+    for (const char *command : {"scan", "repair"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = RunCli({command, cue});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dravonis-cli: " + cue + ": line 4: FILE \"t2.mp3\" is not WAVE, AIFF or FLAC audio, the "
+                           "kinds whose length this tool reads from their headers; track 03 (MODE2/2352) comes after "
+                           "it, at an address that length decides (audio of unknown length may only follow the last "
+                           "data track).\n");
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("d1.bin")), original);
+
+    // The same audio as a WAVE file of its 100 sectors: the first session
+    // ends at 310, and the second session's track lies 11400 sectors after
+    // that, where its headers say, as the layout alone puts it.
+    WriteSectors(dir.File("t2.wav"), Build({"", {{0, 100, AUDIO}}}).sectors, WaveHeader(100 * 2352));
+    WriteText(cue, "FILE \"d1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"t2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                   "REM SESSION 02\nFILE \"d3.bin\" BINARY\n  TRACK 03 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    EXPECT_EQ(scan.out, "190 00:02:40 ecc-p codes\n");
+    EXPECT_EQ(scan.err.find("carry addresses"), std::string::npos) << scan.err;
+    EXPECT_NE(scan.err.find("track 03: " + dir.File("d3.bin") + ", from 02:36:10: 60 sectors examined"), std::string::npos)
+        << scan.err;
+}
 
 // A later track's file given alone: its headers, from 24:41:02 on, say
 // where it lies; examined with that base, its good headers stay as they are.

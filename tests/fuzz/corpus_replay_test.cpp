@@ -15,6 +15,7 @@
 int FuzzScanImage(const uint8_t *data, size_t size);
 int FuzzImageFaults(const uint8_t *data, size_t size);
 int FuzzCueSheet(const uint8_t *data, size_t size);
+int FuzzAudioLength(const uint8_t *data, size_t size);
 int FuzzBuildSector(const uint8_t *data, size_t size);
 int FuzzCircDecode(const uint8_t *data, size_t size);
 int FuzzSubcodeDecode(const uint8_t *data, size_t size);
@@ -34,8 +35,8 @@ void PrintTo(const Target &target, std::ostream *os)
 
 const Target Targets[] = {
     {"scan_image", FuzzScanImage},     {"image_faults", FuzzImageFaults}, {"cue_sheet", FuzzCueSheet},
-    {"build_sector", FuzzBuildSector}, {"circ_decode", FuzzCircDecode},   {"subcode_decode", FuzzSubcodeDecode},
-    {"iso9660", FuzzIso9660},
+    {"audio_length", FuzzAudioLength}, {"build_sector", FuzzBuildSector}, {"circ_decode", FuzzCircDecode},
+    {"subcode_decode", FuzzSubcodeDecode}, {"iso9660", FuzzIso9660},
 };
 
 class CorpusReplay : public ::testing::TestWithParam<Target> {};

@@ -27,7 +27,7 @@ FUZZ_TARGET(FuzzCueSheet)
     for (const uint64_t length : {uint64_t(360000), uint64_t(sum % 1000)}) {
         std::vector<FoundFile> files;
         for (size_t i = 0; i < sheet.files.size(); ++i)
-            files.push_back({"file" + std::to_string(i), length + i});
+            files.push_back({"file" + std::to_string(i), length + i, ""});
         std::vector<TrackLayout> tracks;
         const CueRefusal laid = LayOutTracks(sheet, files, tracks);
         if (laid) {
