@@ -224,6 +224,15 @@ int DiagnoseForm1Sector(const uint8_t *sector, uint32_t address, int *correctedB
  * as codes); consistent with CorrectMode1Sector. */
 int DiagnoseMode1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
 
+/* DiagnoseForm1Sector, DiagnoseMode1Sector, and *ambiguous (unless null)
+ * receives 1 when the diagnosis is DATA because two ways of decoding reached
+ * different sectors that both pass every check (EDC, P and Q parity, fixed
+ * bytes): the codes cannot tell which one was recorded, so the correction
+ * writes neither (CorrectForm1Sector / CorrectMode1Sector return -1).
+ * Otherwise 0: a DATA sector then has no correction that passes at all. */
+int DiagnoseForm1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous);
+int DiagnoseMode1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous);
+
 /* ---- end of correction ------------------------------------------------ */
 
 #ifdef __cplusplus

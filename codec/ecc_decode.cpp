@@ -110,12 +110,19 @@ enum Trust {
     BOLD       // no check: a drive's plain P/Q iteration
 };
 
+// What a round may do once the single-error passes short of BOLD stall.
+enum Steps {
+    ERASURE_STEP = 1,  // PErasures and QErasures
+    CROSSING_STEP = 2, // Crossings
+};
+
 class Decoder {
 public:
-    Decoder(uint8_t *h, const EccKnownBytes &known, bool qFirst)
+    Decoder(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, bool qFirst)
         : h_(h), known_(known), qFirst_(qFirst)
     {
-        ComputeAreaSyndromes(h, p_, q_);
+        memcpy(p_, s.p, sizeof p_);
+        memcpy(q_, s.q, sizeof q_);
         for (int k = 0; k < ECC_P_CODEWORDS; ++k)
             pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
@@ -123,17 +130,20 @@ public:
     }
 
     // Each round runs the strictest level from `strictest` on that changes
-    // something; erasures only once every level short of BOLD has stalled.
-    // Returns the fewest codewords that failed at once (0: all clear).
-    int Run(Trust strictest)
+    // something; the erasure steps of `steps` only once every level short of
+    // BOLD has stalled. Returns the fewest codewords that failed at once (0:
+    // all clear).
+    int Run(Trust strictest, unsigned steps)
     {
         int fewest = Failing(), stalled = 0;
         for (int round = 0; round < MAX_ROUNDS && fewest > 0; ++round) {
             bool changed = false;
             for (int trust = strictest; trust < BOLD && !changed; ++trust)
                 changed = Pass(static_cast<Trust>(trust)) > 0;
-            if (!changed)
+            if (!changed && (steps & ERASURE_STEP))
                 changed = PErasures() + QErasures() > 0;
+            if (!changed && (steps & CROSSING_STEP))
+                changed = Crossings() > 0;
             // One direction at a time: the other direction's wrong "fix"
             // of the same codeword would otherwise undo it in the same pass.
             if (!changed)
@@ -151,6 +161,39 @@ public:
             }
         }
         return fewest;
+    }
+
+    // Takes the bytes of window (known ones excepted) as erasures and fills
+    // them codeword by codeword: a codeword with one or two unfilled bytes
+    // left is solved from its two checks (one byte only when both checks
+    // agree on it), which leaves fewer unfilled bytes on the codewords of
+    // the other direction. Bytes still unfilled at the end are left as they
+    // are, for the single-error passes.
+    void FillWindow(EccWindow window)
+    {
+        memset(unfilled_, 0, sizeof unfilled_);
+        memset(pUnfilled_, 0, sizeof pUnfilled_);
+        memset(qUnfilled_, 0, sizeof qUnfilled_);
+        const int last = window.first + window.count < ECC_AREA_BYTES ? window.first + window.count : ECC_AREA_BYTES;
+        for (int at = window.first < 0 ? 0 : window.first; at < last; ++at) {
+            if (Known(at))
+                continue;
+            unfilled_[at] = 1;
+            int m, j;
+            QOf(at, m, j);
+            ++qUnfilled_[m];
+            if (at < P_AREA)
+                ++pUnfilled_[at % P_ROW];
+        }
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (int k = 0; k < ECC_P_CODEWORDS; ++k)
+                if (pUnfilled_[k] == 1 || pUnfilled_[k] == 2)
+                    progress |= FillP(k);
+            for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+                if (qUnfilled_[m] == 1 || qUnfilled_[m] == 2)
+                    progress |= FillQ(m);
+        }
     }
 
 private:
@@ -371,6 +414,137 @@ private:
         return changed;
     }
 
+    // A codeword that reads as all zeros passes its own checks, yet a
+    // dropout reads exactly so: it proves nothing.
+    bool PZero(int k) const
+    {
+        for (int i = 0; i < P_N; ++i)
+            if (h_[PByte(k, i)] != 0 && !Known(PByte(k, i)))
+                return false;
+        return true;
+    }
+
+    bool QZero(int m) const
+    {
+        for (int j = 0; j < Q_N; ++j)
+            if (h_[QByte(m, j)] != 0 && !Known(QByte(m, j)))
+                return false;
+        return true;
+    }
+
+    // The P codewords (or Q codewords) of a plane that fail or read as all
+    // zeros, when there are exactly two of them.
+    bool TwoSuspectsP(int plane, int suspects[2]) const
+    {
+        int count = 0;
+        for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
+            if (!PFails(k) && !PZero(k))
+                continue;
+            if (count == 2)
+                return false;
+            suspects[count++] = k;
+        }
+        return count == 2;
+    }
+
+    bool TwoSuspectsQ(int plane, int suspects[2]) const
+    {
+        int count = 0;
+        for (int m = plane; m < ECC_Q_CODEWORDS; m += 2) {
+            if (!QFails(m) && !QZero(m))
+                continue;
+            if (count == 2)
+                return false;
+            suspects[count++] = m;
+        }
+        return count == 2;
+    }
+
+    // Every Q codeword of a plane crosses each of its P codewords once. With
+    // exactly two suspect P codewords in the plane, the errors of each
+    // failing Q codeword are taken to lie at its two crossings with them (Q
+    // parity bytes intact), and the same the other way round: a failing P
+    // codeword crosses two suspect Q codewords at two rows. The EDC judges
+    // the guess.
+    int Crossings()
+    {
+        int changed = 0, suspects[2];
+        for (int plane = 0; plane < 2; ++plane) {
+            if (TwoSuspectsP(plane, suspects)) {
+                const int j0 = suspects[0] >> 1, j1 = suspects[1] >> 1;
+                for (int m = plane; m < ECC_Q_CODEWORDS; m += 2) {
+                    const int at0 = QByte(m, j0), at1 = QByte(m, j1);
+                    if (!QFails(m) || Known(at0) || Known(at1))
+                        continue;
+                    SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, j0, at0, j1, at1);
+                    ++changed;
+                }
+            }
+            if (TwoSuspectsQ(plane, suspects)) {
+                for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
+                    const int c = k >> 1;
+                    const int i0 = ((suspects[0] >> 1) + c) % 26, i1 = ((suspects[1] >> 1) + c) % 26;
+                    const int at0 = PByte(k, i0), at1 = PByte(k, i1);
+                    if (!PFails(k) || Known(at0) || Known(at1))
+                        continue;
+                    SolveErasures(p_[k], p_[ECC_P_CODEWORDS + k], P_N, i0, at0, i1, at1);
+                    ++changed;
+                }
+            }
+        }
+        return changed;
+    }
+
+    // Marks byte at filled, on both its codewords.
+    void Filled(int at)
+    {
+        unfilled_[at] = 0;
+        int m, j;
+        QOf(at, m, j);
+        --qUnfilled_[m];
+        if (at < P_AREA)
+            --pUnfilled_[at % P_ROW];
+    }
+
+    // Fills the one or two unfilled bytes (positions i0, i1 of an n-byte
+    // codeword, at0, at1 in the area; i1 < 0 for one) from the codeword's
+    // syndromes s0, s1. One byte takes the error s0 only where s1 places it.
+    bool FillCodeword(uint8_t s0, uint8_t s1, int n, int i0, int at0, int i1, int at1)
+    {
+        if (i1 < 0) {
+            if (MulAlphaPower(s0, n - 1 - i0) != s1)
+                return false;
+            Flip(at0, s0);
+            Filled(at0);
+            return true;
+        }
+        SolveErasures(s0, s1, n, i0, at0, i1, at1);
+        Filled(at0);
+        Filled(at1);
+        return true;
+    }
+
+    bool FillP(int k)
+    {
+        int rows[2] = {-1, -1}, count = 0;
+        for (int i = 0; i < P_N && count < 2; ++i)
+            if (unfilled_[PByte(k, i)])
+                rows[count++] = i;
+        return FillCodeword(p_[k], p_[ECC_P_CODEWORDS + k], P_N, rows[0], PByte(k, rows[0]), rows[1],
+                            rows[1] < 0 ? -1 : PByte(k, rows[1]));
+    }
+
+    bool FillQ(int m)
+    {
+        int at[2] = {-1, -1}, pos[2] = {-1, -1}, count = 0;
+        for (int j = 0; j < Q_N && count < 2; ++j)
+            if (unfilled_[QByte(m, j)]) {
+                pos[count] = j;
+                at[count++] = QByte(m, j);
+            }
+        return FillCodeword(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, pos[0], at[0], pos[1], at[1]);
+    }
+
     uint8_t *h_;
     const EccKnownBytes &known_;
     const bool qFirst_;
@@ -381,6 +555,11 @@ private:
     // passes ask far more often than a byte changes.
     int8_t pSingle_[ECC_P_CODEWORDS];
     int8_t qSingle_[ECC_Q_CODEWORDS];
+    // The erasures of FillWindow: which bytes are still unfilled, and how
+    // many on each codeword.
+    uint8_t unfilled_[ECC_AREA_BYTES];
+    int8_t pUnfilled_[ECC_P_CODEWORDS];
+    int8_t qUnfilled_[ECC_Q_CODEWORDS];
 };
 
 } // namespace
@@ -410,12 +589,110 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
            syndromesQ + ECC_Q_CODEWORDS);
 }
 
-int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt)
+namespace {
+
+bool IsKnown(const EccKnownBytes &known, int at)
 {
-    // The graded levels, then a drive's plain iteration; each P first and Q
-    // first. A pattern that misleads one (a codeword of one direction that
-    // mimics a single error before the other direction has fixed its bytes)
-    // rarely misleads them all.
-    Decoder decoder(h, known, attempt % 2 == 1);
-    return decoder.Run(attempt < 2 ? STRICT : BOLD);
+    for (int i = 0; i < 2; ++i)
+        if (at >= known.first[i] && at < known.first[i] + known.count[i])
+            return true;
+    return false;
+}
+
+// The bytes that the P codewords (or, with isQ, the Q codewords) with a
+// single error point at, in increasing order; returns their number.
+int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, bool isQ, int bytes[ECC_P_CODEWORDS])
+{
+    int count = 0;
+    const int codewords = isQ ? ECC_Q_CODEWORDS : ECC_P_CODEWORDS;
+    for (int k = 0; k < codewords; ++k) {
+        const int i = isQ ? LocateSingleError(s.q[k], s.q[ECC_Q_CODEWORDS + k], Q_N)
+                          : LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N);
+        if (i < 0)
+            continue;
+        const int at = isQ ? QByte(k, i) : PByte(k, i);
+        if (IsKnown(known, at))
+            continue;
+        int n = count++;
+        for (; n > 0 && bytes[n - 1] > at; --n)
+            bytes[n] = bytes[n - 1];
+        bytes[n] = at;
+    }
+    return count;
+}
+
+// The most of the sorted bytes that fit in a span of span bytes: their
+// first and last into lo, hi; returns how many.
+int DensestRun(const int *bytes, int count, int span, int &lo, int &hi)
+{
+    int best = 0;
+    for (int a = 0, b = 0; b < count; ++b) {
+        while (bytes[b] - bytes[a] >= span)
+            ++a;
+        if (b - a + 1 > best) {
+            best = b - a + 1;
+            lo = bytes[a];
+            hi = bytes[b];
+        }
+    }
+    return best;
+}
+
+EccWindow Window(int first, int last)
+{
+    if (first < 0)
+        first = 0;
+    if (last >= ECC_AREA_BYTES)
+        last = ECC_AREA_BYTES - 1;
+    return {first, last - first + 1};
+}
+
+} // namespace
+
+// A burst of 87..171 bytes at s..s+L-1 of the P area leaves two wrong
+// bytes in the P codewords of s..s+L-87 and of s+86..s+L-1 and one in each
+// between: those point at the bytes s+L-86..s+85 themselves, so the last
+// and the first of them give the burst's ends back. Beyond 171 bytes no P
+// codeword has a single error; the Q codewords that cross the burst once
+// point into it, and the window is laid around them.
+int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS])
+{
+    int count = 0, bytes[ECC_P_CODEWORDS], lo = 0, hi = 0;
+    const int pointedP = PointedBytes(s, known, false, bytes);
+    if (DensestRun(bytes, pointedP, P_ROW, lo, hi) >= 2) {
+        windows[count++] = Window(hi - 85, lo + 85);
+        windows[count++] = Window(hi - 85 - 8, lo + 85 + 8);
+    }
+    const int pointedQ = PointedBytes(s, known, true, bytes);
+    if (DensestRun(bytes, pointedQ, 200, lo, hi) >= 2) {
+        const int middle = (lo + hi) / 2;
+        windows[count++] = Window(middle - 100, middle + 99);
+        windows[count++] = Window(middle - 120, middle + 119);
+    }
+    return count;
+}
+
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt)
+{
+    Decoder decoder(h, known, s, attempt % 2 == 1);
+    switch (attempt) {
+    case ECC_GRADED_P_FIRST:
+    case ECC_GRADED_Q_FIRST:
+        return decoder.Run(STRICT, ERASURE_STEP);
+    case ECC_BOLD_P_FIRST:
+    case ECC_BOLD_Q_FIRST:
+        return decoder.Run(BOLD, ERASURE_STEP);
+    case ECC_PLAIN_P_FIRST:
+    case ECC_PLAIN_Q_FIRST:
+        return decoder.Run(BOLD, 0);
+    default:
+        return decoder.Run(BOLD, CROSSING_STEP);
+    }
+}
+
+int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window)
+{
+    Decoder decoder(h, known, s, false);
+    decoder.FillWindow(window);
+    return decoder.Run(STRICT, ERASURE_STEP);
 }

@@ -30,17 +30,61 @@ struct EccKnownBytes {
     int count[2];
 };
 
-// Corrects h in place with the two codes, in one of ECC_DECODE_ATTEMPTS ways
-// (0..ECC_DECODE_ATTEMPTS-1); the caller starts each attempt from a fresh
-// copy and judges each result by the EDC. Returns 0 when every P and Q
-// syndrome of the result is zero; the bytes may then still be wrong (a
-// miscorrection onto another codeword), which only the EDC can tell.
-// Otherwise h holds a partial attempt, to be discarded, and the result is
-// the fewest codewords that failed at once during the attempt: how near it
-// came. Past ECC_HOPELESS_FAILING after attempt 0 the other orders are not
-// worth their time (measured: on random damage none of them ever rescued a
-// sector that attempt 0 left with more than 17 failing codewords).
-enum { ECC_DECODE_ATTEMPTS = 4, ECC_HOPELESS_FAILING = 32 };
-int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt);
+// The syndromes of the area as stored, computed once (ComputeAreaSyndromes)
+// and handed to every attempt.
+struct EccAreaSyndromes {
+    uint8_t p[ECC_P_SYNDROME_BYTES];
+    uint8_t q[ECC_Q_SYNDROME_BYTES];
+};
+
+// The ways of decoding, each from the area as stored. A pattern that
+// misleads one (a codeword of one direction that mimics a single error before
+// the other direction has fixed its bytes; a dropout that reads as a
+// consistent all-zero codeword) rarely misleads them all.
+enum EccAttempt {
+    ECC_GRADED_P_FIRST,    // single errors by trust, erasures once those stall
+    ECC_GRADED_Q_FIRST,
+    ECC_BOLD_P_FIRST,      // the same without the trust levels
+    ECC_BOLD_Q_FIRST,
+    ECC_PLAIN_P_FIRST,     // a drive's single-error iteration, no erasures
+    ECC_PLAIN_Q_FIRST,
+    ECC_CROSSINGS_P_FIRST, // single errors, then erasures where exactly two
+    ECC_CROSSINGS_Q_FIRST, // suspect codewords of a plane cross the others
+    ECC_DECODE_ATTEMPTS
+};
+
+// Corrects h in place with the two codes in the given way; s holds the
+// syndromes of h as given. The caller starts each attempt from a fresh copy
+// and judges each result by the EDC. Returns 0 when every P and Q syndrome
+// of the result is zero; the bytes may then still be wrong (a miscorrection
+// onto another codeword), which only the EDC can tell. Otherwise h holds a
+// partial attempt, to be discarded, and the result is the fewest codewords
+// that failed at once during the attempt: how near it came. Past
+// ECC_HOPELESS_FAILING after ECC_GRADED_P_FIRST the other graded and bold
+// orders are not worth their time (measured: on random damage none of them
+// ever rescued a sector that the first left with more than 17 failing
+// codewords).
+enum { ECC_HOPELESS_FAILING = 32 };
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt);
+
+// A run of area bytes taken as erasures: a scratch or a dropout wipes
+// consecutive bytes. ECC_BURST_MAX_BYTES is the longest run whose erasures
+// the two codes still fill (up to three in each P codeword).
+struct EccWindow {
+    int first, count;
+};
+enum { ECC_BURST_MAX_BYTES = 240, ECC_BURST_MAX_WINDOWS = 4 };
+
+// Where a burst would lie, from the bytes that the codewords with a single
+// error point at (a burst leaves such codewords at its ends and across its
+// middle): at most ECC_BURST_MAX_WINDOWS windows into windows, their number
+// returned; 0 when no cluster of such bytes suggests a burst.
+int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS]);
+
+// Fills the bytes of window (never a known one) from the checks of both
+// codes, codeword by codeword while one has at most two of them unfilled,
+// then corrects what remains as ECC_GRADED_P_FIRST does. Result as for
+// DecodeEccArea.
+int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window);
 
 #endif

@@ -15,26 +15,24 @@ struct SectorCode {
     int edcFirst, edcLast; // range the EDC covers; the EDC itself follows it
     int dataLast;          // user data (and subheader) is 16..dataLast
     int zeroFirst, zeroCount; // area bytes that the parity saw as zero
+    int (*verify)(const uint8_t *, int); // EDC, parity and every fixed byte
 };
+
+int VerifyForm1(const uint8_t *sector, int address)
+{
+    return VerifyForm1Sector(sector, address);
+}
 
 // Form 1: the parity saw a zero header. Mode 1: the real header, and the
 // eight zero bytes 2068..2075 (area 2056..2063).
-constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4};
-constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8};
+constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4, VerifyForm1};
+constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1Sector};
 
 bool StoredEdcMatches(const uint8_t *sector, const SectorCode &code)
 {
     const uint8_t *at = sector + code.edcLast + 1;
     const uint32_t stored = at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
     return ComputeEdc(sector, code.edcFirst, code.edcLast) == stored;
-}
-
-bool PassesRebuild(const uint8_t *sector, const SectorCode &code, uint32_t address)
-{
-    uint8_t rebuilt[CD_SECTOR_SIZE];
-    memcpy(rebuilt, sector, CD_SECTOR_SIZE);
-    BuildSector(rebuilt, code.kind, static_cast<int>(address));
-    return memcmp(rebuilt, sector, CD_SECTOR_SIZE) == 0;
 }
 
 int CountChanged(const uint8_t *a, const uint8_t *b, int first, int last)
@@ -45,14 +43,83 @@ int CountChanged(const uint8_t *a, const uint8_t *b, int first, int last)
     return changed;
 }
 
+// The sectors that the decoding attempts reach and that pass every check.
+// The first is kept in out (sync and header already written); a second one
+// that differs makes the sector ambiguous: the parity and the EDC cannot
+// tell which of the two was recorded.
+class Candidates {
+public:
+    Candidates(const SectorCode &code, uint32_t address, uint8_t *out)
+        : code_(code), address_(address), out_(out)
+    {
+    }
+
+    // Judges a decoded area h (sector bytes 12..2351; its first four, the
+    // header as the parity saw it, are not copied).
+    void Offer(const uint8_t *h)
+    {
+        if (found_ && memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0)
+            return;
+        uint8_t trial[CD_SECTOR_SIZE];
+        memcpy(trial, out_, 16);
+        memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
+        if (!code_.verify(trial, static_cast<int>(address_)))
+            return;
+        if (found_) {
+            ambiguous_ = true;
+            return;
+        }
+        memcpy(out_ + 16, trial + 16, ECC_AREA_BYTES - 4);
+        found_ = true;
+    }
+
+    bool Found() const { return found_; }
+    bool Ambiguous() const { return ambiguous_; }
+
+private:
+    const SectorCode &code_;
+    const uint32_t address_;
+    uint8_t *out_;
+    bool found_ = false, ambiguous_ = false;
+};
+
+// Runs every decoding attempt that applies to the area h0 and offers each
+// result that clears every syndrome.
+void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
+{
+    EccAreaSyndromes syndromes;
+    ComputeAreaSyndromes(h0, syndromes.p, syndromes.q);
+    uint8_t h[ECC_AREA_BYTES];
+    const auto attempt = [&](int way) {
+        memcpy(h, h0, sizeof h);
+        const int failing = DecodeEccArea(h, known, syndromes, way);
+        if (failing == 0)
+            candidates.Offer(h);
+        return failing;
+    };
+    const bool hopeless = attempt(ECC_GRADED_P_FIRST) > ECC_HOPELESS_FAILING;
+    for (int way = ECC_GRADED_Q_FIRST; way < ECC_DECODE_ATTEMPTS; ++way)
+        if (way >= ECC_PLAIN_P_FIRST || !hopeless)
+            attempt(way);
+    EccWindow windows[ECC_BURST_MAX_WINDOWS];
+    const int count = PlaceBurstWindows(syndromes, known, windows);
+    for (int i = 0; i < count; ++i) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0)
+            candidates.Offer(h);
+    }
+}
+
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
 // differ from the stored sector, or -1; dataChanged tells whether any of
-// them is user data.
-int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged)
+// them is user data, ambiguous why -1 came.
+int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged,
+            bool &ambiguous)
 {
     memcpy(out, sector, CD_SECTOR_SIZE);
     memcpy(out, SyncPattern, sizeof SyncPattern);
     WriteSectorHeader(out, code.kind, address);
+    ambiguous = false;
     if (StoredEdcMatches(out, code)) {
         // The data passes its own check: keep it, whatever the parity says.
         BuildSector(out, code.kind, static_cast<int>(address));
@@ -60,22 +127,17 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
         // The header (as the address gives it, or zero) and the zero bytes
         // are known: the decoder keeps them.
         const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
-        bool restored = false;
-        for (int attempt = 0; attempt < ECC_DECODE_ATTEMPTS && !restored; ++attempt) {
-            uint8_t h[ECC_AREA_BYTES];
-            memcpy(h, sector + 12, sizeof h);
-            memcpy(h, out + 12, 4);
-            memset(h + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
-            const int failing = DecodeEccArea(h, known, attempt);
-            if (attempt == 0 && failing > ECC_HOPELESS_FAILING)
-                break;
-            if (failing > 0)
-                continue;
-            memcpy(out + 16, h + 4, sizeof h - 4);
-            restored = PassesRebuild(out, code, address);
-        }
-        if (!restored)
+        uint8_t h0[ECC_AREA_BYTES];
+        memcpy(h0, sector + 12, sizeof h0);
+        memcpy(h0, out + 12, 4);
+        memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+        Candidates candidates(code, address, out);
+        Decode(h0, known, candidates);
+        ambiguous = candidates.Ambiguous();
+        if (!candidates.Found() || ambiguous) {
+            memcpy(out, sector, CD_SECTOR_SIZE);
             return -1;
+        }
     }
     dataChanged = memcmp(out + 16, sector + 16, static_cast<size_t>(code.dataLast - 15)) != 0;
     return CountChanged(out, sector, 16, CD_SECTOR_SIZE - 1);
@@ -84,23 +146,25 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
 int Correct(uint8_t *sector, const SectorCode &code, uint32_t address)
 {
     uint8_t out[CD_SECTOR_SIZE];
-    bool dataChanged = false;
-    const int changed = Restore(sector, code, address, out, dataChanged);
+    bool dataChanged = false, ambiguous = false;
+    const int changed = Restore(sector, code, address, out, dataChanged, ambiguous);
     if (changed >= 0)
         memcpy(sector, out, CD_SECTOR_SIZE);
     return changed;
 }
 
-int Diagnose(const uint8_t *sector, const SectorCode &code, uint32_t address, int *correctedBytes)
+int Diagnose(const uint8_t *sector, const SectorCode &code, uint32_t address, int *correctedBytes, int *ambiguous)
 {
     uint8_t out[CD_SECTOR_SIZE];
-    bool dataChanged = false;
-    const int changed = Restore(sector, code, address, out, dataChanged);
+    bool dataChanged = false, tied = false;
+    const int changed = Restore(sector, code, address, out, dataChanged, tied);
     const int diagnosis = changed < 0     ? SECTOR_DIAGNOSIS_DATA
                           : dataChanged ? SECTOR_DIAGNOSIS_CORRECTABLE
                                         : SECTOR_DIAGNOSIS_CODES;
     if (correctedBytes)
         *correctedBytes = diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE ? changed : 0;
+    if (ambiguous)
+        *ambiguous = tied ? 1 : 0;
     return diagnosis;
 }
 
@@ -136,10 +200,20 @@ int CorrectMode1Sector(uint8_t *sector, uint32_t address)
 
 int DiagnoseForm1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes)
 {
-    return Diagnose(sector, kForm1, address, correctedBytes);
+    return Diagnose(sector, kForm1, address, correctedBytes, nullptr);
 }
 
 int DiagnoseMode1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes)
 {
-    return Diagnose(sector, kMode1, address, correctedBytes);
+    return Diagnose(sector, kMode1, address, correctedBytes, nullptr);
+}
+
+int DiagnoseForm1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous)
+{
+    return Diagnose(sector, kForm1, address, correctedBytes, ambiguous);
+}
+
+int DiagnoseMode1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous)
+{
+    return Diagnose(sector, kMode1, address, correctedBytes, ambiguous);
 }
