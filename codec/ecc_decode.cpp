@@ -37,6 +37,10 @@ constexpr int Q_DATA = 43;     // diagonal positions before the two parity bytes
 constexpr int MAX_ROUNDS = 64;
 constexpr int STALL_ROUNDS = 2;
 
+// Failing codewords past which a filled burst window is taken to be in the
+// wrong place.
+constexpr int ECC_BURST_STRAYS = 16;
+
 inline uint8_t MulAlphaPower(uint8_t x, int e)
 {
     if (x == 0)
@@ -74,28 +78,44 @@ inline int PByte(int k, int i)
     return P_ROW * i + k;
 }
 
-inline int QByte(int m, int j)
+// Byte j of Q codeword m, and the Q codeword of each byte and its position
+// there, once for all (the decoder asks for them in its inner loops). A
+// P-area byte at row r, column c sits on diagonal (r - c) mod 26 at
+// position c.
+struct QPlace {
+    uint8_t m, j;
+};
+
+struct QLayout {
+    uint16_t byte[ECC_Q_CODEWORDS][Q_N];
+    QPlace place[ECC_AREA_BYTES];
+};
+
+constexpr QLayout MakeQLayout()
 {
-    if (j < Q_DATA)
-        return (P_ROW * (m >> 1) + 88 * j + (m & 1)) % P_AREA;
-    return (j == Q_DATA ? Q_PARITY0 : Q_PARITY1) + m;
+    QLayout layout = {};
+    for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+        for (int j = 0; j < Q_N; ++j) {
+            const int at = j < Q_DATA ? (P_ROW * (m >> 1) + 88 * j + (m & 1)) % P_AREA
+                                      : (j == Q_DATA ? Q_PARITY0 : Q_PARITY1) + m;
+            layout.byte[m][j] = static_cast<uint16_t>(at);
+            layout.place[at] = {static_cast<uint8_t>(m), static_cast<uint8_t>(j)};
+        }
+    }
+    return layout;
 }
 
-// The Q codeword of a byte and its position there. A P-area byte at row r,
-// column c sits on diagonal (r - c) mod 26 at position c.
+constexpr QLayout kQLayout = MakeQLayout();
+
+inline int QByte(int m, int j)
+{
+    return kQLayout.byte[m][j];
+}
+
 inline void QOf(int at, int &m, int &j)
 {
-    if (at < P_AREA) {
-        const int r = at / P_ROW, c = (at % P_ROW) >> 1;
-        m = 2 * ((r - c + 52) % 26) + (at & 1); // r - c >= -42
-        j = c;
-    } else if (at < Q_PARITY1) {
-        m = at - Q_PARITY0;
-        j = Q_DATA;
-    } else {
-        m = at - Q_PARITY1;
-        j = Q_DATA + 1;
-    }
+    m = kQLayout.place[at].m;
+    j = kQLayout.place[at].j;
 }
 
 // How much agreement from the other direction a single-error correction
@@ -110,7 +130,7 @@ enum Trust {
     BOLD       // no check: a drive's plain P/Q iteration
 };
 
-// What a round may do once the single-error passes short of BOLD stall.
+// What a round may do besides single-error corrections.
 enum Steps {
     ERASURE_STEP = 1,  // PErasures and QErasures
     CROSSING_STEP = 2, // Crossings
@@ -123,16 +143,24 @@ public:
     {
         memcpy(p_, s.p, sizeof p_);
         memcpy(q_, s.q, sizeof q_);
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
+        failing_ = 0;
+        failingP_[0] = failingP_[1] = 0;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
             pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            failing_ += PFails(k);
+            failingP_[k & 1] += PFails(k);
+        }
+        memset(zeroP_, 0, sizeof zeroP_);
+        memset(zeroQ_, 0, sizeof zeroQ_);
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
             qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+            failing_ += QFails(m);
+        }
     }
 
     // Each round runs the strictest level from `strictest` on that changes
-    // something; the erasure steps of `steps` only once every level short of
-    // BOLD has stalled. Returns the fewest codewords that failed at once (0:
-    // all clear).
+    // something, with the erasure steps of `steps` where they come in.
+    // Returns the fewest codewords that failed at once (0: all clear).
     int Run(Trust strictest, unsigned steps)
     {
         int fewest = Failing(), stalled = 0;
@@ -169,31 +197,37 @@ public:
     // agree on it), which leaves fewer unfilled bytes on the codewords of
     // the other direction. Bytes still unfilled at the end are left as they
     // are, for the single-error passes.
-    void FillWindow(EccWindow window)
+    // Returns how many codewords fail then.
+    int FillWindow(EccWindow window)
     {
-        memset(unfilled_, 0, sizeof unfilled_);
         memset(pUnfilled_, 0, sizeof pUnfilled_);
         memset(qUnfilled_, 0, sizeof qUnfilled_);
         const int last = window.first + window.count < ECC_AREA_BYTES ? window.first + window.count : ECC_AREA_BYTES;
         for (int at = window.first < 0 ? 0 : window.first; at < last; ++at) {
             if (Known(at))
                 continue;
-            unfilled_[at] = 1;
             int m, j;
             QOf(at, m, j);
-            ++qUnfilled_[m];
+            qUnfilled_[m] |= uint64_t{1} << j;
             if (at < P_AREA)
-                ++pUnfilled_[at % P_ROW];
+                pUnfilled_[at % P_ROW] |= uint64_t{1} << (at / P_ROW);
         }
-        for (bool progress = true; progress;) {
-            progress = false;
-            for (int k = 0; k < ECC_P_CODEWORDS; ++k)
-                if (pUnfilled_[k] == 1 || pUnfilled_[k] == 2)
-                    progress |= FillP(k);
-            for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
-                if (qUnfilled_[m] == 1 || qUnfilled_[m] == 2)
-                    progress |= FillQ(m);
+        // Codewords to look at: first every one with one or two unfilled
+        // bytes, then each whose count a fill lowers. A codeword whose one
+        // unfilled byte its checks disagree on waits for the other direction.
+        pending_ = 0;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
+            Enqueue(k);
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            Enqueue(ECC_P_CODEWORDS + m);
+        for (int next = 0; next < pending_; ++next) {
+            const int id = queue_[next];
+            if (id < ECC_P_CODEWORDS)
+                FillP(id);
+            else
+                FillQ(id - ECC_P_CODEWORDS);
         }
+        return failing_;
     }
 
 private:
@@ -211,15 +245,7 @@ private:
     bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
     bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
 
-    int Failing() const
-    {
-        int failing = 0;
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
-            failing += PFails(k);
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
-            failing += QFails(m);
-        return failing;
-    }
+    int Failing() const { return failing_; }
 
     bool Known(int at) const
     {
@@ -244,15 +270,23 @@ private:
         h_[at] ^= e;
         if (at < P_AREA) {
             const int k = at % P_ROW;
+            failing_ -= PFails(k);
+            failingP_[k & 1] -= PFails(k);
             p_[k] ^= e;
             p_[ECC_P_CODEWORDS + k] ^= MulAlphaPower(e, P_N - 1 - at / P_ROW);
             pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
+            failing_ += PFails(k);
+            failingP_[k & 1] += PFails(k);
+            zeroP_[k] = false;
         }
         int m, j;
         QOf(at, m, j);
+        zeroQ_[m] = false;
+        failing_ -= QFails(m);
         q_[m] ^= e;
         q_[ECC_Q_CODEWORDS + m] ^= MulAlphaPower(e, Q_N - 1 - j);
         qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+        failing_ += QFails(m);
     }
 
     // Fills positions i0 and i1 of an n-byte codeword with syndromes s0, s1:
@@ -265,41 +299,42 @@ private:
         Flip(at1, e1);
     }
 
-    // After a correction at byte at (on P codeword k), does its Q codeword
-    // agree as much as trust asks?
-    bool QAgrees(int at, Trust trust) const
+    // Would the correction of P codeword k at byte at (which makes k clean)
+    // leave the byte's Q codeword as trust asks? Judged on the syndromes the
+    // correction would give, so a refused one costs no flip and undo.
+    bool QWouldAgree(int k, int at, uint8_t e, Trust trust) const
     {
         int m, j;
         QOf(at, m, j);
-        if (!QFails(m))
+        const uint8_t s0 = q_[m] ^ e, s1 = q_[ECC_Q_CODEWORDS + m] ^ MulAlphaPower(e, Q_N - 1 - j);
+        if ((s0 | s1) == 0)
             return true;
         if (trust == STRICT)
             return false;
-        const int y = qSingle_[m];
+        const int y = LocateSingleError(s0, s1, Q_N);
         if (y < 0 || Known(QByte(m, y)))
             return false;
         if (y >= Q_DATA)
-            return DiagonalPassesP(m);
-        const int other = QByte(m, y), k = other % P_ROW;
-        const uint8_t e = q_[m];
-        return p_[k] == e && p_[ECC_P_CODEWORDS + k] == MulAlphaPower(e, P_N - 1 - other / P_ROW);
+            return failingP_[m & 1] == 1; // k is the last failing one
+        const int other = QByte(m, y), k2 = other % P_ROW;
+        return k2 != k && p_[k2] == s0 && p_[ECC_P_CODEWORDS + k2] == MulAlphaPower(s0, P_N - 1 - other / P_ROW);
     }
 
-    // The same for a correction at P-area byte at found by its Q codeword.
-    bool PAgrees(int at, Trust trust) const
+    // The same for a correction of Q codeword m at P-area byte at.
+    bool PWouldAgree(int m, int at, uint8_t e, Trust trust) const
     {
         const int k = at % P_ROW;
-        if (!PFails(k))
+        const uint8_t s0 = p_[k] ^ e, s1 = p_[ECC_P_CODEWORDS + k] ^ MulAlphaPower(e, P_N - 1 - at / P_ROW);
+        if ((s0 | s1) == 0)
             return true;
         if (trust == STRICT)
             return false;
-        const int i = pSingle_[k];
+        const int i = LocateSingleError(s0, s1, P_N);
         if (i < 0 || Known(PByte(k, i)))
             return false;
-        int m, j;
-        QOf(PByte(k, i), m, j);
-        const uint8_t e = p_[k];
-        return q_[m] == e && q_[ECC_Q_CODEWORDS + m] == MulAlphaPower(e, Q_N - 1 - j);
+        int m2, j2;
+        QOf(PByte(k, i), m2, j2);
+        return m2 != m && q_[m2] == s0 && q_[ECC_Q_CODEWORDS + m2] == MulAlphaPower(s0, Q_N - 1 - j2);
     }
 
     int PPass(Trust trust)
@@ -313,11 +348,9 @@ private:
             const uint8_t e = p_[k];
             if (Known(at) || (trust == CAUTIOUS && !QFailsAt(at)))
                 continue;
-            Flip(at, e);
-            if (trust <= CONFIRMED && !QAgrees(at, trust)) {
-                Flip(at, e); // undo
+            if (trust <= CONFIRMED && !QWouldAgree(k, at, e, trust))
                 continue;
-            }
+            Flip(at, e);
             ++changed;
         }
         return changed;
@@ -325,13 +358,7 @@ private:
 
     // A diagonal crosses every column of its plane once, so every P codeword
     // across Q codeword m passes exactly when its whole plane passes P.
-    bool DiagonalPassesP(int m) const
-    {
-        for (int k = m & 1; k < ECC_P_CODEWORDS; k += 2)
-            if (PFails(k))
-                return false;
-        return true;
-    }
+    bool DiagonalPassesP(int m) const { return failingP_[m & 1] == 0; }
 
     // A Q parity byte lies on no P codeword: short of BOLD it is corrected
     // only when every P codeword across its diagonal passes, which vouches
@@ -356,11 +383,9 @@ private:
             }
             if (trust == CAUTIOUS && !PFails(at % P_ROW))
                 continue;
-            Flip(at, e);
-            if (trust <= CONFIRMED && !PAgrees(at, trust)) {
-                Flip(at, e);
+            if (trust <= CONFIRMED && !PWouldAgree(m, at, e, trust))
                 continue;
-            }
+            Flip(at, e);
             ++changed;
         }
         return changed;
@@ -414,31 +439,33 @@ private:
         return changed;
     }
 
+public:
     // A codeword that reads as all zeros passes its own checks, yet a
-    // dropout reads exactly so: it proves nothing.
-    bool PZero(int k) const
+    // dropout reads exactly so: it proves nothing. Marks each one that does
+    // (known bytes aside); a codeword stays marked until a byte of it is
+    // changed.
+    void MarkZeroCodewords()
     {
-        for (int i = 0; i < P_N; ++i)
-            if (h_[PByte(k, i)] != 0 && !Known(PByte(k, i)))
-                return false;
-        return true;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+            zeroP_[k] = true;
+            for (int i = 0; i < P_N && zeroP_[k]; ++i)
+                zeroP_[k] = h_[PByte(k, i)] == 0 || Known(PByte(k, i));
+        }
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+            zeroQ_[m] = true;
+            for (int j = 0; j < Q_N && zeroQ_[m]; ++j)
+                zeroQ_[m] = h_[QByte(m, j)] == 0 || Known(QByte(m, j));
+        }
     }
 
-    bool QZero(int m) const
-    {
-        for (int j = 0; j < Q_N; ++j)
-            if (h_[QByte(m, j)] != 0 && !Known(QByte(m, j)))
-                return false;
-        return true;
-    }
-
+private:
     // The P codewords (or Q codewords) of a plane that fail or read as all
     // zeros, when there are exactly two of them.
     bool TwoSuspectsP(int plane, int suspects[2]) const
     {
         int count = 0;
         for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
-            if (!PFails(k) && !PZero(k))
+            if (!PFails(k) && !zeroP_[k])
                 continue;
             if (count == 2)
                 return false;
@@ -451,7 +478,7 @@ private:
     {
         int count = 0;
         for (int m = plane; m < ECC_Q_CODEWORDS; m += 2) {
-            if (!QFails(m) && !QZero(m))
+            if (!QFails(m) && !zeroQ_[m])
                 continue;
             if (count == 2)
                 return false;
@@ -495,54 +522,66 @@ private:
         return changed;
     }
 
+    // Queues codeword id (P codewords 0..85, then the Q codewords) when it
+    // has one or two unfilled bytes.
+    void Enqueue(int id)
+    {
+        const uint64_t unfilled = id < ECC_P_CODEWORDS ? pUnfilled_[id] : qUnfilled_[id - ECC_P_CODEWORDS];
+        const uint64_t rest = unfilled & (unfilled - 1); // the lowest bit cleared
+        if (unfilled != 0 && (rest & (rest - 1)) == 0 && pending_ < QUEUE_SIZE)
+            queue_[pending_++] = static_cast<int16_t>(id);
+    }
+
     // Marks byte at filled, on both its codewords.
     void Filled(int at)
     {
-        unfilled_[at] = 0;
         int m, j;
         QOf(at, m, j);
-        --qUnfilled_[m];
-        if (at < P_AREA)
-            --pUnfilled_[at % P_ROW];
+        qUnfilled_[m] &= ~(uint64_t{1} << j);
+        Enqueue(ECC_P_CODEWORDS + m);
+        if (at < P_AREA) {
+            pUnfilled_[at % P_ROW] &= ~(uint64_t{1} << (at / P_ROW));
+            Enqueue(at % P_ROW);
+        }
     }
 
-    // Fills the one or two unfilled bytes (positions i0, i1 of an n-byte
-    // codeword, at0, at1 in the area; i1 < 0 for one) from the codeword's
-    // syndromes s0, s1. One byte takes the error s0 only where s1 places it.
-    bool FillCodeword(uint8_t s0, uint8_t s1, int n, int i0, int at0, int i1, int at1)
+    // Fills the one or two unfilled positions of an n-byte codeword (the
+    // bits of unfilled; byte(i) its area byte at position i) from the
+    // codeword's syndromes s0, s1. One byte takes the error s0 only where s1
+    // places it. False when the codeword has no such bytes (filled meanwhile
+    // from the other direction, or more than two left) or its checks
+    // disagree on its one byte.
+    template <class ByteOf>
+    bool FillCodeword(uint64_t unfilled, uint8_t s0, uint8_t s1, int n, ByteOf byte)
     {
-        if (i1 < 0) {
+        if (unfilled == 0)
+            return false;
+        const int i0 = __builtin_ctzll(unfilled);
+        const uint64_t rest = unfilled & (unfilled - 1);
+        if (rest == 0) {
             if (MulAlphaPower(s0, n - 1 - i0) != s1)
                 return false;
-            Flip(at0, s0);
-            Filled(at0);
+            Flip(byte(i0), s0);
+            Filled(byte(i0));
             return true;
         }
-        SolveErasures(s0, s1, n, i0, at0, i1, at1);
-        Filled(at0);
-        Filled(at1);
+        if ((rest & (rest - 1)) != 0)
+            return false;
+        const int i1 = __builtin_ctzll(rest);
+        SolveErasures(s0, s1, n, i0, byte(i0), i1, byte(i1));
+        Filled(byte(i0));
+        Filled(byte(i1));
         return true;
     }
 
     bool FillP(int k)
     {
-        int rows[2] = {-1, -1}, count = 0;
-        for (int i = 0; i < P_N && count < 2; ++i)
-            if (unfilled_[PByte(k, i)])
-                rows[count++] = i;
-        return FillCodeword(p_[k], p_[ECC_P_CODEWORDS + k], P_N, rows[0], PByte(k, rows[0]), rows[1],
-                            rows[1] < 0 ? -1 : PByte(k, rows[1]));
+        return FillCodeword(pUnfilled_[k], p_[k], p_[ECC_P_CODEWORDS + k], P_N, [k](int i) { return PByte(k, i); });
     }
 
     bool FillQ(int m)
     {
-        int at[2] = {-1, -1}, pos[2] = {-1, -1}, count = 0;
-        for (int j = 0; j < Q_N && count < 2; ++j)
-            if (unfilled_[QByte(m, j)]) {
-                pos[count] = j;
-                at[count++] = QByte(m, j);
-            }
-        return FillCodeword(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, pos[0], at[0], pos[1], at[1]);
+        return FillCodeword(qUnfilled_[m], q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, [m](int j) { return QByte(m, j); });
     }
 
     uint8_t *h_;
@@ -555,11 +594,19 @@ private:
     // passes ask far more often than a byte changes.
     int8_t pSingle_[ECC_P_CODEWORDS];
     int8_t qSingle_[ECC_Q_CODEWORDS];
-    // The erasures of FillWindow: which bytes are still unfilled, and how
-    // many on each codeword.
-    uint8_t unfilled_[ECC_AREA_BYTES];
-    int8_t pUnfilled_[ECC_P_CODEWORDS];
-    int8_t qUnfilled_[ECC_Q_CODEWORDS];
+    int failing_;      // codewords with a nonzero syndrome
+    int failingP_[2];  // ... P codewords of each plane
+    // Codewords that read as all zeros (MarkZeroCodewords), untouched since.
+    bool zeroP_[ECC_P_CODEWORDS];
+    bool zeroQ_[ECC_Q_CODEWORDS];
+    // The erasures of FillWindow: the positions still unfilled on each
+    // codeword, one bit each.
+    uint64_t pUnfilled_[ECC_P_CODEWORDS];
+    uint64_t qUnfilled_[ECC_Q_CODEWORDS];
+    // Each fill queues at most the two codewords of each byte it fills.
+    static constexpr int QUEUE_SIZE = ECC_P_CODEWORDS + ECC_Q_CODEWORDS + 2 * ECC_BURST_MAX_BYTES;
+    int16_t queue_[QUEUE_SIZE];
+    int pending_;
 };
 
 } // namespace
@@ -599,20 +646,16 @@ bool IsKnown(const EccKnownBytes &known, int at)
     return false;
 }
 
-// The bytes that the P codewords (or, with isQ, the Q codewords) with a
-// single error point at, in increasing order; returns their number.
-int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, bool isQ, int bytes[ECC_P_CODEWORDS])
+// The bytes that the P codewords with a single error point at, in
+// increasing order; returns their number.
+int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, int bytes[ECC_P_CODEWORDS])
 {
     int count = 0;
-    const int codewords = isQ ? ECC_Q_CODEWORDS : ECC_P_CODEWORDS;
-    for (int k = 0; k < codewords; ++k) {
-        const int i = isQ ? LocateSingleError(s.q[k], s.q[ECC_Q_CODEWORDS + k], Q_N)
-                          : LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N);
-        if (i < 0)
+    for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+        const int i = LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N);
+        if (i < 0 || IsKnown(known, PByte(k, i)))
             continue;
-        const int at = isQ ? QByte(k, i) : PByte(k, i);
-        if (IsKnown(known, at))
-            continue;
+        const int at = PByte(k, i);
         int n = count++;
         for (; n > 0 && bytes[n - 1] > at; --n)
             bytes[n] = bytes[n - 1];
@@ -652,24 +695,22 @@ EccWindow Window(int first, int last)
 // A burst of 87..171 bytes at s..s+L-1 of the P area leaves two wrong
 // bytes in the P codewords of s..s+L-87 and of s+86..s+L-1 and one in each
 // between: those point at the bytes s+L-86..s+85 themselves, so the last
-// and the first of them give the burst's ends back. Beyond 171 bytes no P
-// codeword has a single error; the Q codewords that cross the burst once
-// point into it, and the window is laid around them.
+// and the first of them give the burst's ends back. They lie within 86
+// bytes of each other, and most of the P codewords that point anywhere
+// point there (one with two errors points at a byte of its own only about
+// once in ten); scattered errors point all over the area.
 int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS])
 {
-    int count = 0, bytes[ECC_P_CODEWORDS], lo = 0, hi = 0;
-    const int pointedP = PointedBytes(s, known, false, bytes);
-    if (DensestRun(bytes, pointedP, P_ROW, lo, hi) >= 2) {
-        windows[count++] = Window(hi - 85, lo + 85);
-        windows[count++] = Window(hi - 85 - 8, lo + 85 + 8);
-    }
-    const int pointedQ = PointedBytes(s, known, true, bytes);
-    if (DensestRun(bytes, pointedQ, 200, lo, hi) >= 2) {
-        const int middle = (lo + hi) / 2;
-        windows[count++] = Window(middle - 100, middle + 99);
-        windows[count++] = Window(middle - 120, middle + 119);
-    }
-    return count;
+    int bytes[ECC_P_CODEWORDS], lo = 0, hi = 0;
+    const int pointed = PointedBytes(s, known, bytes);
+    const int together = DensestRun(bytes, pointed, P_ROW, lo, hi);
+    if (together < 2 || 2 * together < pointed)
+        return 0;
+    // The second window reaches a few bytes further on both sides, for a
+    // codeword with two errors that happens to point next to the run.
+    windows[0] = Window(hi - 85, lo + 85);
+    windows[1] = Window(hi - 85 - 8, lo + 85 + 8);
+    return 2;
 }
 
 int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt)
@@ -686,6 +727,7 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
     case ECC_PLAIN_Q_FIRST:
         return decoder.Run(BOLD, 0);
     default:
+        decoder.MarkZeroCodewords();
         return decoder.Run(BOLD, CROSSING_STEP);
     }
 }
@@ -693,6 +735,9 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
 int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window)
 {
     Decoder decoder(h, known, s, false);
-    decoder.FillWindow(window);
+    const int failing = decoder.FillWindow(window);
+    // A window in the right place leaves at most a few stray errors.
+    if (failing > ECC_BURST_STRAYS)
+        return failing;
     return decoder.Run(STRICT, ERASURE_STEP);
 }

@@ -48,7 +48,7 @@ enum EccAttempt {
     ECC_BOLD_Q_FIRST,
     ECC_PLAIN_P_FIRST,     // a drive's single-error iteration, no erasures
     ECC_PLAIN_Q_FIRST,
-    ECC_CROSSINGS_P_FIRST, // single errors, then erasures where exactly two
+    ECC_CROSSINGS_P_FIRST, // the same, but first erasures where exactly two
     ECC_CROSSINGS_Q_FIRST, // suspect codewords of a plane cross the others
     ECC_DECODE_ATTEMPTS
 };
@@ -73,12 +73,12 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
 struct EccWindow {
     int first, count;
 };
-enum { ECC_BURST_MAX_BYTES = 240, ECC_BURST_MAX_WINDOWS = 4 };
+enum { ECC_BURST_MAX_BYTES = 240, ECC_BURST_MAX_WINDOWS = 2 };
 
-// Where a burst would lie, from the bytes that the codewords with a single
-// error point at (a burst leaves such codewords at its ends and across its
+// Where a burst would lie, from the bytes that the P codewords with a single
+// error point at (a burst of 87..171 bytes leaves such codewords across its
 // middle): at most ECC_BURST_MAX_WINDOWS windows into windows, their number
-// returned; 0 when no cluster of such bytes suggests a burst.
+// returned; 0 when those bytes do not cluster as a burst's do.
 int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS]);
 
 // Fills the bytes of window (never a known one) from the checks of both

@@ -55,22 +55,23 @@ public:
     }
 
     // Judges a decoded area h (sector bytes 12..2351; its first four, the
-    // header as the parity saw it, are not copied).
-    void Offer(const uint8_t *h)
+    // header as the parity saw it, are not copied): true when it passes.
+    bool Offer(const uint8_t *h)
     {
         if (found_ && memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0)
-            return;
+            return true;
         uint8_t trial[CD_SECTOR_SIZE];
         memcpy(trial, out_, 16);
         memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
         if (!code_.verify(trial, static_cast<int>(address_)))
-            return;
+            return false;
         if (found_) {
             ambiguous_ = true;
-            return;
+            return true;
         }
         memcpy(out_ + 16, trial + 16, ECC_AREA_BYTES - 4);
         found_ = true;
+        return true;
     }
 
     bool Found() const { return found_; }
@@ -84,12 +85,21 @@ private:
 };
 
 // Runs every decoding attempt that applies to the area h0 and offers each
-// result that clears every syndrome.
+// result that clears every syndrome. Each way of decoding comes in a first
+// form and a second one (the other order, a wider window) that exists to
+// rescue what the first forms miss, so it applies only while no attempt has
+// restored the sector; besides:
+// - past ECC_HOPELESS_FAILING after the first graded order, the bold orders
+//   and the second graded one never rescue a sector;
+// - burst windows apply only where the syndromes place a burst.
+// So a sector that one way restores is still decoded by every other way's
+// first form, and a second sector that passes every check shows up.
 void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
 {
     EccAreaSyndromes syndromes;
     ComputeAreaSyndromes(h0, syndromes.p, syndromes.q);
     uint8_t h[ECC_AREA_BYTES];
+    // Returns the fewest failing codewords (0 and an offer when all clear).
     const auto attempt = [&](int way) {
         memcpy(h, h0, sizeof h);
         const int failing = DecodeEccArea(h, known, syndromes, way);
@@ -97,17 +107,30 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
             candidates.Offer(h);
         return failing;
     };
-    const bool hopeless = attempt(ECC_GRADED_P_FIRST) > ECC_HOPELESS_FAILING;
-    for (int way = ECC_GRADED_Q_FIRST; way < ECC_DECODE_ATTEMPTS; ++way)
-        if (way >= ECC_PLAIN_P_FIRST || !hopeless)
-            attempt(way);
     EccWindow windows[ECC_BURST_MAX_WINDOWS];
-    const int count = PlaceBurstWindows(syndromes, known, windows);
-    for (int i = 0; i < count; ++i) {
+    const int burstWindows = PlaceBurstWindows(syndromes, known, windows);
+    const auto burst = [&](int i) {
         memcpy(h, h0, sizeof h);
         if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0)
             candidates.Offer(h);
+    };
+    if (burstWindows > 0)
+        burst(0);
+    const bool hopeless = attempt(ECC_GRADED_P_FIRST) > ECC_HOPELESS_FAILING;
+    if (!hopeless)
+        attempt(ECC_BOLD_P_FIRST);
+    attempt(ECC_PLAIN_P_FIRST);
+    attempt(ECC_CROSSINGS_P_FIRST);
+    if (candidates.Found())
+        return;
+    if (!hopeless) {
+        attempt(ECC_GRADED_Q_FIRST);
+        attempt(ECC_BOLD_Q_FIRST);
     }
+    attempt(ECC_PLAIN_Q_FIRST);
+    attempt(ECC_CROSSINGS_Q_FIRST);
+    for (int i = 1; i < burstWindows && !candidates.Found(); ++i)
+        burst(i);
 }
 
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
