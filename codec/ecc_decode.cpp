@@ -143,17 +143,18 @@ public:
     {
         memcpy(p_, s.p, sizeof p_);
         memcpy(q_, s.q, sizeof q_);
+        pLocated_[0] = pLocated_[1] = qLocated_ = 0;
         failing_ = 0;
         failingP_[0] = failingP_[1] = 0;
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
-            pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
+            LocateP(k);
             failing_ += PFails(k);
             failingP_[k & 1] += PFails(k);
         }
         memset(zeroP_, 0, sizeof zeroP_);
         memset(zeroQ_, 0, sizeof zeroQ_);
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
-            qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+            LocateQ(m);
             failing_ += QFails(m);
         }
     }
@@ -242,6 +243,21 @@ private:
         return p + QPass(trust);
     }
 
+    // Keeps the single-error position of a codeword with its syndromes.
+    void LocateP(int k)
+    {
+        pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
+        const uint64_t bit = uint64_t{1} << (k & 63);
+        pLocated_[k >> 6] = pSingle_[k] >= 0 ? pLocated_[k >> 6] | bit : pLocated_[k >> 6] & ~bit;
+    }
+
+    void LocateQ(int m)
+    {
+        qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+        const uint64_t bit = uint64_t{1} << m;
+        qLocated_ = qSingle_[m] >= 0 ? qLocated_ | bit : qLocated_ & ~bit;
+    }
+
     bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
     bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
 
@@ -274,7 +290,7 @@ private:
             failingP_[k & 1] -= PFails(k);
             p_[k] ^= e;
             p_[ECC_P_CODEWORDS + k] ^= MulAlphaPower(e, P_N - 1 - at / P_ROW);
-            pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
+            LocateP(k);
             failing_ += PFails(k);
             failingP_[k & 1] += PFails(k);
             zeroP_[k] = false;
@@ -285,7 +301,7 @@ private:
         failing_ -= QFails(m);
         q_[m] ^= e;
         q_[ECC_Q_CODEWORDS + m] ^= MulAlphaPower(e, Q_N - 1 - j);
-        qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+        LocateQ(m);
         failing_ += QFails(m);
     }
 
@@ -340,10 +356,12 @@ private:
     int PPass(Trust trust)
     {
         int changed = 0;
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+        // A correction changes the locator of its own codeword only (and
+        // those of the other direction), so the set taken here stays exact.
+        for (int half = 0; half < 2; ++half)
+        for (uint64_t located = pLocated_[half]; located != 0; located &= located - 1) {
+            const int k = 64 * half + __builtin_ctzll(located);
             const int i = pSingle_[k];
-            if (i < 0)
-                continue;
             const int at = PByte(k, i);
             const uint8_t e = p_[k];
             if (Known(at) || (trust == CAUTIOUS && !QFailsAt(at)))
@@ -366,10 +384,9 @@ private:
     int QPass(Trust trust)
     {
         int changed = 0;
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+        for (uint64_t located = qLocated_; located != 0; located &= located - 1) {
+            const int m = __builtin_ctzll(located);
             const int j = qSingle_[m];
-            if (j < 0)
-                continue;
             const int at = QByte(m, j);
             const uint8_t e = q_[m];
             if (Known(at))
@@ -594,6 +611,8 @@ private:
     // passes ask far more often than a byte changes.
     int8_t pSingle_[ECC_P_CODEWORDS];
     int8_t qSingle_[ECC_Q_CODEWORDS];
+    uint64_t pLocated_[2]; // the codewords with such a position, one bit each
+    uint64_t qLocated_;
     int failing_;      // codewords with a nonzero syndrome
     int failingP_[2];  // ... P codewords of each plane
     // Codewords that read as all zeros (MarkZeroCodewords), untouched since.
