@@ -666,7 +666,8 @@ bool IsKnown(const EccKnownBytes &known, int at)
 }
 
 // The bytes that the P codewords with a single error point at, in
-// increasing order; returns their number.
+// increasing order (but for those next to a known byte); returns their
+// number.
 int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, int bytes[ECC_P_CODEWORDS])
 {
     int count = 0;
@@ -674,7 +675,10 @@ int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, int byte
         const int i = LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N);
         if (i < 0 || IsKnown(known, PByte(k, i)))
             continue;
+        // Beside a known byte a burst leaves one error where it left two.
         const int at = PByte(k, i);
+        if ((i > 0 && IsKnown(known, at - P_ROW)) || (i + 1 < P_N && IsKnown(known, at + P_ROW)))
+            continue;
         int n = count++;
         for (; n > 0 && bytes[n - 1] > at; --n)
             bytes[n] = bytes[n - 1];
@@ -725,10 +729,11 @@ int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, Ecc
     const int together = DensestRun(bytes, pointed, P_ROW, lo, hi);
     if (together < 2 || 2 * together < pointed)
         return 0;
-    // The second window reaches a few bytes further on both sides, for a
-    // codeword with two errors that happens to point next to the run.
+    // The second window reaches further on both sides: a codeword with two
+    // errors may point next to the run, and a burst across known bytes
+    // (Mode 1's zero bytes) leaves single errors beside them.
     windows[0] = Window(hi - 85, lo + 85);
-    windows[1] = Window(hi - 85 - 8, lo + 85 + 8);
+    windows[1] = Window(hi - 85 - 16, lo + 85 + 16);
     return 2;
 }
 
