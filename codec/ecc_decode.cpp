@@ -146,6 +146,7 @@ public:
         pLocated_[0] = pLocated_[1] = qLocated_ = 0;
         failing_ = 0;
         failingP_[0] = failingP_[1] = 0;
+        zeroPInPlane_[0] = zeroPInPlane_[1] = 0;
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
             LocateP(k);
             failing_ += PFails(k);
@@ -293,6 +294,7 @@ private:
             LocateP(k);
             failing_ += PFails(k);
             failingP_[k & 1] += PFails(k);
+            zeroPInPlane_[k & 1] -= zeroP_[k];
             zeroP_[k] = false;
         }
         int m, j;
@@ -331,7 +333,7 @@ private:
         if (y < 0 || Known(QByte(m, y)))
             return false;
         if (y >= Q_DATA)
-            return failingP_[m & 1] == 1; // k is the last failing one
+            return failingP_[m & 1] == 1 && zeroPInPlane_[m & 1] == 0; // k is the last failing one
         const int other = QByte(m, y), k2 = other % P_ROW;
         return k2 != k && p_[k2] == s0 && p_[ECC_P_CODEWORDS + k2] == MulAlphaPower(s0, P_N - 1 - other / P_ROW);
     }
@@ -375,8 +377,9 @@ private:
     }
 
     // A diagonal crosses every column of its plane once, so every P codeword
-    // across Q codeword m passes exactly when its whole plane passes P.
-    bool DiagonalPassesP(int m) const { return failingP_[m & 1] == 0; }
+    // across Q codeword m passes exactly when its whole plane passes P (and
+    // none of them is a suspect zero one).
+    bool DiagonalPassesP(int m) const { return failingP_[m & 1] == 0 && zeroPInPlane_[m & 1] == 0; }
 
     // A Q parity byte lies on no P codeword: short of BOLD it is corrected
     // only when every P codeword across its diagonal passes, which vouches
@@ -467,6 +470,7 @@ public:
             zeroP_[k] = true;
             for (int i = 0; i < P_N && zeroP_[k]; ++i)
                 zeroP_[k] = h_[PByte(k, i)] == 0 || Known(PByte(k, i));
+            zeroPInPlane_[k & 1] += zeroP_[k];
         }
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
             zeroQ_[m] = true;
@@ -615,6 +619,7 @@ private:
     uint64_t qLocated_;
     int failing_;      // codewords with a nonzero syndrome
     int failingP_[2];  // ... P codewords of each plane
+    int zeroPInPlane_[2]; // P codewords of each plane marked zero
     // Codewords that read as all zeros (MarkZeroCodewords), untouched since.
     bool zeroP_[ECC_P_CODEWORDS];
     bool zeroQ_[ECC_Q_CODEWORDS];
@@ -752,7 +757,7 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
         return decoder.Run(BOLD, 0);
     default:
         decoder.MarkZeroCodewords();
-        return decoder.Run(BOLD, CROSSING_STEP);
+        return decoder.Run(BOLD, ERASURE_STEP | CROSSING_STEP);
     }
 }
 

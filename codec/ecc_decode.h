@@ -48,8 +48,9 @@ enum EccAttempt {
     ECC_BOLD_Q_FIRST,
     ECC_PLAIN_P_FIRST,     // a drive's single-error iteration, no erasures
     ECC_PLAIN_Q_FIRST,
-    ECC_CROSSINGS_P_FIRST, // the same, but first erasures where exactly two
-    ECC_CROSSINGS_Q_FIRST, // suspect codewords of a plane cross the others
+    ECC_CROSSINGS_P_FIRST, // the bold ones with all-zero codewords as suspects,
+    ECC_CROSSINGS_Q_FIRST, // and erasures where exactly two suspect codewords
+                           // of a plane cross the others
     ECC_DECODE_ATTEMPTS
 };
 
