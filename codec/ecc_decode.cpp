@@ -130,6 +130,22 @@ enum Trust {
     BOLD       // no check: a drive's plain P/Q iteration
 };
 
+// Keeps the single-error position of a codeword (and its bit) with its
+// syndromes.
+void LocateAreaP(EccAreaSyndromes &s, int k)
+{
+    s.pSingle[k] = static_cast<int8_t>(LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N));
+    const uint64_t bit = uint64_t{1} << (k & 63);
+    s.pLocated[k >> 6] = s.pSingle[k] >= 0 ? s.pLocated[k >> 6] | bit : s.pLocated[k >> 6] & ~bit;
+}
+
+void LocateAreaQ(EccAreaSyndromes &s, int m)
+{
+    s.qSingle[m] = static_cast<int8_t>(LocateSingleError(s.q[m], s.q[ECC_Q_CODEWORDS + m], Q_N));
+    const uint64_t bit = uint64_t{1} << m;
+    s.qLocated = s.qSingle[m] >= 0 ? s.qLocated | bit : s.qLocated & ~bit;
+}
+
 // What a round may do besides single-error corrections.
 enum Steps {
     ERASURE_STEP = 1,  // PErasures and QErasures
@@ -139,25 +155,11 @@ enum Steps {
 class Decoder {
 public:
     Decoder(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, bool qFirst)
-        : h_(h), known_(known), qFirst_(qFirst)
+        : h_(h), known_(known), qFirst_(qFirst), s_(s)
     {
-        memcpy(p_, s.p, sizeof p_);
-        memcpy(q_, s.q, sizeof q_);
-        pLocated_[0] = pLocated_[1] = qLocated_ = 0;
-        failing_ = 0;
-        failingP_[0] = failingP_[1] = 0;
         zeroPInPlane_[0] = zeroPInPlane_[1] = 0;
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
-            LocateP(k);
-            failing_ += PFails(k);
-            failingP_[k & 1] += PFails(k);
-        }
         memset(zeroP_, 0, sizeof zeroP_);
         memset(zeroQ_, 0, sizeof zeroQ_);
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
-            LocateQ(m);
-            failing_ += QFails(m);
-        }
     }
 
     // Each round runs the strictest level from `strictest` on that changes
@@ -244,20 +246,8 @@ private:
         return p + QPass(trust);
     }
 
-    // Keeps the single-error position of a codeword with its syndromes.
-    void LocateP(int k)
-    {
-        pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
-        const uint64_t bit = uint64_t{1} << (k & 63);
-        pLocated_[k >> 6] = pSingle_[k] >= 0 ? pLocated_[k >> 6] | bit : pLocated_[k >> 6] & ~bit;
-    }
-
-    void LocateQ(int m)
-    {
-        qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
-        const uint64_t bit = uint64_t{1} << m;
-        qLocated_ = qSingle_[m] >= 0 ? qLocated_ | bit : qLocated_ & ~bit;
-    }
+    void LocateP(int k) { LocateAreaP(s_, k); }
+    void LocateQ(int m) { LocateAreaQ(s_, m); }
 
     bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
     bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
@@ -608,17 +598,17 @@ private:
     uint8_t *h_;
     const EccKnownBytes &known_;
     const bool qFirst_;
-    uint8_t p_[ECC_P_SYNDROME_BYTES];
-    uint8_t q_[ECC_Q_SYNDROME_BYTES];
-    // Position of the single error each codeword's syndromes describe, or
-    // -1 (clean, or no single error): kept with the syndromes, since the
-    // passes ask far more often than a byte changes.
-    int8_t pSingle_[ECC_P_CODEWORDS];
-    int8_t qSingle_[ECC_Q_CODEWORDS];
-    uint64_t pLocated_[2]; // the codewords with such a position, one bit each
-    uint64_t qLocated_;
-    int failing_;      // codewords with a nonzero syndrome
-    int failingP_[2];  // ... P codewords of each plane
+    // The syndromes, kept exact with every change of a byte, and what is
+    // kept with them.
+    EccAreaSyndromes s_;
+    uint8_t (&p_)[ECC_P_SYNDROME_BYTES] = s_.p;
+    uint8_t (&q_)[ECC_Q_SYNDROME_BYTES] = s_.q;
+    int8_t (&pSingle_)[ECC_P_CODEWORDS] = s_.pSingle;
+    int8_t (&qSingle_)[ECC_Q_CODEWORDS] = s_.qSingle;
+    uint64_t (&pLocated_)[2] = s_.pLocated;
+    uint64_t &qLocated_ = s_.qLocated;
+    int &failing_ = s_.failing;
+    int (&failingP_)[2] = s_.failingP;
     int zeroPInPlane_[2]; // P codewords of each plane marked zero
     // Codewords that read as all zeros (MarkZeroCodewords), untouched since.
     bool zeroP_[ECC_P_CODEWORDS];
@@ -740,6 +730,23 @@ int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, Ecc
     windows[0] = Window(hi - 85, lo + 85);
     windows[1] = Window(hi - 85 - 16, lo + 85 + 16);
     return 2;
+}
+
+void PrepareAreaSyndromes(const uint8_t *h, EccAreaSyndromes &s)
+{
+    ComputeAreaSyndromes(h, s.p, s.q);
+    s.pLocated[0] = s.pLocated[1] = s.qLocated = 0;
+    s.failing = s.failingP[0] = s.failingP[1] = 0;
+    for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+        LocateAreaP(s, k);
+        const bool fails = (s.p[k] | s.p[ECC_P_CODEWORDS + k]) != 0;
+        s.failing += fails;
+        s.failingP[k & 1] += fails;
+    }
+    for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+        LocateAreaQ(s, m);
+        s.failing += (s.q[m] | s.q[ECC_Q_CODEWORDS + m]) != 0;
+    }
 }
 
 int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt)

@@ -30,12 +30,24 @@ struct EccKnownBytes {
     int count[2];
 };
 
-// The syndromes of the area as stored, computed once (ComputeAreaSyndromes)
-// and handed to every attempt.
+// The syndromes of the area as stored and what the decoder keeps with them:
+// the position of the single error each codeword's syndromes describe (or
+// -1), one bit for each codeword that has one, and how many codewords fail
+// (all of them; the P codewords of each plane). Computed once
+// (PrepareAreaSyndromes) and handed to every attempt.
 struct EccAreaSyndromes {
     uint8_t p[ECC_P_SYNDROME_BYTES];
     uint8_t q[ECC_Q_SYNDROME_BYTES];
+    int8_t pSingle[ECC_P_CODEWORDS];
+    int8_t qSingle[ECC_Q_CODEWORDS];
+    uint64_t pLocated[2];
+    uint64_t qLocated;
+    int failing;
+    int failingP[2];
 };
+
+// The syndromes of h[0..2339] and all that goes with them.
+void PrepareAreaSyndromes(const uint8_t *h, EccAreaSyndromes &s);
 
 // The ways of decoding, each from the area as stored. A pattern that
 // misleads one (a codeword of one direction that mimics a single error before

@@ -85,19 +85,19 @@ private:
 };
 
 // Runs every decoding attempt that applies to the area h0 and offers each
-// result that clears every syndrome. Each way of decoding comes in a first
-// form and a second one (the other order, a wider window) that exists to
-// rescue what the first forms miss, so it applies only while no attempt has
-// restored the sector; besides:
+// result that clears every syndrome, so that a second sector that passes
+// every check shows up. Not all of them apply:
 // - past ECC_HOPELESS_FAILING after the first graded order, the bold orders
 //   and the second graded one never rescue a sector;
-// - burst windows apply only where the syndromes place a burst.
-// So a sector that one way restores is still decoded by every other way's
-// first form, and a second sector that passes every check shows up.
+// - burst windows only where the syndromes place a burst, and the wider
+//   window only where the first one fails.
+// Stopping at the first result that passes would miss the other: on a
+// sector a few bytes from two of them, the P-first orders may reach one
+// and the Q-first orders the other.
 void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
 {
     EccAreaSyndromes syndromes;
-    ComputeAreaSyndromes(h0, syndromes.p, syndromes.q);
+    PrepareAreaSyndromes(h0, syndromes);
     uint8_t h[ECC_AREA_BYTES];
     // Returns the fewest failing codewords (0 and an offer when all clear).
     const auto attempt = [&](int way) {
@@ -107,30 +107,17 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
             candidates.Offer(h);
         return failing;
     };
-    EccWindow windows[ECC_BURST_MAX_WINDOWS];
-    const int burstWindows = PlaceBurstWindows(syndromes, known, windows);
-    const auto burst = [&](int i) {
-        memcpy(h, h0, sizeof h);
-        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0)
-            candidates.Offer(h);
-    };
-    if (burstWindows > 0)
-        burst(0);
     const bool hopeless = attempt(ECC_GRADED_P_FIRST) > ECC_HOPELESS_FAILING;
-    if (!hopeless)
-        attempt(ECC_BOLD_P_FIRST);
-    attempt(ECC_PLAIN_P_FIRST);
-    attempt(ECC_CROSSINGS_P_FIRST);
-    if (candidates.Found())
-        return;
-    if (!hopeless) {
-        attempt(ECC_GRADED_Q_FIRST);
-        attempt(ECC_BOLD_Q_FIRST);
+    for (int way = ECC_GRADED_Q_FIRST; way < ECC_DECODE_ATTEMPTS; ++way)
+        if (!hopeless || way >= ECC_PLAIN_P_FIRST)
+            attempt(way);
+    EccWindow windows[ECC_BURST_MAX_WINDOWS];
+    const int count = PlaceBurstWindows(syndromes, known, windows);
+    for (int i = 0; i < count; ++i) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h))
+            break;
     }
-    attempt(ECC_PLAIN_Q_FIRST);
-    attempt(ECC_CROSSINGS_Q_FIRST);
-    for (int i = 1; i < burstWindows && !candidates.Found(); ++i)
-        burst(i);
 }
 
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
