@@ -9,6 +9,11 @@
 #include "codec.h"
 
 enum {
+    // Two different areas that pass every P and Q check differ in at least
+    // this many bytes: a nonzero difference has three bytes or more in some
+    // P codeword (two checks), and each of those three lies on its own Q
+    // codeword, which needs two more.
+    ECC_MIN_DISTANCE = 9,
     ECC_AREA_BYTES = 2340,  // sector bytes 12..2351
     ECC_P_CODEWORDS = 86,   // column c, plane b: index 2c + b
     ECC_Q_CODEWORDS = 52,   // diagonal d, plane b: index 2d + b

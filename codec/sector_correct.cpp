@@ -49,8 +49,8 @@ int CountChanged(const uint8_t *a, const uint8_t *b, int first, int last)
 // tell which of the two was recorded.
 class Candidates {
 public:
-    Candidates(const SectorCode &code, uint32_t address, uint8_t *out)
-        : code_(code), address_(address), out_(out)
+    Candidates(const SectorCode &code, uint32_t address, const uint8_t *h0, uint8_t *out)
+        : code_(code), address_(address), h0_(h0), out_(out)
     {
     }
 
@@ -71,8 +71,16 @@ public:
         }
         memcpy(out_ + 16, trial + 16, ECC_AREA_BYTES - 4);
         found_ = true;
+        for (int i = 4; i < ECC_AREA_BYTES; ++i)
+            changed_ += h[i] != h0_[i];
         return true;
     }
+
+    // Two different sectors that pass the P and Q checks differ in at least
+    // ECC_MIN_DISTANCE bytes. A result that changed fewer than half as many
+    // bytes of the stored area is therefore the only sector that near:
+    // whatever else an attempt could reach lies farther from what was read.
+    bool FoundUnique() const { return found_ && !ambiguous_ && 2 * changed_ < ECC_MIN_DISTANCE; }
 
     bool Found() const { return found_; }
     bool Ambiguous() const { return ambiguous_; }
@@ -80,8 +88,10 @@ public:
 private:
     const SectorCode &code_;
     const uint32_t address_;
+    const uint8_t *h0_; // the area as stored
     uint8_t *out_;
     bool found_ = false, ambiguous_ = false;
+    int changed_ = 0; // bytes of the area the first result changed
 };
 
 // Runs every decoding attempt that applies to the area h0 and offers each
@@ -93,7 +103,8 @@ private:
 //   window only where the first one fails.
 // Stopping at the first result that passes would miss the other: on a
 // sector a few bytes from two of them, the P-first orders may reach one
-// and the Q-first orders the other.
+// and the Q-first orders the other. Only a result too near to have a rival
+// (Candidates::FoundUnique) ends the search.
 void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
 {
     EccAreaSyndromes syndromes;
@@ -108,9 +119,11 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
         return failing;
     };
     const bool hopeless = attempt(ECC_GRADED_P_FIRST) > ECC_HOPELESS_FAILING;
-    for (int way = ECC_GRADED_Q_FIRST; way < ECC_DECODE_ATTEMPTS; ++way)
+    for (int way = ECC_GRADED_Q_FIRST; way < ECC_DECODE_ATTEMPTS && !candidates.FoundUnique(); ++way)
         if (!hopeless || way >= ECC_PLAIN_P_FIRST)
             attempt(way);
+    if (candidates.FoundUnique())
+        return;
     EccWindow windows[ECC_BURST_MAX_WINDOWS];
     const int count = PlaceBurstWindows(syndromes, known, windows);
     for (int i = 0; i < count; ++i) {
@@ -141,7 +154,7 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
         memcpy(h0, sector + 12, sizeof h0);
         memcpy(h0, out + 12, 4);
         memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
-        Candidates candidates(code, address, out);
+        Candidates candidates(code, address, h0, out);
         Decode(h0, known, candidates);
         ambiguous = candidates.Ambiguous();
         if (!candidates.Found() || ambiguous) {
