@@ -47,14 +47,6 @@ Sector BuiltSector(const SectorKind &kind, std::mt19937 &rng)
     return s;
 }
 
-int ChangedBytes(const Sector &a, const Sector &b)
-{
-    int n = 0;
-    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
-        n += a[i] != b[i];
-    return n;
-}
-
 enum class Outcome { kRestored, kLeft };
 
 // Corrects a copy of damaged and checks it against Diagnose: a success must
