@@ -10,8 +10,11 @@
 // A codeword with several errors can mimic a single one and "correct" a
 // right byte. So single-error corrections are graded by how far the other
 // direction agrees (Trust), erasures come in only when those stall, and the
-// caller tries P-first and Q-first orders, graded and plain, keeping the
-// first result that its EDC accepts.
+// caller tries P-first and Q-first orders, graded, bold and plain, and
+// compares every result that its EDC accepts. Damage that comes in shapes
+// has attempts of its own: a codeword read as all zeros passes its checks
+// and is only a suspect (Crossings), and a burst is filled as a run of
+// erasures once the codewords that point at it have placed it (FillWindow).
 //
 // Syndromes are computed once from the stored and the recomputed parity (the
 // fast parity kernels do the heavy part) and afterwards kept exact by

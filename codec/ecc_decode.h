@@ -10,9 +10,11 @@
 
 enum {
     // Two different areas that pass every P and Q check differ in at least
-    // this many bytes: a nonzero difference has three bytes or more in some
-    // P codeword (two checks), and each of those three lies on its own Q
-    // codeword, which needs two more.
+    // this many bytes. Their difference touches the P area (on the Q parity
+    // alone a Q codeword would differ in its two parity bytes only, and two
+    // checks allow no fewer than three), so some P codeword differs in three
+    // bytes or more, and each of those lies on its own Q codeword, which
+    // differs in two more.
     ECC_MIN_DISTANCE = 9,
     ECC_AREA_BYTES = 2340,  // sector bytes 12..2351
     ECC_P_CODEWORDS = 86,   // column c, plane b: index 2c + b

@@ -135,7 +135,8 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
 
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
 // differ from the stored sector, or -1; dataChanged tells whether any of
-// them is user data, ambiguous why -1 came.
+// them is user data; ambiguous tells whether -1 came from two results that
+// both pass.
 int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged,
             bool &ambiguous)
 {
