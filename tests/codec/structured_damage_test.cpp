@@ -212,9 +212,9 @@ TEST_P(StructuredDamageTest, RandomDamageIsRestoredOrLeftNeverWrong)
         double restored; // at least this share
     };
     const Floor floors[] = {
-        {"burst 87-129 bytes", 0.95},   {"burst 130-200 bytes", 0.45},          {"one P codeword zeroed", 0.97},
-        {"one Q codeword zeroed", 0.97}, {"two P codewords of one plane", 0.90}, {"2-3 damaged codewords", 0.55},
-        {"41-60 random bytes", 0.85},
+        {"burst 87-129 bytes", 0.97},          {"burst 130-200 bytes", 0.50},   {"one P codeword zeroed", 0.99},
+        {"one Q codeword zeroed", 0.99},       {"two P codewords of one plane", 0.98},
+        {"2-3 damaged codewords", 0.90},       {"41-60 random bytes", 0.88},
     };
     constexpr int kSectors = 600;
     for (const damage::Class &c : damage::kClasses) {
