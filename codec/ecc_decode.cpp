@@ -165,6 +165,9 @@ public:
         memset(zeroQ_, 0, sizeof zeroQ_);
     }
 
+    // ECC_USED_* bits of what the decoding has made use of so far.
+    unsigned Used() const { return used_; }
+
     // Each round runs the strictest level from `strictest` on that changes
     // something, with the erasure steps of `steps` where they come in.
     // Returns the fewest codewords that failed at once (0: all clear).
@@ -175,10 +178,14 @@ public:
             bool changed = false;
             for (int trust = strictest; trust < BOLD && !changed; ++trust)
                 changed = Pass(static_cast<Trust>(trust)) > 0;
-            if (!changed && (steps & ERASURE_STEP))
-                changed = PErasures() + QErasures() > 0;
-            if (!changed && (steps & CROSSING_STEP))
-                changed = Crossings() > 0;
+            if (!changed && (steps & ERASURE_STEP) && PErasures() + QErasures() > 0) {
+                changed = true;
+                used_ |= ECC_USED_ERASURE_STEP;
+            }
+            if (!changed && (steps & CROSSING_STEP) && Crossings() > 0) {
+                changed = true;
+                used_ |= ECC_USED_CROSSINGS;
+            }
             // One direction at a time: the other direction's wrong "fix"
             // of the same codeword would otherwise undo it in the same pass.
             if (!changed)
@@ -464,6 +471,8 @@ public:
             for (int i = 0; i < P_N && zeroP_[k]; ++i)
                 zeroP_[k] = h_[PByte(k, i)] == 0 || Known(PByte(k, i));
             zeroPInPlane_[k & 1] += zeroP_[k];
+            if (zeroP_[k])
+                used_ |= ECC_USED_ZERO_SUSPECTS;
         }
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
             zeroQ_[m] = true;
@@ -613,6 +622,7 @@ private:
     int &failing_ = s_.failing;
     int (&failingP_)[2] = s_.failingP;
     int zeroPInPlane_[2]; // P codewords of each plane marked zero
+    unsigned used_ = 0;
     // Codewords that read as all zeros (MarkZeroCodewords), untouched since.
     bool zeroP_[ECC_P_CODEWORDS];
     bool zeroQ_[ECC_Q_CODEWORDS];
@@ -752,23 +762,31 @@ void PrepareAreaSyndromes(const uint8_t *h, EccAreaSyndromes &s)
     }
 }
 
-int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt)
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt, unsigned *used)
 {
     Decoder decoder(h, known, s, attempt % 2 == 1);
+    int failing;
     switch (attempt) {
     case ECC_GRADED_P_FIRST:
     case ECC_GRADED_Q_FIRST:
-        return decoder.Run(STRICT, ERASURE_STEP);
+        failing = decoder.Run(STRICT, ERASURE_STEP);
+        break;
     case ECC_BOLD_P_FIRST:
     case ECC_BOLD_Q_FIRST:
-        return decoder.Run(BOLD, ERASURE_STEP);
+        failing = decoder.Run(BOLD, ERASURE_STEP);
+        break;
     case ECC_PLAIN_P_FIRST:
     case ECC_PLAIN_Q_FIRST:
-        return decoder.Run(BOLD, 0);
+        failing = decoder.Run(BOLD, 0);
+        break;
     default:
         decoder.MarkZeroCodewords();
-        return decoder.Run(BOLD, ERASURE_STEP | CROSSING_STEP);
+        failing = decoder.Run(BOLD, ERASURE_STEP | CROSSING_STEP);
+        break;
     }
+    if (used)
+        *used = decoder.Used();
+    return failing;
 }
 
 int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window)

@@ -84,8 +84,17 @@ enum EccAttempt {
 // orders are not worth their time (measured: on random damage none of them
 // ever rescued a sector that the first left with more than 17 failing
 // codewords).
+// *used (unless null) receives the ECC_USED_* bits of what the attempt made
+// use of: the erasure step changed bytes, the crossings did, a P codeword
+// read as all zeros was taken as a suspect. The ways differ only in those,
+// so an attempt that used none of what sets it apart from a plainer way
+// ran that way's course to the same result: ECC_CROSSINGS_* without
+// ECC_USED_CROSSINGS and ECC_USED_ZERO_SUSPECTS is ECC_BOLD_* of its order,
+// and ECC_BOLD_* without ECC_USED_ERASURE_STEP is ECC_PLAIN_*.
 enum { ECC_HOPELESS_FAILING = 32 };
-int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt);
+enum { ECC_USED_ERASURE_STEP = 1, ECC_USED_CROSSINGS = 2, ECC_USED_ZERO_SUSPECTS = 4 };
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt,
+                  unsigned *used = nullptr);
 
 // A run of area bytes taken as erasures: a scratch or a dropout wipes
 // consecutive bytes. ECC_BURST_MAX_BYTES is the longest run whose erasures

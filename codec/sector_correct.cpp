@@ -111,17 +111,31 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
     PrepareAreaSyndromes(h0, syndromes);
     uint8_t h[ECC_AREA_BYTES];
     // Returns the fewest failing codewords (0 and an offer when all clear).
-    const auto attempt = [&](int way) {
+    const auto attempt = [&](int way, unsigned *used) {
         memcpy(h, h0, sizeof h);
-        const int failing = DecodeEccArea(h, known, syndromes, way);
+        const int failing = DecodeEccArea(h, known, syndromes, way, used);
         if (failing == 0)
             candidates.Offer(h);
         return failing;
     };
-    const bool hopeless = attempt(ECC_GRADED_P_FIRST) > ECC_HOPELESS_FAILING;
-    for (int way = ECC_GRADED_Q_FIRST; way < ECC_DECODE_ATTEMPTS && !candidates.FoundUnique(); ++way)
-        if (!hopeless || way >= ECC_PLAIN_P_FIRST)
-            attempt(way);
+    const bool hopeless = attempt(ECC_GRADED_P_FIRST, nullptr) > ECC_HOPELESS_FAILING;
+    if (!hopeless && !candidates.FoundUnique())
+        attempt(ECC_GRADED_Q_FIRST, nullptr);
+    // The crossings first: where they used nothing of their own, the bold
+    // order ran the same course, and where that used no erasure either, so
+    // did the plain one (ECC_USED_*); those are not run again.
+    for (int qFirst = 0; qFirst < 2 && !candidates.FoundUnique(); ++qFirst) {
+        unsigned used = 0;
+        attempt(ECC_CROSSINGS_P_FIRST + qFirst, &used);
+        // used: of the bold course, once that has run (in either form)
+        bool boldRan = (used & (ECC_USED_CROSSINGS | ECC_USED_ZERO_SUSPECTS)) == 0;
+        if (!boldRan && !hopeless && !candidates.FoundUnique()) {
+            attempt(ECC_BOLD_P_FIRST + qFirst, &used);
+            boldRan = true;
+        }
+        if ((!boldRan || (used & ECC_USED_ERASURE_STEP)) && !candidates.FoundUnique())
+            attempt(ECC_PLAIN_P_FIRST + qFirst, nullptr);
+    }
     if (candidates.FoundUnique())
         return;
     EccWindow windows[ECC_BURST_MAX_WINDOWS];
