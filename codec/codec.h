@@ -165,7 +165,7 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  * Like the rest of the codec: no heap, no state (about 15 KB of stack),
  * callable from any thread on separate buffers. A sector with a few wrong
  * bytes takes about two microseconds; heavy damage, which every way of
- * decoding is tried on, ten to forty (bench/README.md). */
+ * decoding is tried on, ten to thirty-five (bench/README.md). */
 
 enum {
     ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
