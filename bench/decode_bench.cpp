@@ -3,6 +3,7 @@
 // sectors; every damage pattern runs over a pool of different sectors.
 //   build-perf/bench/decode_bench
 #include "codec.h"
+#include "damage_classes.h"
 #include "sector_pool.h"
 
 #include <benchmark/benchmark.h>
@@ -119,9 +120,21 @@ struct Pattern {
 };
 
 const Pattern kPatterns[] = {
-    {"one_byte", OneDataByte},     {"burst40", Burst40},           {"three_in_column", ThreeInOneColumn},
-    {"rectangle", Rectangle},      {"edc_only", EdcOnly},          {"uncorrectable400", Scattered400},
+    {"one_byte", OneDataByte},
+    {"burst40", Burst40},
+    {"three_in_column", ThreeInOneColumn},
+    {"rectangle", Rectangle},
+    {"edc_only", EdcOnly},
+    {"uncorrectable400", Scattered400},
     {"edit200", Edit200},
+    // The classes of bench/restore_rates, each sector damaged anew.
+    {"burst87_129", damage::Burst87To129},
+    {"burst130_200", damage::Burst130To200},
+    {"zeroed_p", damage::ZeroedPCodeword},
+    {"zeroed_q", damage::ZeroedQCodeword},
+    {"two_p_of_a_plane", damage::TwoPCodewordsOfAPlane},
+    {"codewords2_3", damage::TwoOrThreeCodewords},
+    {"random41_60", damage::Random41To60},
 };
 
 const bool kRegistered = [] {

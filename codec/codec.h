@@ -147,14 +147,25 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  * is the final judge: a sector counts as corrected only when its EDC, its
  * P and Q parity and (Mode 1) its zero bytes 2068..2075 all agree.
  *
+ * The decoder tries several ways (single errors by trust or plainly, P or
+ * Q first; erasures where failing codewords cross; a run of up to 240
+ * bytes that a scratch wiped, placed by the codewords that point at it; a
+ * codeword read as all zeros taken as suspect, not as proof) and runs every
+ * one that applies. When two of them reach different sectors that both
+ * pass every check, it corrects nothing: the codes cannot tell which one
+ * was recorded. Only a result that changes at most 4 bytes ends the search
+ * early: two sectors that pass the P and Q checks differ in 9 bytes or
+ * more, so no rival lies that near.
+ *
  * Sync and header are not trusted and not corrected: like the builder, the
  * routines below write the sync and the header of the given address (mode 1
  * or 2). Form 1 parity covers a zero header, Mode 1 parity and EDC the real
  * one, which is then taken as the address gives it.
  *
- * Like the rest of the codec: no heap, no state (about 10 KB of stack),
- * callable from any thread on separate buffers. A sector takes a few
- * microseconds, one beyond the code's power about ten. */
+ * Like the rest of the codec: no heap, no state (about 15 KB of stack),
+ * callable from any thread on separate buffers. A sector with a few wrong
+ * bytes takes about two microseconds; heavy damage, which every way of
+ * decoding is tried on, ten to thirty-five (bench/README.md). */
 
 enum {
     ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
@@ -179,7 +190,8 @@ int ComputeEccSyndromes(const uint8_t *sector, int kind, uint8_t syndromesP[ECC_
  *   user data), the data is intact and kept: the sector is completed exactly
  *   as RebuildForm1Sector does.
  * - Otherwise bytes 16..2351 are corrected with the P and Q parity, and the
- *   result is kept only when it passes VerifyForm1Sector (EDC and parity).
+ *   result is kept only when it passes VerifyForm1Sector (EDC and parity)
+ *   and no other way of decoding reaches another sector that passes too.
  * Returns the number of bytes in 16..2351 that changed (0 when only sync or
  * header were rewritten), or -1 when the sector cannot be restored; the
  * buffer is then unchanged. No subheader check: the caller decides which
@@ -223,6 +235,15 @@ int DiagnoseForm1Sector(const uint8_t *sector, uint32_t address, int *correctedB
 /* The same for a Mode 1 sector: user data 16..2063 (the 8 zero bytes count
  * as codes); consistent with CorrectMode1Sector. */
 int DiagnoseMode1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
+
+/* DiagnoseForm1Sector, DiagnoseMode1Sector, and *ambiguous (unless null)
+ * receives 1 when the diagnosis is DATA because two ways of decoding reached
+ * different sectors that both pass every check (EDC, P and Q parity, fixed
+ * bytes): the codes cannot tell which one was recorded, so the correction
+ * writes neither (CorrectForm1Sector / CorrectMode1Sector return -1).
+ * Otherwise 0: a DATA sector then has no correction that passes at all. */
+int DiagnoseForm1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous);
+int DiagnoseMode1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous);
 
 /* ---- end of correction ------------------------------------------------ */
 

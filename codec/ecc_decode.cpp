@@ -10,8 +10,11 @@
 // A codeword with several errors can mimic a single one and "correct" a
 // right byte. So single-error corrections are graded by how far the other
 // direction agrees (Trust), erasures come in only when those stall, and the
-// caller tries P-first and Q-first orders, graded and plain, keeping the
-// first result that its EDC accepts.
+// caller tries P-first and Q-first orders, graded, bold and plain, and
+// compares every result that its EDC accepts. Damage that comes in shapes
+// has attempts of its own: a codeword read as all zeros passes its checks
+// and is only a suspect (Crossings), and a burst is filled as a run of
+// erasures once the codewords that point at it have placed it (FillWindow).
 //
 // Syndromes are computed once from the stored and the recomputed parity (the
 // fast parity kernels do the heavy part) and afterwards kept exact by
@@ -36,6 +39,10 @@ constexpr int Q_DATA = 43;     // diagonal positions before the two parity bytes
 // rounds is going in circles.
 constexpr int MAX_ROUNDS = 64;
 constexpr int STALL_ROUNDS = 2;
+
+// Failing codewords past which a filled burst window is taken to be in the
+// wrong place.
+constexpr int ECC_BURST_STRAYS = 16;
 
 inline uint8_t MulAlphaPower(uint8_t x, int e)
 {
@@ -74,28 +81,44 @@ inline int PByte(int k, int i)
     return P_ROW * i + k;
 }
 
-inline int QByte(int m, int j)
+// Byte j of Q codeword m, and the Q codeword of each byte and its position
+// there, once for all (the decoder asks for them in its inner loops). A
+// P-area byte at row r, column c sits on diagonal (r - c) mod 26 at
+// position c.
+struct QPlace {
+    uint8_t m, j;
+};
+
+struct QLayout {
+    uint16_t byte[ECC_Q_CODEWORDS][Q_N];
+    QPlace place[ECC_AREA_BYTES];
+};
+
+constexpr QLayout MakeQLayout()
 {
-    if (j < Q_DATA)
-        return (P_ROW * (m >> 1) + 88 * j + (m & 1)) % P_AREA;
-    return (j == Q_DATA ? Q_PARITY0 : Q_PARITY1) + m;
+    QLayout layout = {};
+    for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+        for (int j = 0; j < Q_N; ++j) {
+            const int at = j < Q_DATA ? (P_ROW * (m >> 1) + 88 * j + (m & 1)) % P_AREA
+                                      : (j == Q_DATA ? Q_PARITY0 : Q_PARITY1) + m;
+            layout.byte[m][j] = static_cast<uint16_t>(at);
+            layout.place[at] = {static_cast<uint8_t>(m), static_cast<uint8_t>(j)};
+        }
+    }
+    return layout;
 }
 
-// The Q codeword of a byte and its position there. A P-area byte at row r,
-// column c sits on diagonal (r - c) mod 26 at position c.
+constexpr QLayout kQLayout = MakeQLayout();
+
+inline int QByte(int m, int j)
+{
+    return kQLayout.byte[m][j];
+}
+
 inline void QOf(int at, int &m, int &j)
 {
-    if (at < P_AREA) {
-        const int r = at / P_ROW, c = (at % P_ROW) >> 1;
-        m = 2 * ((r - c + 52) % 26) + (at & 1); // r - c >= -42
-        j = c;
-    } else if (at < Q_PARITY1) {
-        m = at - Q_PARITY0;
-        j = Q_DATA;
-    } else {
-        m = at - Q_PARITY1;
-        j = Q_DATA + 1;
-    }
+    m = kQLayout.place[at].m;
+    j = kQLayout.place[at].j;
 }
 
 // How much agreement from the other direction a single-error correction
@@ -110,30 +133,59 @@ enum Trust {
     BOLD       // no check: a drive's plain P/Q iteration
 };
 
+// Keeps the single-error position of a codeword (and its bit) with its
+// syndromes.
+void LocateAreaP(EccAreaSyndromes &s, int k)
+{
+    s.pSingle[k] = static_cast<int8_t>(LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N));
+    const uint64_t bit = uint64_t{1} << (k & 63);
+    s.pLocated[k >> 6] = s.pSingle[k] >= 0 ? s.pLocated[k >> 6] | bit : s.pLocated[k >> 6] & ~bit;
+}
+
+void LocateAreaQ(EccAreaSyndromes &s, int m)
+{
+    s.qSingle[m] = static_cast<int8_t>(LocateSingleError(s.q[m], s.q[ECC_Q_CODEWORDS + m], Q_N));
+    const uint64_t bit = uint64_t{1} << m;
+    s.qLocated = s.qSingle[m] >= 0 ? s.qLocated | bit : s.qLocated & ~bit;
+}
+
+// What a round may do besides single-error corrections.
+enum Steps {
+    ERASURE_STEP = 1,  // PErasures and QErasures
+    CROSSING_STEP = 2, // Crossings
+};
+
 class Decoder {
 public:
-    Decoder(uint8_t *h, const EccKnownBytes &known, bool qFirst)
-        : h_(h), known_(known), qFirst_(qFirst)
+    Decoder(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, bool qFirst)
+        : h_(h), known_(known), qFirst_(qFirst), s_(s)
     {
-        ComputeAreaSyndromes(h, p_, q_);
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
-            pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
-            qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+        zeroPInPlane_[0] = zeroPInPlane_[1] = 0;
+        memset(zeroP_, 0, sizeof zeroP_);
+        memset(zeroQ_, 0, sizeof zeroQ_);
     }
 
+    // ECC_USED_* bits of what the decoding has made use of so far.
+    unsigned Used() const { return used_; }
+
     // Each round runs the strictest level from `strictest` on that changes
-    // something; erasures only once every level short of BOLD has stalled.
+    // something, with the erasure steps of `steps` where they come in.
     // Returns the fewest codewords that failed at once (0: all clear).
-    int Run(Trust strictest)
+    int Run(Trust strictest, unsigned steps)
     {
         int fewest = Failing(), stalled = 0;
         for (int round = 0; round < MAX_ROUNDS && fewest > 0; ++round) {
             bool changed = false;
             for (int trust = strictest; trust < BOLD && !changed; ++trust)
                 changed = Pass(static_cast<Trust>(trust)) > 0;
-            if (!changed)
-                changed = PErasures() + QErasures() > 0;
+            if (!changed && (steps & ERASURE_STEP) && PErasures() + QErasures() > 0) {
+                changed = true;
+                used_ |= ECC_USED_ERASURE_STEP;
+            }
+            if (!changed && (steps & CROSSING_STEP) && Crossings() > 0) {
+                changed = true;
+                used_ |= ECC_USED_CROSSINGS;
+            }
             // One direction at a time: the other direction's wrong "fix"
             // of the same codeword would otherwise undo it in the same pass.
             if (!changed)
@@ -153,6 +205,45 @@ public:
         return fewest;
     }
 
+    // Takes the bytes of window (known ones excepted) as erasures and fills
+    // them codeword by codeword: a codeword with one or two unfilled bytes
+    // left is solved from its two checks (one byte only when both checks
+    // agree on it), which leaves fewer unfilled bytes on the codewords of
+    // the other direction. Bytes still unfilled at the end are left as they
+    // are, for the single-error passes.
+    // Returns how many codewords fail then.
+    int FillWindow(EccWindow window)
+    {
+        memset(pUnfilled_, 0, sizeof pUnfilled_);
+        memset(qUnfilled_, 0, sizeof qUnfilled_);
+        const int last = window.first + window.count < ECC_AREA_BYTES ? window.first + window.count : ECC_AREA_BYTES;
+        for (int at = window.first < 0 ? 0 : window.first; at < last; ++at) {
+            if (Known(at))
+                continue;
+            int m, j;
+            QOf(at, m, j);
+            qUnfilled_[m] |= uint64_t{1} << j;
+            if (at < P_AREA)
+                pUnfilled_[at % P_ROW] |= uint64_t{1} << (at / P_ROW);
+        }
+        // Codewords to look at: first every one with one or two unfilled
+        // bytes, then each whose count a fill lowers. A codeword whose one
+        // unfilled byte its checks disagree on waits for the other direction.
+        pending_ = 0;
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
+            Enqueue(k);
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            Enqueue(ECC_P_CODEWORDS + m);
+        for (int next = 0; next < pending_; ++next) {
+            const int id = queue_[next];
+            if (id < ECC_P_CODEWORDS)
+                FillP(id);
+            else
+                FillQ(id - ECC_P_CODEWORDS);
+        }
+        return failing_;
+    }
+
 private:
     // Within a pass the first direction's corrections are seen by the second.
     int Pass(Trust trust)
@@ -165,18 +256,13 @@ private:
         return p + QPass(trust);
     }
 
+    void LocateP(int k) { LocateAreaP(s_, k); }
+    void LocateQ(int m) { LocateAreaQ(s_, m); }
+
     bool PFails(int k) const { return (p_[k] | p_[ECC_P_CODEWORDS + k]) != 0; }
     bool QFails(int m) const { return (q_[m] | q_[ECC_Q_CODEWORDS + m]) != 0; }
 
-    int Failing() const
-    {
-        int failing = 0;
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k)
-            failing += PFails(k);
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
-            failing += QFails(m);
-        return failing;
-    }
+    int Failing() const { return failing_; }
 
     bool Known(int at) const
     {
@@ -201,15 +287,24 @@ private:
         h_[at] ^= e;
         if (at < P_AREA) {
             const int k = at % P_ROW;
+            failing_ -= PFails(k);
+            failingP_[k & 1] -= PFails(k);
             p_[k] ^= e;
             p_[ECC_P_CODEWORDS + k] ^= MulAlphaPower(e, P_N - 1 - at / P_ROW);
-            pSingle_[k] = static_cast<int8_t>(LocateSingleError(p_[k], p_[ECC_P_CODEWORDS + k], P_N));
+            LocateP(k);
+            failing_ += PFails(k);
+            failingP_[k & 1] += PFails(k);
+            zeroPInPlane_[k & 1] -= zeroP_[k];
+            zeroP_[k] = false;
         }
         int m, j;
         QOf(at, m, j);
+        zeroQ_[m] = false;
+        failing_ -= QFails(m);
         q_[m] ^= e;
         q_[ECC_Q_CODEWORDS + m] ^= MulAlphaPower(e, Q_N - 1 - j);
-        qSingle_[m] = static_cast<int8_t>(LocateSingleError(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N));
+        LocateQ(m);
+        failing_ += QFails(m);
     }
 
     // Fills positions i0 and i1 of an n-byte codeword with syndromes s0, s1:
@@ -222,73 +317,69 @@ private:
         Flip(at1, e1);
     }
 
-    // After a correction at byte at (on P codeword k), does its Q codeword
-    // agree as much as trust asks?
-    bool QAgrees(int at, Trust trust) const
+    // Would the correction of P codeword k at byte at (which makes k clean)
+    // leave the byte's Q codeword as trust asks? Judged on the syndromes the
+    // correction would give, so a refused one costs no flip and undo.
+    bool QWouldAgree(int k, int at, uint8_t e, Trust trust) const
     {
         int m, j;
         QOf(at, m, j);
-        if (!QFails(m))
+        const uint8_t s0 = q_[m] ^ e, s1 = q_[ECC_Q_CODEWORDS + m] ^ MulAlphaPower(e, Q_N - 1 - j);
+        if ((s0 | s1) == 0)
             return true;
         if (trust == STRICT)
             return false;
-        const int y = qSingle_[m];
+        const int y = LocateSingleError(s0, s1, Q_N);
         if (y < 0 || Known(QByte(m, y)))
             return false;
         if (y >= Q_DATA)
-            return DiagonalPassesP(m);
-        const int other = QByte(m, y), k = other % P_ROW;
-        const uint8_t e = q_[m];
-        return p_[k] == e && p_[ECC_P_CODEWORDS + k] == MulAlphaPower(e, P_N - 1 - other / P_ROW);
+            return failingP_[m & 1] == 1 && zeroPInPlane_[m & 1] == 0; // k is the last failing one
+        const int other = QByte(m, y), k2 = other % P_ROW;
+        return k2 != k && p_[k2] == s0 && p_[ECC_P_CODEWORDS + k2] == MulAlphaPower(s0, P_N - 1 - other / P_ROW);
     }
 
-    // The same for a correction at P-area byte at found by its Q codeword.
-    bool PAgrees(int at, Trust trust) const
+    // The same for a correction of Q codeword m at P-area byte at.
+    bool PWouldAgree(int m, int at, uint8_t e, Trust trust) const
     {
         const int k = at % P_ROW;
-        if (!PFails(k))
+        const uint8_t s0 = p_[k] ^ e, s1 = p_[ECC_P_CODEWORDS + k] ^ MulAlphaPower(e, P_N - 1 - at / P_ROW);
+        if ((s0 | s1) == 0)
             return true;
         if (trust == STRICT)
             return false;
-        const int i = pSingle_[k];
+        const int i = LocateSingleError(s0, s1, P_N);
         if (i < 0 || Known(PByte(k, i)))
             return false;
-        int m, j;
-        QOf(PByte(k, i), m, j);
-        const uint8_t e = p_[k];
-        return q_[m] == e && q_[ECC_Q_CODEWORDS + m] == MulAlphaPower(e, Q_N - 1 - j);
+        int m2, j2;
+        QOf(PByte(k, i), m2, j2);
+        return m2 != m && q_[m2] == s0 && q_[ECC_Q_CODEWORDS + m2] == MulAlphaPower(s0, Q_N - 1 - j2);
     }
 
     int PPass(Trust trust)
     {
         int changed = 0;
-        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+        // A correction changes the locator of its own codeword only (and
+        // those of the other direction), so the set taken here stays exact.
+        for (int half = 0; half < 2; ++half)
+        for (uint64_t located = pLocated_[half]; located != 0; located &= located - 1) {
+            const int k = 64 * half + __builtin_ctzll(located);
             const int i = pSingle_[k];
-            if (i < 0)
-                continue;
             const int at = PByte(k, i);
             const uint8_t e = p_[k];
             if (Known(at) || (trust == CAUTIOUS && !QFailsAt(at)))
                 continue;
-            Flip(at, e);
-            if (trust <= CONFIRMED && !QAgrees(at, trust)) {
-                Flip(at, e); // undo
+            if (trust <= CONFIRMED && !QWouldAgree(k, at, e, trust))
                 continue;
-            }
+            Flip(at, e);
             ++changed;
         }
         return changed;
     }
 
     // A diagonal crosses every column of its plane once, so every P codeword
-    // across Q codeword m passes exactly when its whole plane passes P.
-    bool DiagonalPassesP(int m) const
-    {
-        for (int k = m & 1; k < ECC_P_CODEWORDS; k += 2)
-            if (PFails(k))
-                return false;
-        return true;
-    }
+    // across Q codeword m passes exactly when its whole plane passes P (and
+    // none of them is a suspect zero one).
+    bool DiagonalPassesP(int m) const { return failingP_[m & 1] == 0 && zeroPInPlane_[m & 1] == 0; }
 
     // A Q parity byte lies on no P codeword: short of BOLD it is corrected
     // only when every P codeword across its diagonal passes, which vouches
@@ -296,10 +387,9 @@ private:
     int QPass(Trust trust)
     {
         int changed = 0;
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+        for (uint64_t located = qLocated_; located != 0; located &= located - 1) {
+            const int m = __builtin_ctzll(located);
             const int j = qSingle_[m];
-            if (j < 0)
-                continue;
             const int at = QByte(m, j);
             const uint8_t e = q_[m];
             if (Known(at))
@@ -313,11 +403,9 @@ private:
             }
             if (trust == CAUTIOUS && !PFails(at % P_ROW))
                 continue;
-            Flip(at, e);
-            if (trust <= CONFIRMED && !PAgrees(at, trust)) {
-                Flip(at, e);
+            if (trust <= CONFIRMED && !PWouldAgree(m, at, e, trust))
                 continue;
-            }
+            Flip(at, e);
             ++changed;
         }
         return changed;
@@ -371,16 +459,181 @@ private:
         return changed;
     }
 
+public:
+    // A codeword that reads as all zeros passes its own checks, yet a
+    // dropout reads exactly so: it proves nothing. Marks each one that does
+    // (known bytes aside); a codeword stays marked until a byte of it is
+    // changed.
+    void MarkZeroCodewords()
+    {
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+            zeroP_[k] = true;
+            for (int i = 0; i < P_N && zeroP_[k]; ++i)
+                zeroP_[k] = h_[PByte(k, i)] == 0 || Known(PByte(k, i));
+            zeroPInPlane_[k & 1] += zeroP_[k];
+            if (zeroP_[k])
+                used_ |= ECC_USED_ZERO_SUSPECTS;
+        }
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+            zeroQ_[m] = true;
+            for (int j = 0; j < Q_N && zeroQ_[m]; ++j)
+                zeroQ_[m] = h_[QByte(m, j)] == 0 || Known(QByte(m, j));
+        }
+    }
+
+private:
+    // The P codewords (or Q codewords) of a plane that fail or read as all
+    // zeros, when there are exactly two of them.
+    bool TwoSuspectsP(int plane, int suspects[2]) const
+    {
+        int count = 0;
+        for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
+            if (!PFails(k) && !zeroP_[k])
+                continue;
+            if (count == 2)
+                return false;
+            suspects[count++] = k;
+        }
+        return count == 2;
+    }
+
+    bool TwoSuspectsQ(int plane, int suspects[2]) const
+    {
+        int count = 0;
+        for (int m = plane; m < ECC_Q_CODEWORDS; m += 2) {
+            if (!QFails(m) && !zeroQ_[m])
+                continue;
+            if (count == 2)
+                return false;
+            suspects[count++] = m;
+        }
+        return count == 2;
+    }
+
+    // Every Q codeword of a plane crosses each of its P codewords once. With
+    // exactly two suspect P codewords in the plane, the errors of each
+    // failing Q codeword are taken to lie at its two crossings with them (Q
+    // parity bytes intact), and the same the other way round: a failing P
+    // codeword crosses two suspect Q codewords at two rows. The EDC judges
+    // the guess.
+    int Crossings()
+    {
+        int changed = 0, suspects[2];
+        for (int plane = 0; plane < 2; ++plane) {
+            if (TwoSuspectsP(plane, suspects)) {
+                const int j0 = suspects[0] >> 1, j1 = suspects[1] >> 1;
+                for (int m = plane; m < ECC_Q_CODEWORDS; m += 2) {
+                    const int at0 = QByte(m, j0), at1 = QByte(m, j1);
+                    if (!QFails(m) || Known(at0) || Known(at1))
+                        continue;
+                    SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, j0, at0, j1, at1);
+                    ++changed;
+                }
+            }
+            if (TwoSuspectsQ(plane, suspects)) {
+                for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
+                    const int c = k >> 1;
+                    const int i0 = ((suspects[0] >> 1) + c) % 26, i1 = ((suspects[1] >> 1) + c) % 26;
+                    const int at0 = PByte(k, i0), at1 = PByte(k, i1);
+                    if (!PFails(k) || Known(at0) || Known(at1))
+                        continue;
+                    SolveErasures(p_[k], p_[ECC_P_CODEWORDS + k], P_N, i0, at0, i1, at1);
+                    ++changed;
+                }
+            }
+        }
+        return changed;
+    }
+
+    // Queues codeword id (P codewords 0..85, then the Q codewords) when it
+    // has one or two unfilled bytes.
+    void Enqueue(int id)
+    {
+        const uint64_t unfilled = id < ECC_P_CODEWORDS ? pUnfilled_[id] : qUnfilled_[id - ECC_P_CODEWORDS];
+        const uint64_t rest = unfilled & (unfilled - 1); // the lowest bit cleared
+        if (unfilled != 0 && (rest & (rest - 1)) == 0 && pending_ < QUEUE_SIZE)
+            queue_[pending_++] = static_cast<int16_t>(id);
+    }
+
+    // Marks byte at filled, on both its codewords.
+    void Filled(int at)
+    {
+        int m, j;
+        QOf(at, m, j);
+        qUnfilled_[m] &= ~(uint64_t{1} << j);
+        Enqueue(ECC_P_CODEWORDS + m);
+        if (at < P_AREA) {
+            pUnfilled_[at % P_ROW] &= ~(uint64_t{1} << (at / P_ROW));
+            Enqueue(at % P_ROW);
+        }
+    }
+
+    // Fills the one or two unfilled positions of an n-byte codeword (the
+    // bits of unfilled; byte(i) its area byte at position i) from the
+    // codeword's syndromes s0, s1. One byte takes the error s0 only where s1
+    // places it. False when the codeword has no such bytes (filled meanwhile
+    // from the other direction, or more than two left) or its checks
+    // disagree on its one byte.
+    template <class ByteOf>
+    bool FillCodeword(uint64_t unfilled, uint8_t s0, uint8_t s1, int n, ByteOf byte)
+    {
+        if (unfilled == 0)
+            return false;
+        const int i0 = __builtin_ctzll(unfilled);
+        const uint64_t rest = unfilled & (unfilled - 1);
+        if (rest == 0) {
+            if (MulAlphaPower(s0, n - 1 - i0) != s1)
+                return false;
+            Flip(byte(i0), s0);
+            Filled(byte(i0));
+            return true;
+        }
+        if ((rest & (rest - 1)) != 0)
+            return false;
+        const int i1 = __builtin_ctzll(rest);
+        SolveErasures(s0, s1, n, i0, byte(i0), i1, byte(i1));
+        Filled(byte(i0));
+        Filled(byte(i1));
+        return true;
+    }
+
+    bool FillP(int k)
+    {
+        return FillCodeword(pUnfilled_[k], p_[k], p_[ECC_P_CODEWORDS + k], P_N, [k](int i) { return PByte(k, i); });
+    }
+
+    bool FillQ(int m)
+    {
+        return FillCodeword(qUnfilled_[m], q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, [m](int j) { return QByte(m, j); });
+    }
+
     uint8_t *h_;
     const EccKnownBytes &known_;
     const bool qFirst_;
-    uint8_t p_[ECC_P_SYNDROME_BYTES];
-    uint8_t q_[ECC_Q_SYNDROME_BYTES];
-    // Position of the single error each codeword's syndromes describe, or
-    // -1 (clean, or no single error): kept with the syndromes, since the
-    // passes ask far more often than a byte changes.
-    int8_t pSingle_[ECC_P_CODEWORDS];
-    int8_t qSingle_[ECC_Q_CODEWORDS];
+    // The syndromes, kept exact with every change of a byte, and what is
+    // kept with them.
+    EccAreaSyndromes s_;
+    uint8_t (&p_)[ECC_P_SYNDROME_BYTES] = s_.p;
+    uint8_t (&q_)[ECC_Q_SYNDROME_BYTES] = s_.q;
+    int8_t (&pSingle_)[ECC_P_CODEWORDS] = s_.pSingle;
+    int8_t (&qSingle_)[ECC_Q_CODEWORDS] = s_.qSingle;
+    uint64_t (&pLocated_)[2] = s_.pLocated;
+    uint64_t &qLocated_ = s_.qLocated;
+    int &failing_ = s_.failing;
+    int (&failingP_)[2] = s_.failingP;
+    int zeroPInPlane_[2]; // P codewords of each plane marked zero
+    unsigned used_ = 0;
+    // Codewords that read as all zeros (MarkZeroCodewords), untouched since.
+    bool zeroP_[ECC_P_CODEWORDS];
+    bool zeroQ_[ECC_Q_CODEWORDS];
+    // The erasures of FillWindow: the positions still unfilled on each
+    // codeword, one bit each.
+    uint64_t pUnfilled_[ECC_P_CODEWORDS];
+    uint64_t qUnfilled_[ECC_Q_CODEWORDS];
+    // Each fill queues at most the two codewords of each byte it fills.
+    static constexpr int QUEUE_SIZE = ECC_P_CODEWORDS + ECC_Q_CODEWORDS + 2 * ECC_BURST_MAX_BYTES;
+    int16_t queue_[QUEUE_SIZE];
+    int pending_;
 };
 
 } // namespace
@@ -410,12 +663,138 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
            syndromesQ + ECC_Q_CODEWORDS);
 }
 
-int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt)
+namespace {
+
+bool IsKnown(const EccKnownBytes &known, int at)
 {
-    // The graded levels, then a drive's plain iteration; each P first and Q
-    // first. A pattern that misleads one (a codeword of one direction that
-    // mimics a single error before the other direction has fixed its bytes)
-    // rarely misleads them all.
-    Decoder decoder(h, known, attempt % 2 == 1);
-    return decoder.Run(attempt < 2 ? STRICT : BOLD);
+    for (int i = 0; i < 2; ++i)
+        if (at >= known.first[i] && at < known.first[i] + known.count[i])
+            return true;
+    return false;
+}
+
+// The bytes that the P codewords with a single error point at, in
+// increasing order (but for those next to a known byte); returns their
+// number.
+int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, int bytes[ECC_P_CODEWORDS])
+{
+    int count = 0;
+    for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+        const int i = LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N);
+        if (i < 0 || IsKnown(known, PByte(k, i)))
+            continue;
+        // Beside a known byte a burst leaves one error where it left two.
+        const int at = PByte(k, i);
+        if ((i > 0 && IsKnown(known, at - P_ROW)) || (i + 1 < P_N && IsKnown(known, at + P_ROW)))
+            continue;
+        int n = count++;
+        for (; n > 0 && bytes[n - 1] > at; --n)
+            bytes[n] = bytes[n - 1];
+        bytes[n] = at;
+    }
+    return count;
+}
+
+// The most of the sorted bytes that fit in a span of span bytes: their
+// first and last into lo, hi; returns how many.
+int DensestRun(const int *bytes, int count, int span, int &lo, int &hi)
+{
+    int best = 0;
+    for (int a = 0, b = 0; b < count; ++b) {
+        while (bytes[b] - bytes[a] >= span)
+            ++a;
+        if (b - a + 1 > best) {
+            best = b - a + 1;
+            lo = bytes[a];
+            hi = bytes[b];
+        }
+    }
+    return best;
+}
+
+EccWindow Window(int first, int last)
+{
+    if (first < 0)
+        first = 0;
+    if (last >= ECC_AREA_BYTES)
+        last = ECC_AREA_BYTES - 1;
+    return {first, last - first + 1};
+}
+
+} // namespace
+
+// A burst of 87..171 bytes at s..s+L-1 of the P area leaves two wrong
+// bytes in the P codewords of s..s+L-87 and of s+86..s+L-1 and one in each
+// between: those point at the bytes s+L-86..s+85 themselves, so the last
+// and the first of them give the burst's ends back. They lie within 86
+// bytes of each other, and most of the P codewords that point anywhere
+// point there (one with two errors points at a byte of its own only about
+// once in ten); scattered errors point all over the area.
+int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS])
+{
+    int bytes[ECC_P_CODEWORDS], lo = 0, hi = 0;
+    const int pointed = PointedBytes(s, known, bytes);
+    const int together = DensestRun(bytes, pointed, P_ROW, lo, hi);
+    if (together < 2 || 2 * together < pointed)
+        return 0;
+    // The second window reaches further on both sides: a codeword with two
+    // errors may point next to the run, and a burst across known bytes
+    // (Mode 1's zero bytes) leaves single errors beside them.
+    windows[0] = Window(hi - 85, lo + 85);
+    windows[1] = Window(hi - 85 - 16, lo + 85 + 16);
+    return 2;
+}
+
+void PrepareAreaSyndromes(const uint8_t *h, EccAreaSyndromes &s)
+{
+    ComputeAreaSyndromes(h, s.p, s.q);
+    s.pLocated[0] = s.pLocated[1] = s.qLocated = 0;
+    s.failing = s.failingP[0] = s.failingP[1] = 0;
+    for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+        LocateAreaP(s, k);
+        const bool fails = (s.p[k] | s.p[ECC_P_CODEWORDS + k]) != 0;
+        s.failing += fails;
+        s.failingP[k & 1] += fails;
+    }
+    for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
+        LocateAreaQ(s, m);
+        s.failing += (s.q[m] | s.q[ECC_Q_CODEWORDS + m]) != 0;
+    }
+}
+
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt, unsigned *used)
+{
+    Decoder decoder(h, known, s, attempt % 2 == 1);
+    int failing;
+    switch (attempt) {
+    case ECC_GRADED_P_FIRST:
+    case ECC_GRADED_Q_FIRST:
+        failing = decoder.Run(STRICT, ERASURE_STEP);
+        break;
+    case ECC_BOLD_P_FIRST:
+    case ECC_BOLD_Q_FIRST:
+        failing = decoder.Run(BOLD, ERASURE_STEP);
+        break;
+    case ECC_PLAIN_P_FIRST:
+    case ECC_PLAIN_Q_FIRST:
+        failing = decoder.Run(BOLD, 0);
+        break;
+    default:
+        decoder.MarkZeroCodewords();
+        failing = decoder.Run(BOLD, ERASURE_STEP | CROSSING_STEP);
+        break;
+    }
+    if (used)
+        *used = decoder.Used();
+    return failing;
+}
+
+int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window)
+{
+    Decoder decoder(h, known, s, false);
+    const int failing = decoder.FillWindow(window);
+    // A window in the right place leaves at most a few stray errors.
+    if (failing > ECC_BURST_STRAYS)
+        return failing;
+    return decoder.Run(STRICT, ERASURE_STEP);
 }

@@ -9,6 +9,13 @@
 #include "codec.h"
 
 enum {
+    // Two different areas that pass every P and Q check differ in at least
+    // this many bytes. Their difference touches the P area (on the Q parity
+    // alone a Q codeword would differ in its two parity bytes only, and two
+    // checks allow no fewer than three), so some P codeword differs in three
+    // bytes or more, and each of those lies on its own Q codeword, which
+    // differs in two more.
+    ECC_MIN_DISTANCE = 9,
     ECC_AREA_BYTES = 2340,  // sector bytes 12..2351
     ECC_P_CODEWORDS = 86,   // column c, plane b: index 2c + b
     ECC_Q_CODEWORDS = 52,   // diagonal d, plane b: index 2d + b
@@ -30,17 +37,83 @@ struct EccKnownBytes {
     int count[2];
 };
 
-// Corrects h in place with the two codes, in one of ECC_DECODE_ATTEMPTS ways
-// (0..ECC_DECODE_ATTEMPTS-1); the caller starts each attempt from a fresh
-// copy and judges each result by the EDC. Returns 0 when every P and Q
-// syndrome of the result is zero; the bytes may then still be wrong (a
-// miscorrection onto another codeword), which only the EDC can tell.
-// Otherwise h holds a partial attempt, to be discarded, and the result is
-// the fewest codewords that failed at once during the attempt: how near it
-// came. Past ECC_HOPELESS_FAILING after attempt 0 the other orders are not
-// worth their time (measured: on random damage none of them ever rescued a
-// sector that attempt 0 left with more than 17 failing codewords).
-enum { ECC_DECODE_ATTEMPTS = 4, ECC_HOPELESS_FAILING = 32 };
-int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, int attempt);
+// The syndromes of the area as stored and what the decoder keeps with them:
+// the position of the single error each codeword's syndromes describe (or
+// -1), one bit for each codeword that has one, and how many codewords fail
+// (all of them; the P codewords of each plane). Computed once
+// (PrepareAreaSyndromes) and handed to every attempt.
+struct EccAreaSyndromes {
+    uint8_t p[ECC_P_SYNDROME_BYTES];
+    uint8_t q[ECC_Q_SYNDROME_BYTES];
+    int8_t pSingle[ECC_P_CODEWORDS];
+    int8_t qSingle[ECC_Q_CODEWORDS];
+    uint64_t pLocated[2];
+    uint64_t qLocated;
+    int failing;
+    int failingP[2];
+};
+
+// The syndromes of h[0..2339] and all that goes with them.
+void PrepareAreaSyndromes(const uint8_t *h, EccAreaSyndromes &s);
+
+// The ways of decoding, each from the area as stored. A pattern that
+// misleads one (a codeword of one direction that mimics a single error before
+// the other direction has fixed its bytes; a dropout that reads as a
+// consistent all-zero codeword) rarely misleads them all.
+enum EccAttempt {
+    ECC_GRADED_P_FIRST,    // single errors by trust, erasures once those stall
+    ECC_GRADED_Q_FIRST,
+    ECC_BOLD_P_FIRST,      // the same without the trust levels
+    ECC_BOLD_Q_FIRST,
+    ECC_PLAIN_P_FIRST,     // a drive's single-error iteration, no erasures
+    ECC_PLAIN_Q_FIRST,
+    ECC_CROSSINGS_P_FIRST, // the bold ones with all-zero codewords as suspects,
+    ECC_CROSSINGS_Q_FIRST, // and erasures where exactly two suspect codewords
+                           // of a plane cross the others
+    ECC_DECODE_ATTEMPTS
+};
+
+// Corrects h in place with the two codes in the given way; s holds the
+// syndromes of h as given. The caller starts each attempt from a fresh copy
+// and judges each result by the EDC. Returns 0 when every P and Q syndrome
+// of the result is zero; the bytes may then still be wrong (a miscorrection
+// onto another codeword), which only the EDC can tell. Otherwise h holds a
+// partial attempt, to be discarded, and the result is the fewest codewords
+// that failed at once during the attempt: how near it came. Past
+// ECC_HOPELESS_FAILING after ECC_GRADED_P_FIRST the other graded and bold
+// orders are not worth their time (measured: on random damage none of them
+// ever rescued a sector that the first left with more than 17 failing
+// codewords).
+// *used (unless null) receives the ECC_USED_* bits of what the attempt made
+// use of: the erasure step changed bytes, the crossings did, a P codeword
+// read as all zeros was taken as a suspect. The ways differ only in those,
+// so an attempt that used none of what sets it apart from a plainer way
+// ran that way's course to the same result: ECC_CROSSINGS_* without
+// ECC_USED_CROSSINGS and ECC_USED_ZERO_SUSPECTS is ECC_BOLD_* of its order,
+// and ECC_BOLD_* without ECC_USED_ERASURE_STEP is ECC_PLAIN_*.
+enum { ECC_HOPELESS_FAILING = 32 };
+enum { ECC_USED_ERASURE_STEP = 1, ECC_USED_CROSSINGS = 2, ECC_USED_ZERO_SUSPECTS = 4 };
+int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int attempt,
+                  unsigned *used = nullptr);
+
+// A run of area bytes taken as erasures: a scratch or a dropout wipes
+// consecutive bytes. ECC_BURST_MAX_BYTES is the longest run whose erasures
+// the two codes still fill (up to three in each P codeword).
+struct EccWindow {
+    int first, count;
+};
+enum { ECC_BURST_MAX_BYTES = 240, ECC_BURST_MAX_WINDOWS = 2 };
+
+// Where a burst would lie, from the bytes that the P codewords with a single
+// error point at (a burst of 87..171 bytes leaves such codewords across its
+// middle): at most ECC_BURST_MAX_WINDOWS windows into windows, their number
+// returned; 0 when those bytes do not cluster as a burst's do.
+int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS]);
+
+// Fills the bytes of window (never a known one) from the checks of both
+// codes, codeword by codeword while one has at most two of them unfilled,
+// then corrects what remains as ECC_GRADED_P_FIRST does. Result as for
+// DecodeEccArea.
+int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window);
 
 #endif

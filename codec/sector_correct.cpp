@@ -15,26 +15,24 @@ struct SectorCode {
     int edcFirst, edcLast; // range the EDC covers; the EDC itself follows it
     int dataLast;          // user data (and subheader) is 16..dataLast
     int zeroFirst, zeroCount; // area bytes that the parity saw as zero
+    int (*verify)(const uint8_t *, int); // EDC, parity and every fixed byte
 };
+
+int VerifyForm1(const uint8_t *sector, int address)
+{
+    return VerifyForm1Sector(sector, address);
+}
 
 // Form 1: the parity saw a zero header. Mode 1: the real header, and the
 // eight zero bytes 2068..2075 (area 2056..2063).
-constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4};
-constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8};
+constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4, VerifyForm1};
+constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1Sector};
 
 bool StoredEdcMatches(const uint8_t *sector, const SectorCode &code)
 {
     const uint8_t *at = sector + code.edcLast + 1;
     const uint32_t stored = at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
     return ComputeEdc(sector, code.edcFirst, code.edcLast) == stored;
-}
-
-bool PassesRebuild(const uint8_t *sector, const SectorCode &code, uint32_t address)
-{
-    uint8_t rebuilt[CD_SECTOR_SIZE];
-    memcpy(rebuilt, sector, CD_SECTOR_SIZE);
-    BuildSector(rebuilt, code.kind, static_cast<int>(address));
-    return memcmp(rebuilt, sector, CD_SECTOR_SIZE) == 0;
 }
 
 int CountChanged(const uint8_t *a, const uint8_t *b, int first, int last)
@@ -45,14 +43,121 @@ int CountChanged(const uint8_t *a, const uint8_t *b, int first, int last)
     return changed;
 }
 
+// The sectors that the decoding attempts reach and that pass every check.
+// The first is kept in out (sync and header already written); a second one
+// that differs makes the sector ambiguous: the parity and the EDC cannot
+// tell which of the two was recorded.
+class Candidates {
+public:
+    Candidates(const SectorCode &code, uint32_t address, const uint8_t *h0, uint8_t *out)
+        : code_(code), address_(address), h0_(h0), out_(out)
+    {
+    }
+
+    // Judges a decoded area h (sector bytes 12..2351; its first four, the
+    // header as the parity saw it, are not copied): true when it passes.
+    bool Offer(const uint8_t *h)
+    {
+        if (found_ && memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0)
+            return true;
+        uint8_t trial[CD_SECTOR_SIZE];
+        memcpy(trial, out_, 16);
+        memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
+        if (!code_.verify(trial, static_cast<int>(address_)))
+            return false;
+        if (found_) {
+            ambiguous_ = true;
+            return true;
+        }
+        memcpy(out_ + 16, trial + 16, ECC_AREA_BYTES - 4);
+        found_ = true;
+        for (int i = 4; i < ECC_AREA_BYTES; ++i)
+            changed_ += h[i] != h0_[i];
+        return true;
+    }
+
+    // Two different sectors that pass the P and Q checks differ in at least
+    // ECC_MIN_DISTANCE bytes. A result that changed fewer than half as many
+    // bytes of the stored area is therefore the only sector that near:
+    // whatever else an attempt could reach lies farther from what was read.
+    bool FoundUnique() const { return found_ && !ambiguous_ && 2 * changed_ < ECC_MIN_DISTANCE; }
+
+    bool Found() const { return found_; }
+    bool Ambiguous() const { return ambiguous_; }
+
+private:
+    const SectorCode &code_;
+    const uint32_t address_;
+    const uint8_t *h0_; // the area as stored
+    uint8_t *out_;
+    bool found_ = false, ambiguous_ = false;
+    int changed_ = 0; // bytes of the area the first result changed
+};
+
+// Runs every decoding attempt that applies to the area h0 and offers each
+// result that clears every syndrome, so that a second sector that passes
+// every check shows up. Not all of them apply:
+// - past ECC_HOPELESS_FAILING after the first graded order, the bold orders
+//   and the second graded one never rescue a sector;
+// - burst windows only where the syndromes place a burst, and the wider
+//   window only where the first one fails.
+// Stopping at the first result that passes would miss the other: on a
+// sector a few bytes from two of them, the P-first orders may reach one
+// and the Q-first orders the other. Only a result too near to have a rival
+// (Candidates::FoundUnique) ends the search.
+void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
+{
+    EccAreaSyndromes syndromes;
+    PrepareAreaSyndromes(h0, syndromes);
+    uint8_t h[ECC_AREA_BYTES];
+    // Returns the fewest failing codewords (0 and an offer when all clear).
+    const auto attempt = [&](int way, unsigned *used) {
+        memcpy(h, h0, sizeof h);
+        const int failing = DecodeEccArea(h, known, syndromes, way, used);
+        if (failing == 0)
+            candidates.Offer(h);
+        return failing;
+    };
+    const bool hopeless = attempt(ECC_GRADED_P_FIRST, nullptr) > ECC_HOPELESS_FAILING;
+    if (!hopeless && !candidates.FoundUnique())
+        attempt(ECC_GRADED_Q_FIRST, nullptr);
+    // The crossings first: where they used nothing of their own, the bold
+    // order ran the same course, and where that used no erasure either, so
+    // did the plain one (ECC_USED_*); those are not run again.
+    for (int qFirst = 0; qFirst < 2 && !candidates.FoundUnique(); ++qFirst) {
+        unsigned used = 0;
+        attempt(ECC_CROSSINGS_P_FIRST + qFirst, &used);
+        // used: of the bold course, once that has run (in either form)
+        bool boldRan = (used & (ECC_USED_CROSSINGS | ECC_USED_ZERO_SUSPECTS)) == 0;
+        if (!boldRan && !hopeless && !candidates.FoundUnique()) {
+            attempt(ECC_BOLD_P_FIRST + qFirst, &used);
+            boldRan = true;
+        }
+        if ((!boldRan || (used & ECC_USED_ERASURE_STEP)) && !candidates.FoundUnique())
+            attempt(ECC_PLAIN_P_FIRST + qFirst, nullptr);
+    }
+    if (candidates.FoundUnique())
+        return;
+    EccWindow windows[ECC_BURST_MAX_WINDOWS];
+    const int count = PlaceBurstWindows(syndromes, known, windows);
+    for (int i = 0; i < count; ++i) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h))
+            break;
+    }
+}
+
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
 // differ from the stored sector, or -1; dataChanged tells whether any of
-// them is user data.
-int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged)
+// them is user data; ambiguous tells whether -1 came from two results that
+// both pass.
+int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged,
+            bool &ambiguous)
 {
     memcpy(out, sector, CD_SECTOR_SIZE);
     memcpy(out, SyncPattern, sizeof SyncPattern);
     WriteSectorHeader(out, code.kind, address);
+    ambiguous = false;
     if (StoredEdcMatches(out, code)) {
         // The data passes its own check: keep it, whatever the parity says.
         BuildSector(out, code.kind, static_cast<int>(address));
@@ -60,22 +165,17 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
         // The header (as the address gives it, or zero) and the zero bytes
         // are known: the decoder keeps them.
         const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
-        bool restored = false;
-        for (int attempt = 0; attempt < ECC_DECODE_ATTEMPTS && !restored; ++attempt) {
-            uint8_t h[ECC_AREA_BYTES];
-            memcpy(h, sector + 12, sizeof h);
-            memcpy(h, out + 12, 4);
-            memset(h + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
-            const int failing = DecodeEccArea(h, known, attempt);
-            if (attempt == 0 && failing > ECC_HOPELESS_FAILING)
-                break;
-            if (failing > 0)
-                continue;
-            memcpy(out + 16, h + 4, sizeof h - 4);
-            restored = PassesRebuild(out, code, address);
-        }
-        if (!restored)
+        uint8_t h0[ECC_AREA_BYTES];
+        memcpy(h0, sector + 12, sizeof h0);
+        memcpy(h0, out + 12, 4);
+        memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+        Candidates candidates(code, address, h0, out);
+        Decode(h0, known, candidates);
+        ambiguous = candidates.Ambiguous();
+        if (!candidates.Found() || ambiguous) {
+            memcpy(out, sector, CD_SECTOR_SIZE);
             return -1;
+        }
     }
     dataChanged = memcmp(out + 16, sector + 16, static_cast<size_t>(code.dataLast - 15)) != 0;
     return CountChanged(out, sector, 16, CD_SECTOR_SIZE - 1);
@@ -84,23 +184,25 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
 int Correct(uint8_t *sector, const SectorCode &code, uint32_t address)
 {
     uint8_t out[CD_SECTOR_SIZE];
-    bool dataChanged = false;
-    const int changed = Restore(sector, code, address, out, dataChanged);
+    bool dataChanged = false, ambiguous = false;
+    const int changed = Restore(sector, code, address, out, dataChanged, ambiguous);
     if (changed >= 0)
         memcpy(sector, out, CD_SECTOR_SIZE);
     return changed;
 }
 
-int Diagnose(const uint8_t *sector, const SectorCode &code, uint32_t address, int *correctedBytes)
+int Diagnose(const uint8_t *sector, const SectorCode &code, uint32_t address, int *correctedBytes, int *ambiguous)
 {
     uint8_t out[CD_SECTOR_SIZE];
-    bool dataChanged = false;
-    const int changed = Restore(sector, code, address, out, dataChanged);
+    bool dataChanged = false, tied = false;
+    const int changed = Restore(sector, code, address, out, dataChanged, tied);
     const int diagnosis = changed < 0     ? SECTOR_DIAGNOSIS_DATA
                           : dataChanged ? SECTOR_DIAGNOSIS_CORRECTABLE
                                         : SECTOR_DIAGNOSIS_CODES;
     if (correctedBytes)
         *correctedBytes = diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE ? changed : 0;
+    if (ambiguous)
+        *ambiguous = tied ? 1 : 0;
     return diagnosis;
 }
 
@@ -136,10 +238,20 @@ int CorrectMode1Sector(uint8_t *sector, uint32_t address)
 
 int DiagnoseForm1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes)
 {
-    return Diagnose(sector, kForm1, address, correctedBytes);
+    return Diagnose(sector, kForm1, address, correctedBytes, nullptr);
 }
 
 int DiagnoseMode1Sector(const uint8_t *sector, uint32_t address, int *correctedBytes)
 {
-    return Diagnose(sector, kMode1, address, correctedBytes);
+    return Diagnose(sector, kMode1, address, correctedBytes, nullptr);
+}
+
+int DiagnoseForm1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous)
+{
+    return Diagnose(sector, kForm1, address, correctedBytes, ambiguous);
+}
+
+int DiagnoseMode1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous)
+{
+    return Diagnose(sector, kMode1, address, correctedBytes, ambiguous);
 }

@@ -94,6 +94,16 @@ inline Sector RandomForm1Content(std::mt19937 &rng)
     return s;
 }
 
+// Bytes of 16..2351 in which two sectors differ: what a correction reports
+// as changed.
+inline int ChangedBytes(const Sector &a, const Sector &b)
+{
+    int n = 0;
+    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
 // The codec's EDC, ECC and builder routines as one set: the fast ones of
 // codec.h and the reference ones of codec_reference.h. Suites that check the
 // codec's behaviour run over both.

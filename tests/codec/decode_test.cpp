@@ -46,14 +46,6 @@ Sector Regenerated(const SectorKind &kind, Sector s)
     return s;
 }
 
-int ChangedBytes(const Sector &a, const Sector &b)
-{
-    int n = 0;
-    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
-        n += a[i] != b[i];
-    return n;
-}
-
 // Sector byte of P-area word (row r, column c), plane b.
 int PAreaByte(int r, int c, int b)
 {
