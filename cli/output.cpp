@@ -56,7 +56,7 @@ std::string DiagnosisText(const SectorRow &row)
     switch (row.diagnosis) {
     case SECTOR_DIAGNOSIS_CODES: return "codes";
     case SECTOR_DIAGNOSIS_CORRECTABLE: return "correctable:" + std::to_string(row.correctedBytes);
-    default: return "data";
+    default: return row.ambiguous ? "data (ambiguous)" : "data";
     }
 }
 
@@ -65,7 +65,8 @@ std::string DiagnosisJson(const SectorRow &row)
     const char *word = row.diagnosis == SECTOR_DIAGNOSIS_CODES         ? "codes"
                        : row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE ? "correctable"
                                                                        : "data";
-    return std::string(",\"diagnosis\":\"") + word + "\",\"corrected_bytes\":" + std::to_string(row.correctedBytes);
+    return std::string(",\"diagnosis\":\"") + word + "\",\"corrected_bytes\":" + std::to_string(row.correctedBytes) +
+           (row.ambiguous ? ",\"ambiguous\":true" : "");
 }
 
 std::string PlaceText(const IsoLocation &where)

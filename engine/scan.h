@@ -42,6 +42,9 @@ struct SectorRow {
     // correction changes (at most 2336: twelve bits hold it).
     uint32_t diagnosis : 2;
     uint32_t correctedBytes : 12;
+    // DATA because two corrections reach different sectors that both pass
+    // every check: nothing is corrected, and the row says why.
+    uint32_t ambiguous : 1;
 };
 
 // How many sectors of each kind a scan met, for its summary. Blocks are
@@ -175,8 +178,11 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
                      SectorRow *rows, SectorCounts *counts = nullptr);
 
 // The diagnosis of a sector of the layout's kind: SECTOR_DIAGNOSIS_*, and
-// for CORRECTABLE the bytes the correction changes in *correctedBytes.
-int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes);
+// for CORRECTABLE the bytes the correction changes in *correctedBytes. With
+// ambiguous (may be null), 1 when it is DATA because two corrections reach
+// different sectors that both pass every check, else 0.
+int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes,
+                   int *ambiguous = nullptr);
 
 // Told of each row as the walk finds it, in increasing address order.
 class ScanObserver {

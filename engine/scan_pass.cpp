@@ -163,10 +163,10 @@ uint64_t SectorCounts::Sectors() const
     return form1 + form2EdcCorrect + form2EdcZero + form2EdcWrong + mode1 + mode2Mixed + noSync + otherMode + missing;
 }
 
-int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes)
+int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes, int *ambiguous)
 {
-    return sectorKind == SECTOR_MODE1 ? DiagnoseMode1Sector(sector, address, correctedBytes)
-                                      : DiagnoseForm1Sector(sector, address, correctedBytes);
+    return sectorKind == SECTOR_MODE1 ? DiagnoseMode1SectorAmbiguity(sector, address, correctedBytes, ambiguous)
+                                      : DiagnoseForm1SectorAmbiguity(sector, address, correctedBytes, ambiguous);
 }
 
 
@@ -210,7 +210,7 @@ bool MayHaveDamagedFrame(const uint8_t *sector, uint32_t address, int kind)
 }
 
 void AddRow(SectorRow *rows, int &listed, uint32_t address, unsigned damage, int diagnosis, int corrected,
-            SectorCounts &block)
+            SectorCounts &block, int ambiguous = 0)
 {
     SectorRow &row = rows[listed++];
     row.address = address;
@@ -218,6 +218,7 @@ void AddRow(SectorRow *rows, int &listed, uint32_t address, unsigned damage, int
     row.outcome = WRITE_NONE;
     row.diagnosis = static_cast<uint32_t>(diagnosis) & 0x3;
     row.correctedBytes = static_cast<uint32_t>(corrected) & 0xFFF;
+    row.ambiguous = ambiguous != 0;
     ++block.diagnosed[diagnosis];
 }
 
@@ -246,9 +247,10 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
             } else if (MayHaveDamagedFrame(sector, address, kind) &&
                        RestoreSectorFrame(sector, address, kind, framed, &reasons) != FRAME_NONE) {
                 ++ofKind;
-                int corrected = 0;
-                const int diagnosis = DiagnoseSector(framed, address, kind, &corrected);
-                AddRow(rows, listed, address, reasons | DamageOf(framed, address, kind), diagnosis, corrected, block);
+                int corrected = 0, ambiguous = 0;
+                const int diagnosis = DiagnoseSector(framed, address, kind, &corrected, &ambiguous);
+                AddRow(rows, listed, address, reasons | DamageOf(framed, address, kind), diagnosis, corrected, block,
+                       ambiguous);
             } else if (counts) {
                 CountOtherSector(sector, block);
             }
@@ -271,14 +273,14 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
             continue;
         }
         // Only a listed sector is decoded: clean ones never pay for it.
-        int corrected = 0;
-        const int diagnosis = DiagnoseSector(sector, address, kind, &corrected);
+        int corrected = 0, ambiguous = 0;
+        const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
         if (IsStraySector(damage, diagnosis)) {
             ++block.noSync;
             continue;
         }
         ++ofKind;
-        AddRow(rows, listed, address, damage, diagnosis, corrected, block);
+        AddRow(rows, listed, address, damage, diagnosis, corrected, block, ambiguous);
     }
     block.listed = static_cast<uint64_t>(listed);
     if (counts)

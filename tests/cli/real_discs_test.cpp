@@ -4,6 +4,7 @@
 // and every repair leaves every byte it does not list as it was.
 #include "cli_runner.h"
 #include "image_builder.h"
+#include "twin_sectors.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,43 @@ TEST(CliMixedModeImage, TheDataTrackEndsWithItsFileSystem)
     EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(dataBytes), after.end(),
                            bytes.begin() + static_cast<std::ptrdiff_t>(dataBytes)));
     EXPECT_EQ(RunCli({"scan", disc}).status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A damaged sector between two that both pass every check (the original
+// and a twin built from the code's structure): no correction is chosen.
+// The row says why, and no repair ever writes the twin.
+TEST(CliAmbiguousSector, IsDataAndNeverCorrectedToEitherSector)
+{
+    TempDir dir;
+    TestImage image = TestImage::Clean(60);
+    const twins::Twins t = twins::MakeTwins(image.At(AT), SECTOR_MODE2_FORM1, AT, CD_SUBHEADER_OFFSET,
+                                            CD_FORM1_EDC_OFFSET - 1);
+    ASSERT_NE(t.original, t.other);
+    image.At(AT) = twins::TrustedColumn(t);
+    const std::string path = dir.File("a.bin");
+    image.WriteTo(path);
+
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, 1);
+    ASSERT_EQ(Lines(scan.out).size(), 1u) << scan.out;
+    EXPECT_NE(scan.out.find(" data (ambiguous)\n"), std::string::npos) << scan.out;
+    std::map<std::string, std::string> row;
+    ASSERT_TRUE(ParseJsonObject(Lines(RunCli({"scan", path, "--json"}).out).front(), row));
+    EXPECT_EQ(row["diagnosis"], "data");
+    EXPECT_EQ(row["ambiguous"], "true");
+
+    const CliRun correctOnly = RunCli({"repair", path, "--correct-only"});
+    EXPECT_EQ(correctOnly.status, 0) << correctOnly.err;
+    EXPECT_EQ(ReadFileBytes(path), image.Bytes());
+    const CliRun correct = RunCli({"repair", path, "--correct"});
+    EXPECT_EQ(correct.status, 0) << correct.err;
+    EXPECT_NE(correct.out.find(" regenerated"), std::string::npos) << correct.out;  // sealed as data, never W
+    const Sector now = ReadSectorAt(path, AT);
+    EXPECT_NE(now, t.other);
 }
 
 } // namespace

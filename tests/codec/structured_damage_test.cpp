@@ -6,6 +6,7 @@
 // exactly what Correct does.
 #include "codec_test_util.h"
 #include "damage_classes.h"
+#include "twin_sectors.h"
 
 #include <gtest/gtest.h>
 
@@ -244,74 +245,15 @@ TEST_P(StructuredDamageTest, RandomDamageIsRestoredOrLeftNeverWrong)
 // (over GF(2), bit by bit) so that the EDC does not change. W = O + G then
 // has O's EDC, and its P and Q parity are what the builder gives it.
 
-// Rows of the P column that carry G's data bytes (all in the user data).
-constexpr int kGRows[5] = {2, 7, 11, 16, 20};
-constexpr int kGColumn = 10, kGPlane = 0;
-
-// The five data bytes, not all zero, whose EDC contribution is zero: a
-// nonzero solution of 32 equations (the EDC's bits) in 40 unknowns.
-std::array<uint8_t, 5> EdcNeutralBytes(const SectorKind &kind)
-{
-    // Column u of the system: the EDC of a sector that is zero but for bit
-    // u % 8 of byte u / 8.
-    std::array<uint32_t, 40> columns{};
-    for (int u = 0; u < 40; ++u) {
-        Sector s{};
-        s[damage::PAreaByte(kGRows[u / 8], kGColumn, kGPlane)] = static_cast<uint8_t>(1 << (u % 8));
-        columns[static_cast<size_t>(u)] = ComputeEdc(s.data(), kind.edcFirst, kind.edcLast);
-    }
-    // Gaussian elimination on the columns; the combination of each column
-    // with the earlier ones is kept, so a column that reduces to zero gives
-    // a solution.
-    std::array<std::bitset<40>, 40> made{};
-    std::array<int, 32> pivotOf{};
-    pivotOf.fill(-1);
-    for (int u = 0; u < 40; ++u) {
-        made[static_cast<size_t>(u)].set(static_cast<size_t>(u));
-        uint32_t v = columns[static_cast<size_t>(u)];
-        for (int bit = 31; bit >= 0 && v != 0; --bit) {
-            if (!(v >> bit & 1))
-                continue;
-            const int p = pivotOf[static_cast<size_t>(bit)];
-            if (p < 0) {
-                pivotOf[static_cast<size_t>(bit)] = u;
-                break;
-            }
-            v ^= columns[static_cast<size_t>(p)];
-            made[static_cast<size_t>(u)] ^= made[static_cast<size_t>(p)];
-        }
-        columns[static_cast<size_t>(u)] = v;
-        if (v == 0) {
-            std::array<uint8_t, 5> bytes{};
-            for (int w = 0; w < 40; ++w)
-                if (made[static_cast<size_t>(u)][static_cast<size_t>(w)])
-                    bytes[static_cast<size_t>(w / 8)] ^= static_cast<uint8_t>(1 << (w % 8));
-            return bytes;
-        }
-    }
-    ADD_FAILURE() << "no solution";
-    return {};
-}
-
-struct Twins {
-    Sector original, other;
-    std::vector<int> columnBytes, qParityBytes; // where they differ
-};
+using twins::kGColumn;
+using twins::kGPlane;
+using twins::Twins;
+using twins::TrustedColumn;
 
 Twins MakeTwins(const SectorKind &kind, std::mt19937 &rng)
 {
-    Twins t;
-    t.original = BuiltSector(kind, rng);
-    t.other = t.original;
-    const std::array<uint8_t, 5> g = EdcNeutralBytes(kind);
-    for (int i = 0; i < 5; ++i)
-        t.other[static_cast<size_t>(damage::PAreaByte(kGRows[i], kGColumn, kGPlane))] ^= g[static_cast<size_t>(i)];
-    BuildSector(t.other.data(), kind.kind, static_cast<int>(kAddress));
-    for (int i = 16; i < CD_SECTOR_SIZE; ++i) {
-        if (t.original[static_cast<size_t>(i)] == t.other[static_cast<size_t>(i)])
-            continue;
-        (i < CD_ECC_Q_OFFSET ? t.columnBytes : t.qParityBytes).push_back(i);
-    }
+    const Twins t = twins::MakeTwins(BuiltSector(kind, rng), kind.kind, kAddress, kind.edcFirst, kind.edcLast);
+    EXPECT_NE(t.original, t.other) << "no EDC-neutral column";
     return t;
 }
 
@@ -332,21 +274,6 @@ TEST_P(StructuredDamageTest, TwinSectorPassesEveryCheck)
     for (const int at : t.columnBytes)
         EXPECT_EQ((at - 12) % 86, 2 * kGColumn + kGPlane) << at;
     EXPECT_EQ(t.qParityBytes.size(), 2 * t.columnBytes.size());
-}
-
-// W's column but for its first data byte, with O's Q parity: 6 bytes from
-// O and 15 from W, and its data fails the EDC. The P codeword of the column
-// points at the one byte that would make it W's column; a decoder that
-// trusts that, and then the column that passes, fills the Q parity to fit
-// and reaches W. The Q codewords with one error each in the column lead
-// back to O. Both pass every check: the sector is left, diagnosed DATA and
-// marked ambiguous, never rewritten as W.
-Sector TrustedColumn(const Twins &t)
-{
-    Sector damaged = t.original;
-    for (size_t i = 1; i < t.columnBytes.size(); ++i)
-        damaged[static_cast<size_t>(t.columnBytes[i])] = t.other[static_cast<size_t>(t.columnBytes[i])];
-    return damaged;
 }
 
 TEST_P(StructuredDamageTest, TwinBehindATrustedColumnIsNeverWritten)
