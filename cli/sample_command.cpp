@@ -1,18 +1,92 @@
 // `sample FILE [--seed N] [--sectors N] [--iso] [--cue]`: writes a sample
 // image, with --iso one that holds an ISO 9660 file system, with --cue a cue
-// sheet beside it.
+// sheet beside it. Each file is new (never over an existing one), flushed,
+// and taken back whole on any failure or a stop request.
 #include "commands.h"
 #include "diagnostics.h"
+#include "file_errors.h"
 #include "platform.h"
-#include "sample_image.h"
-#include "sample_iso.h"
+#include "samples.h"
+
+#include "codec.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace {
 
 // The ISO sample is built in memory first: a few megabytes at most.
 const unsigned long long SAMPLE_ISO_MAX_SECTORS = 10000;
+
+const char TEXT_WRITE_FAILED[] = "Error writing file (is the disk full?); nothing was left behind.";
+const char TEXT_INTERRUPTED[] = "interrupted; the partial file was deleted.";
+
+// Creates path, lets write fill it (false: failed, or stopped), flushes and
+// closes it; on any failure removes it and sets error to the cause.
+bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)> &write, std::string &error)
+{
+    OpenFailure why = OPEN_OK;
+    const ImageHandle out = CreateNewFile(path.c_str(), INVALID_IMAGE_HANDLE, &why);
+    if (out == INVALID_IMAGE_HANDLE) {
+        error = CreateFailureText(why);
+        return false;
+    }
+    if (!write(out) || SyncImageFile(out) != 0) {
+        DiscardNewFile(out, path.c_str());
+        if (error.empty())
+            error = TEXT_WRITE_FAILED;
+        return false;
+    }
+    if (CloseImageFile(out) != 0) {
+        std::remove(path.c_str());
+        error = TEXT_WRITE_FAILED;
+        return false;
+    }
+    return true;
+}
+
+// sectors raw sectors, sector i made by make(i, buffer), asking before each
+// whether the user asked to stop.
+bool WriteSectors(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
+                  std::string &error)
+{
+    return WriteNewFile(path, [&](ImageHandle out) {
+        for (uint32_t i = 0; i < sectors; ++i) {
+            if (StopRequested()) {
+                error = TEXT_INTERRUPTED;
+                return false;
+            }
+            uint8_t sector[CD_SECTOR_SIZE];
+            make(i, sector);
+            if (WriteImageFile(out, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
+                return false;
+        }
+        return true;
+    }, error);
+}
+
+bool WriteSample(const std::string &path, bool iso, uint64_t seed, uint32_t sectors, SampleSummary &summary,
+                 std::string &error)
+{
+    if (iso) {
+        const std::vector<uint8_t> image = MakeSampleIsoImage(seed, sectors, summary);
+        return WriteSectors(path, sectors, [&](uint32_t i, uint8_t *sector) {
+            std::memcpy(sector, image.data() + size_t(i) * CD_SECTOR_SIZE, CD_SECTOR_SIZE);
+        }, error);
+    }
+    SampleImage image(seed, sectors);
+    summary = image.Summary();
+    return WriteSectors(path, sectors, [&](uint32_t i, uint8_t *sector) { image.Next(i, sector); }, error);
+}
+
+bool WriteCueSheet(const std::string &cuePath, const std::string &imagePath, std::string &error)
+{
+    const std::string text = SampleCueSheet(imagePath);
+    return WriteNewFile(cuePath, [&](ImageHandle out) {
+        return WriteImageFile(out, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    }, error);
+}
 
 } // namespace
 
@@ -33,14 +107,12 @@ int SampleCommand(const Arguments &args)
     if (args.Has("--cue") && cuePath == path)
         return UsageError("--cue needs an image name other than the cue sheet's");
     SampleSummary summary;
-    const uint32_t count = static_cast<uint32_t>(sectors);
     std::string error;
-    if (!(iso ? WriteSampleIsoImage(path, seed, count, summary, error, StopRequested)
-              : WriteSampleImage(path, seed, count, summary, error, StopRequested))) {
+    if (!WriteSample(path, iso, seed, static_cast<uint32_t>(sectors), summary, error)) {
         PrintNote(path, error);
         return EXIT_ERROR;
     }
-    if (args.Has("--cue") && !WriteSampleCueSheet(cuePath, path, error)) {
+    if (args.Has("--cue") && !WriteCueSheet(cuePath, path, error)) {
         // The image alone is not what was asked for: take it back.
         std::remove(path.c_str());
         PrintNote(cuePath, error);

@@ -4,7 +4,7 @@
 #include "iso9660.h"
 
 #include "codec.h"
-#include "sample_iso.h"
+#include "samples.h"
 
 #include <gtest/gtest.h>
 

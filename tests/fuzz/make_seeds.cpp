@@ -5,7 +5,7 @@
 #include "channel.h"
 #include "codec.h"
 #include "image_builder.h"
-#include "sample_iso.h"
+#include "samples.h"
 
 #include <cstdio>
 #include <string>

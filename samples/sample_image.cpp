@@ -1,11 +1,7 @@
-#include "sample_image.h"
+#include "samples.h"
 
 #include "codec.h"
-#include "engine.h"
-#include "file_errors.h"
-#include "sample_iso.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -71,10 +67,9 @@ uint32_t Pick(const std::vector<Kind> &kinds, std::vector<bool> &used, Kind kind
 
 } // namespace
 
-bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
-                      std::string &error, const std::function<bool()> &stop)
+SampleImage::SampleImage(uint64_t seed, uint32_t sectors) : random_{seed}, kinds_(sectors, FORM1), damage_(sectors, -1)
 {
-    Random random{seed};
+    Random &random = random_;
     // The layout: the first 22 sectors Form 1 (a disc's system area), then
     // runs of each kind, starting with at least 13 more Form 1 sectors so
     // that the damage below always has its places.
@@ -91,83 +86,27 @@ bool WriteSampleImage(const std::string &path, uint64_t seed, uint32_t sectors, 
     kinds[22 + 42] = MISMATCHED;
 
     // Which sector gets which damage (index 0 = address 150).
-    std::vector<int> damage(sectors, -1);
     std::vector<bool> used(sectors, false);
     const uint32_t last = sectors - 1;
     for (int d = 0; d < DAMAGE_KINDS * 2; ++d)
-        damage[Pick(kinds, used, FORM1, 22, last, random)] = d % DAMAGE_KINDS;
+        damage_[Pick(kinds, used, FORM1, 22, last, random)] = static_cast<int8_t>(d % DAMAGE_KINDS);
     const uint32_t ignoredAt[] = {
         Pick(kinds, used, FORM1, 0, 21, random), Pick(kinds, used, FORM2, 22, last, random),
         Pick(kinds, used, MODE1, 22, last, random), Pick(kinds, used, MISMATCHED, 22, last, random)};
     for (uint32_t i : ignoredAt)
-        damage[i] = ECC_P;
-    summary.listed = DAMAGE_KINDS * 2;
-    summary.ignored = sizeof ignoredAt / sizeof ignoredAt[0];
-
-    return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
-        const uint32_t address = 150 + i;
-        MakeSector(sector, kinds[i], address, random);
-        if (damage[i] >= 0)
-            PlantDamage(sector, damage[i], address, random);
-    }, error, stop);
+        damage_[i] = ECC_P;
+    summary_.listed = DAMAGE_KINDS * 2;
+    summary_.ignored = sizeof ignoredAt / sizeof ignoredAt[0];
+    for (uint32_t i = 0; i < sectors; ++i)
+        kinds_[i] = static_cast<uint8_t>(kinds[i]);
 }
 
-namespace {
-
-// Creates path (never over an existing file), lets write fill it, flushes
-// and closes it; on any failure removes it and sets error to the cause.
-bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)> &write, std::string &error)
+void SampleImage::Next(uint32_t i, uint8_t *sector)
 {
-    OpenFailure why = OPEN_OK;
-    const ImageHandle out = CreateNewFile(path.c_str(), INVALID_IMAGE_HANDLE, &why);
-    if (out == INVALID_IMAGE_HANDLE) {
-        error = CreateFailureText(why);
-        return false;
-    }
-    if (!write(out) || SyncImageFile(out) != 0) {
-        DiscardNewFile(out, path.c_str());
-        error = "Error writing file (is the disk full?); nothing was left behind.";
-        return false;
-    }
-    if (CloseImageFile(out) != 0) {
-        std::remove(path.c_str());
-        error = "Error writing file (is the disk full?); nothing was left behind.";
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool WriteNewImage(const std::string &path, uint32_t sectors, const std::function<void(uint32_t, uint8_t *)> &make,
-                   std::string &error, const std::function<bool()> &stop)
-{
-    bool stopped = false;
-    const bool written = WriteNewFile(path, [&](ImageHandle out) {
-        for (uint32_t i = 0; i < sectors; ++i) {
-            if (stop && stop()) {
-                stopped = true;
-                return false;
-            }
-            uint8_t sector[CD_SECTOR_SIZE];
-            make(i, sector);
-            if (WriteImageFile(out, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
-                return false;
-        }
-        return true;
-    }, error);
-    if (stopped)
-        error = "interrupted; the partial file was deleted.";
-    return written;
-}
-
-bool WriteSampleIsoImage(const std::string &path, uint64_t seed, uint32_t sectors, SampleSummary &summary,
-                         std::string &error, const std::function<bool()> &stop)
-{
-    const std::vector<uint8_t> image = MakeSampleIsoImage(seed, sectors, summary);
-    return WriteNewImage(path, sectors, [&](uint32_t i, uint8_t *sector) {
-        std::memcpy(sector, image.data() + size_t(i) * CD_SECTOR_SIZE, CD_SECTOR_SIZE);
-    }, error, stop);
+    const uint32_t address = 150 + i;
+    MakeSector(sector, static_cast<Kind>(kinds_[i]), address, random_);
+    if (damage_[i] >= 0)
+        PlantDamage(sector, damage_[i], address, random_);
 }
 
 std::string CueSheetPathFor(const std::string &imagePath)
@@ -178,12 +117,9 @@ std::string CueSheetPathFor(const std::string &imagePath)
     return (hasExtension ? imagePath.substr(0, dot) : imagePath) + ".cue";
 }
 
-bool WriteSampleCueSheet(const std::string &cuePath, const std::string &imagePath, std::string &error)
+std::string SampleCueSheet(const std::string &imagePath)
 {
     const size_t slash = imagePath.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
-    const std::string text = "FILE \"" + name + "\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
-    return WriteNewFile(cuePath, [&](ImageHandle out) {
-        return WriteImageFile(out, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
-    }, error);
+    return "FILE \"" + name + "\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
 }
