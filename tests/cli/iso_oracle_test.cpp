@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -398,18 +399,20 @@ TEST_F(JolietOracle, ScanNamesDamageInTheJolietAndRockRidgeAreas)
         EXPECT_EQ(lines[i], std::to_string(a) + " " + msf + " edc codes " + expected[i].second);
     }
 
+    // The areas and their files, whatever order xorriso laid the files in
+    // (it differs from run to run).
     const CliRun json = RunCli({"scan", "--json", bin});
-    std::map<std::string, std::string> areas;
+    std::map<std::string, std::set<std::string>> areas;
     for (const std::string &line : Lines(json.out)) {
         std::map<std::string, std::string> f;
         ASSERT_TRUE(ParseJsonObject(line, f)) << line;
         if (f.count("area"))
-            areas[f["area"]] += f["file"] + ";";
+            areas[f["area"]].insert(f["file"]);
     }
-    EXPECT_EQ(areas, (std::map<std::string, std::string>{{"rock ridge", "null;"},
-                                                         {"joliet directory", "/Sub Dir;"},
-                                                         {"joliet path table", "null;"},
-                                                         {"file", "/README.TXT;/hidden.bin;"}}));
+    EXPECT_EQ(areas, (std::map<std::string, std::set<std::string>>{{"rock ridge", {"null"}},
+                                                                   {"joliet directory", {"/Sub Dir"}},
+                                                                   {"joliet path table", {"null"}},
+                                                                   {"file", {"/README.TXT", "/hidden.bin"}}}));
 }
 
 } // namespace

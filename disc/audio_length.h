@@ -1,8 +1,8 @@
 // The audio files a cue sheet names (FILE ... WAVE, AIFF, FLAC): their
 // length in sectors, read from their own headers, since their size in
 // bytes says nothing of it. A pure function of the bytes read handed in.
-#ifndef DRAVONIS_CLI_AUDIO_LENGTH_H
-#define DRAVONIS_CLI_AUDIO_LENGTH_H
+#ifndef DRAVONIS_DISC_AUDIO_LENGTH_H
+#define DRAVONIS_DISC_AUDIO_LENGTH_H
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // Cue sheets: their text read into files, tracks, indexes and gaps
 // (ParseCueText, no file system), and the refusals a sheet can earn. The
 // disc layout built from a parsed sheet is track_layout.h's.
-#ifndef DRAVONIS_CLI_CUE_SHEET_H
-#define DRAVONIS_CLI_CUE_SHEET_H
+#ifndef DRAVONIS_DISC_CUE_SHEET_H
+#define DRAVONIS_DISC_CUE_SHEET_H
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // image or of a cue sheet can be wrong (a later track's file given alone, a
 // sheet from another pressing), and a repair at wrong addresses would
 // rewrite every header of a good image.
-#ifndef DRAVONIS_CLI_HEADER_BASE_H
-#define DRAVONIS_CLI_HEADER_BASE_H
+#ifndef DRAVONIS_DISC_HEADER_BASE_H
+#define DRAVONIS_DISC_HEADER_BASE_H
 
 #include <cstddef>
 #include <cstdint>

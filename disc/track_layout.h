@@ -2,8 +2,8 @@
 // that file's first sector and the range of addresses the track covers.
 // LayOutTracks is a pure function of a parsed cue sheet and its files'
 // lengths; ReadCueLayout does the whole job for a cue sheet on disk.
-#ifndef DRAVONIS_CLI_TRACK_LAYOUT_H
-#define DRAVONIS_CLI_TRACK_LAYOUT_H
+#ifndef DRAVONIS_DISC_TRACK_LAYOUT_H
+#define DRAVONIS_DISC_TRACK_LAYOUT_H
 
 #include "cue_sheet.h"
 

@@ -1,8 +1,8 @@
 // What reading a cue sheet needs from the file system, one implementation
 // per platform (cue_files_posix.cpp, cue_files_win32.cpp): nothing here
 // ever blocks on a FIFO or a device.
-#ifndef DRAVONIS_CLI_CUE_FILES_H
-#define DRAVONIS_CLI_CUE_FILES_H
+#ifndef DRAVONIS_DISC_CUE_FILES_H
+#define DRAVONIS_DISC_CUE_FILES_H
 
 #include <cstdint>
 #include <string>
