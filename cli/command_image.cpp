@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "diagnostics.h"
-#include "file_errors.h"
+#include "words.h"
 #include "platform.h"
 
 #include <algorithm>

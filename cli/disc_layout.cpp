@@ -3,7 +3,7 @@
 #include "commands.h"
 #include "cue_sheet.h"
 #include "diagnostics.h"
-#include "file_errors.h"
+#include "words.h"
 #include "foreign_image.h"
 #include "output.h"
 

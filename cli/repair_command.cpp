@@ -12,6 +12,7 @@
 #include "disc_pass.h"
 #include "output.h"
 #include "platform.h"
+#include "words.h"
 
 #include <map>
 #include <set>
@@ -173,13 +174,14 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
                                                           : REWRITE_REGENERATE});
     }
     const CommandImage &image = *disc.files[file];
-    FileFailure failure;
-    if (WriteBackup(image.Handle(), image.Path(), first, writes, backupPath, StopRequested, failure))
+    BackupFailure failure;
+    if (WriteBackup(image.Handle(), first, writes, backupPath, StopRequested, failure))
         return true;
-    if (failure.stopped)
+    if (failure.problem == BackupProblem::STOPPED)
         PrintNote(shown, "interrupted while writing the backup; the backup was deleted and nothing was written");
     else
-        PrintNote(failure.path, failure.text + " Nothing was written to the image.");
+        PrintNote(failure.aboutImage ? image.Path() : backupPath,
+                  BackupFailureText(failure, true) + " Nothing was written to the image.");
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "disc_layout.h"
 #include "output.h"
 #include "platform.h"
+#include "words.h"
 
 namespace {
 
@@ -51,23 +52,23 @@ int RestoreCommand(const Arguments &args)
         return holders == 1 ? offset : -1;
     };
     RestoreReport report;
-    FileFailure failure;
+    BackupFailure failure;
     bool printed = true;
     const RestoreSteps steps{StopRequested, [&](uint32_t address) {
                                  printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored");
                                  return printed;
                              }};
-    bool ok = RestoreBackup(image.Handle(), image.Path(), offsetOf, args.positional[1], args.Has("--force"), steps,
-                            report, failure);
+    const std::string &backup = args.positional[1];
+    bool ok = RestoreBackup(image.Handle(), offsetOf, backup, args.Has("--force"), steps, report, failure);
     if (report.oldFormat)
-        PrintNote(args.positional[1], "This backup is of the first format, without checksums: neither it nor the "
+        PrintNote(backup, "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.");
     printed = FlushOutput() && printed;
     ok = image.Finish(!report.restored.empty()) && ok;
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
-    if (!failure.text.empty())
-        PrintNote(failure.path, failure.text);
+    if (failure.problem != BackupProblem::NONE)
+        PrintNote(failure.aboutImage ? image.Path() : backup, BackupFailureText(failure, false));
     if (report.stopped && report.restored.empty() && printed)
         PrintNote(shown, "interrupted; nothing was restored");
     else if (report.stopped)

@@ -4,7 +4,7 @@
 // and taken back whole on any failure or a stop request.
 #include "commands.h"
 #include "diagnostics.h"
-#include "file_errors.h"
+#include "words.h"
 #include "platform.h"
 #include "samples.h"
 

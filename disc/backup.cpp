@@ -1,7 +1,6 @@
 #include "backup.h"
 
 #include "codec.h"
-#include "file_errors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,21 +17,6 @@ enum {
     RECORD_SECTOR_V1 = 4,
     RECORD_SECTOR = 8
 };
-
-const char TEXT_BACKUP_EXISTS[] = "The backup file already exists; it is never overwritten.";
-const char TEXT_BACKUP_FOLDER[] = "The backup path is a folder; name a new file.";
-const char TEXT_BACKUP_WRITE[] = "Error writing the backup file.";
-const char TEXT_BACKUP_READ[] = "Error reading the backup file; nothing was restored.";
-const char TEXT_NOT_BACKUP[] = "This isn't a Dravonis backup file.";
-const char TEXT_BACKUP_DAMAGED[] = "The backup file is truncated or damaged; nothing was restored.";
-const char TEXT_BACKUP_CHECKSUM[] = "The backup file is damaged (a checksum does not match); nothing was restored.";
-const char TEXT_OTHER_IMAGE[] = "The backup was made from an image of another size; nothing was restored.";
-const char TEXT_PARTLY_RESTORED[] = "Error writing file; the image is only partly restored.";
-const char TEXT_NOTHING_RESTORED[] = "Error writing file; nothing was restored.";
-const char TEXT_BACKUP_READ_PARTLY[] = "Error reading the backup file; the image is only partly restored.";
-// Not shown: how the walks over a backup say that they were told to stop.
-const char TEXT_STOPPED[] = "stopped";
-const char TEXT_BACKUP_IS_IMAGE[] = "The backup is the image itself; nothing was restored.";
 
 void PutLe(uint8_t *at, uint64_t value, int bytes)
 {
@@ -86,61 +70,67 @@ struct Record {
     const uint8_t *original;
 };
 
+BackupFailure Problem(BackupProblem problem, uint64_t address = 0)
+{
+    BackupFailure failure;
+    failure.problem = problem;
+    failure.address = address;
+    return failure;
+}
+
 // Reads an open backup file from start to end, checking every record
 // against an image of imageSize bytes and handing each to visit, which
-// returns an empty text to go on. An empty result means the whole file is
-// sound (and every visit agreed).
-std::string ReadBackup(ImageHandle in, int64_t imageSize, const std::function<int64_t(uint32_t)> &offsetOf,
-                       bool &oldFormat, const std::function<std::string(const Record &)> &visit)
+// returns NONE to go on. NONE as the result means the whole file is sound
+// (and every visit agreed).
+BackupFailure ReadBackup(ImageHandle in, int64_t imageSize, const std::function<int64_t(uint32_t)> &offsetOf,
+                         bool &oldFormat, const std::function<BackupFailure(const Record &)> &visit)
 {
     uint8_t header[HEADER_SIZE];
     const int64_t fileSize = ImageFileSize(in);
     if (SeekImageFile(in, 0) != 0 || fileSize < 0)
-        return TEXT_BACKUP_READ;
+        return Problem(BackupProblem::BACKUP_READ);
     const int n = ReadImageFile(in, header, HEADER_SIZE);
     if (n < 0)
-        return TEXT_BACKUP_READ;
+        return Problem(BackupProblem::BACKUP_READ);
     oldFormat = n == HEADER_SIZE && std::memcmp(header, MAGIC_V1, 8) == 0;
     if (n != HEADER_SIZE || (!oldFormat && std::memcmp(header, MAGIC_V2, 8) != 0) ||
         (oldFormat && GetLe(header + 20, 4) != 0))
-        return TEXT_NOT_BACKUP;
+        return Problem(BackupProblem::NOT_BACKUP);
     if (!oldFormat && GetLe(header + 20, 4) != Crc32(header, 20))
-        return TEXT_BACKUP_CHECKSUM;
+        return Problem(BackupProblem::CHECKSUM);
     if (static_cast<int64_t>(GetLe(header + 8, 8)) != imageSize)
-        return TEXT_OTHER_IMAGE;
+        return Problem(BackupProblem::OTHER_SIZE);
     const uint64_t count = GetLe(header + 16, 4);
     const int recordSize = oldFormat ? RECORD_SIZE_V1 : RECORD_SIZE;
     // The size must be what the header says before a record is read: a
     // damaged count never leads far into a file.
     if (static_cast<uint64_t>(fileSize) != HEADER_SIZE + count * static_cast<uint64_t>(recordSize))
-        return TEXT_BACKUP_DAMAGED;
+        return Problem(BackupProblem::DAMAGED);
     uint64_t previous = 0;
     uint8_t record[RECORD_SIZE];
     for (uint64_t i = 0; i < count; ++i) {
         const int got = ReadImageFile(in, record, recordSize);
         if (got < 0)
-            return TEXT_BACKUP_READ;
+            return Problem(BackupProblem::BACKUP_READ);
         if (got != recordSize)
-            return TEXT_BACKUP_DAMAGED;
+            return Problem(BackupProblem::DAMAGED);
         if (!oldFormat && GetLe(record + RECORD_SIZE - 4, 4) != Crc32(record, RECORD_SIZE - 4))
-            return TEXT_BACKUP_CHECKSUM;
+            return Problem(BackupProblem::CHECKSUM);
         const uint64_t address = GetLe(record, 4);
         if (address < 150 || address <= previous)
-            return TEXT_BACKUP_DAMAGED;
+            return Problem(BackupProblem::DAMAGED);
         const int64_t offset = offsetOf(static_cast<uint32_t>(address));
         if (offset < 0 || offset + CD_SECTOR_SIZE > imageSize)
-            return "The backup file is truncated or damaged, or of another image: its sector " +
-                   std::to_string(address) +
-                   " lies in no examined track of this image (or in more than one); nothing was restored.";
+            return Problem(BackupProblem::OUTSIDE_TRACKS, address);
         previous = address;
         const Record r{static_cast<uint32_t>(address), offset,
                        oldFormat ? 0 : static_cast<uint32_t>(GetLe(record + 4, 4)),
                        record + (oldFormat ? RECORD_SECTOR_V1 : RECORD_SECTOR)};
-        std::string problem = visit(r);
-        if (!problem.empty())
+        const BackupFailure problem = visit(r);
+        if (problem.problem != BackupProblem::NONE)
             return problem;
     }
-    return "";
+    return {};
 }
 
 } // namespace
@@ -154,21 +144,20 @@ uint32_t Crc32(const uint8_t *bytes, size_t count)
     return crc ^ 0xFFFFFFFFu;
 }
 
-bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
-                 const std::vector<PlannedWrite> &writes, const std::string &backupPath,
-                 const std::function<bool()> &stopRequested, FileFailure &failure)
+bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector<PlannedWrite> &writes,
+                 const std::string &backupPath, const std::function<bool()> &stopRequested, BackupFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
     if (size < 0) {
-        failure = {imagePath, "Error reading file."};
+        failure = Problem(BackupProblem::IMAGE_SIZE);
+        failure.aboutImage = true;
         return false;
     }
     OpenFailure why = OPEN_OK;
     const ImageHandle out = CreateNewFile(backupPath.c_str(), image, &why);
     if (out == INVALID_IMAGE_HANDLE) {
-        failure = {backupPath, why == OPEN_EXISTS   ? TEXT_BACKUP_EXISTS
-                               : why == OPEN_FOLDER ? TEXT_BACKUP_FOLDER
-                                                    : CreateFailureText(why)};
+        failure = Problem(BackupProblem::CREATE_FAILED);
+        failure.open = why;
         return false;
     }
     uint8_t header[HEADER_SIZE] = {};
@@ -182,7 +171,7 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
         // and a backup of a repair that will not run is no use to anyone.
         if (stopRequested()) {
             DiscardNewFile(out, backupPath.c_str());
-            failure = {backupPath, "", true};
+            failure = Problem(BackupProblem::STOPPED);
             return false;
         }
         const uint32_t address = writes[i].address;
@@ -190,7 +179,8 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
         uint8_t *original = record + RECORD_SECTOR;
         if (address < fileFirstAddress || !ReadSector(image, fileFirstAddress, address, original)) {
             DiscardNewFile(out, backupPath.c_str());
-            failure = {imagePath, ReadErrorText(address)};
+            failure = Problem(BackupProblem::IMAGE_READ, address);
+            failure.aboutImage = true;
             return false;
         }
         // What the repair will write there, as the engine's rewrite makes
@@ -207,99 +197,94 @@ bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileF
     }
     if (!written || SyncImageFile(out) != 0) {
         DiscardNewFile(out, backupPath.c_str());
-        failure = {backupPath, TEXT_BACKUP_WRITE};
+        failure = Problem(BackupProblem::BACKUP_WRITE);
         return false;
     }
     // The name too must survive a power cut, or the backup is lost with it.
     if (CloseImageFile(out) != 0 || SyncFolderOf(backupPath.c_str()) != 0) {
         std::remove(backupPath.c_str());
-        failure = {backupPath, TEXT_BACKUP_WRITE};
+        failure = Problem(BackupProblem::BACKUP_WRITE);
         return false;
     }
     return true;
 }
 
-bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::function<int64_t(uint32_t)> &offsetOf,
-                   const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
-                   FileFailure &failure)
+bool RestoreBackup(ImageHandle image, const std::function<int64_t(uint32_t)> &offsetOf, const std::string &backupPath,
+                   bool force, const RestoreSteps &steps, RestoreReport &report, BackupFailure &failure)
 {
     const int64_t size = ImageFileSize(image);
     if (size < 0) {
-        failure = {imagePath, "Error reading file."};
+        failure = Problem(BackupProblem::IMAGE_SIZE);
+        failure.aboutImage = true;
         return false;
     }
     FileIdentity imageIdentity, backupIdentity;
     if (ImageFileIdentity(image, &imageIdentity) == 0 && PathFileIdentity(backupPath.c_str(), &backupIdentity) == 0 &&
         imageIdentity == backupIdentity) {
-        failure = {backupPath, TEXT_BACKUP_IS_IMAGE};
+        failure = Problem(BackupProblem::IS_IMAGE);
         return false;
     }
     OpenFailure why = OPEN_OK;
     const ImageHandle in = OpenExistingFile(backupPath.c_str(), FILE_READ_SHARED, &why);
     if (in == INVALID_IMAGE_HANDLE) {
-        failure = {backupPath, OpenFailureText(why, FILE_READ_SHARED)};
+        failure = Problem(BackupProblem::OPEN_FAILED);
+        failure.open = why;
         return false;
     }
     // First the whole file is checked, and the image against it; then it is
     // read again to write: a damaged backup, or one of another image, never
     // gets half-way into the image.
-    bool aboutImage = false;  // the problem is the image's, not the backup's
-    std::string problem = ReadBackup(in, size, offsetOf, report.oldFormat, [&](const Record &r) -> std::string {
+    BackupFailure problem = ReadBackup(in, size, offsetOf, report.oldFormat, [&](const Record &r) {
         ++report.records;
         if (steps.stopRequested())
-            return TEXT_STOPPED;
+            return Problem(BackupProblem::STOPPED);
         if (force || report.oldFormat)
-            return "";
-        aboutImage = true;
+            return BackupFailure{};
         uint8_t now[CD_SECTOR_SIZE];
+        BackupFailure found = Problem(BackupProblem::IMAGE_READ, r.address);
+        found.aboutImage = true;
         if (!ReadSectorAt(image, r.offset, now))
-            return ReadErrorText(r.address) + " Nothing was restored.";
+            return found;
         // Rewritten by the repair, or never reached by it: either way the
         // backup's bytes are what belongs there.
-        if (Crc32(now, CD_SECTOR_SIZE) == r.rewrittenCrc || std::memcmp(now, r.original, CD_SECTOR_SIZE) == 0) {
-            aboutImage = false;
-            return "";
-        }
-        return "Sector " + std::to_string(r.address) +
-               " no longer holds what the repair wrote (another image, or changed since); nothing was restored."
-               " --force restores anyway.";
+        if (Crc32(now, CD_SECTOR_SIZE) == r.rewrittenCrc || std::memcmp(now, r.original, CD_SECTOR_SIZE) == 0)
+            return BackupFailure{};
+        found.problem = BackupProblem::CHANGED;
+        return found;
     });
-    if (problem == TEXT_STOPPED) {
+    if (problem.problem != BackupProblem::NONE) {
         CloseImageFile(in);
-        report.stopped = true;
-        return false;
-    }
-    if (!problem.empty()) {
-        CloseImageFile(in);
-        failure = {aboutImage ? imagePath : backupPath, problem};
+        report.stopped = problem.problem == BackupProblem::STOPPED;
+        if (!report.stopped)
+            failure = problem;
         return false;
     }
     // Each sector goes back through the guarded write: a torn write puts
     // the bytes it met back, so that a second restore still recognises
     // every sector and finishes the job.
-    bool wrote = true;
-    problem = ReadBackup(in, size, offsetOf, report.oldFormat, [&](const Record &r) -> std::string {
+    problem = ReadBackup(in, size, offsetOf, report.oldFormat, [&](const Record &r) {
         if (steps.stopRequested())
-            return TEXT_STOPPED;
+            return Problem(BackupProblem::STOPPED);
         uint8_t now[CD_SECTOR_SIZE];
-        wrote = ReadSectorAt(image, r.offset, now) && WriteSectorInPlace(image, r.offset, r.original, now);
-        if (!wrote)
-            return TEXT_PARTLY_RESTORED;
+        if (!ReadSectorAt(image, r.offset, now) || !WriteSectorInPlace(image, r.offset, r.original, now)) {
+            BackupFailure torn = Problem(BackupProblem::IMAGE_WRITE, r.address);
+            torn.aboutImage = true;
+            return torn;
+        }
         report.restored.push_back(r.address);
-        return steps.onRestored(r.address) ? "" : TEXT_STOPPED;
+        return steps.onRestored(r.address) ? BackupFailure{} : Problem(BackupProblem::STOPPED);
     });
     CloseImageFile(in);
-    if (problem == TEXT_STOPPED) {
+    if (problem.problem == BackupProblem::STOPPED) {
         report.stopped = true;
-        problem.clear();
+        return false;
     }
-    if (!problem.empty()) {
+    if (problem.problem != BackupProblem::NONE) {
         // Whatever stopped it, some sectors may be back.
-        const bool some = !report.restored.empty();
-        if (!wrote)
-            failure = {imagePath, some ? TEXT_PARTLY_RESTORED : TEXT_NOTHING_RESTORED};
-        else
-            failure = {backupPath, some ? TEXT_BACKUP_READ_PARTLY : TEXT_BACKUP_READ};
+        failure = problem;
+        failure.someRestored = !report.restored.empty();
+        if (failure.problem != BackupProblem::IMAGE_WRITE && failure.problem != BackupProblem::BACKUP_READ)
+            failure.problem = BackupProblem::BACKUP_READ;  // the backup changed under the restore
         return false;
     }
     return !report.stopped;

@@ -16,8 +16,8 @@
 //
 // Backups of the first format ("DRAVBAK1": bytes 20..23 zero, records of
 // 2356 bytes without the two CRCs) are still restored, without the checks.
-#ifndef DRAVONIS_CLI_BACKUP_H
-#define DRAVONIS_CLI_BACKUP_H
+#ifndef DRAVONIS_DISC_BACKUP_H
+#define DRAVONIS_DISC_BACKUP_H
 
 #include "scan.h"
 
@@ -27,12 +27,33 @@
 #include <string>
 #include <vector>
 
-// Why a backup or restore stopped: the file concerned and the text to show;
-// or, with stopped, a stop request answered (no text).
-struct FileFailure {
-    std::string path;
-    std::string text;
-    bool stopped = false;
+// Why a backup or a restore did not finish, as a value: the words are the
+// front end's (words.h).
+enum class BackupProblem {
+    NONE,
+    STOPPED,         // a stop request answered
+    IMAGE_SIZE,      // the image's size could not be read
+    CREATE_FAILED,   // the backup file could not be created (open says why)
+    IMAGE_READ,      // the image's sector of address could not be read
+    BACKUP_WRITE,    // writing or flushing the backup failed (it was deleted)
+    IS_IMAGE,        // restore: the backup is the image itself
+    OPEN_FAILED,     // restore: the backup could not be opened (open says why)
+    BACKUP_READ,     // restore: reading the backup failed
+    NOT_BACKUP,      // no Dravonis backup
+    CHECKSUM,        // a checksum does not match
+    OTHER_SIZE,      // made from an image of another size
+    DAMAGED,         // truncated, or records out of order
+    OUTSIDE_TRACKS,  // the sector of address lies in no examined track of the image (or in several)
+    CHANGED,         // the sector of address no longer holds what the repair wrote
+    IMAGE_WRITE      // restore: writing the image failed (the sector keeps its bytes)
+};
+
+struct BackupFailure {
+    BackupProblem problem = BackupProblem::NONE;
+    OpenFailure open = OPEN_OK;  // CREATE_FAILED, OPEN_FAILED
+    uint64_t address = 0;        // IMAGE_READ, OUTSIDE_TRACKS, CHANGED, IMAGE_WRITE
+    bool aboutImage = false;     // the file concerned is the image, not the backup
+    bool someRestored = false;   // restore: sectors were written back before it
 };
 
 // CRC-32 of IEEE 802.3 (reflected 0xEDB88320, initial and final XOR
@@ -53,11 +74,10 @@ struct PlannedWrite {
 // from the open image and writes them to a new backup file, flushed to the
 // disk (its folder too, for its name), with the image's permission bits at
 // most. Refuses an existing backupPath. stopRequested is asked between
-// records: true ends it (failure.stopped). On failure no backup file is
-// left behind.
-bool WriteBackup(ImageHandle image, const std::string &imagePath, uint32_t fileFirstAddress,
-                 const std::vector<PlannedWrite> &writes, const std::string &backupPath,
-                 const std::function<bool()> &stopRequested, FileFailure &failure);
+// records: true ends it (STOPPED). On failure no backup file is left
+// behind.
+bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector<PlannedWrite> &writes,
+                 const std::string &backupPath, const std::function<bool()> &stopRequested, BackupFailure &failure);
 
 // What a restore asks and tells as it goes.
 struct RestoreSteps {
@@ -81,10 +101,9 @@ struct RestoreReport {
 // repair, or -1 when it lies in no examined track or in several (the
 // backup is refused then). A backup that is the
 // image itself is refused. False when it did not restore every record: a
-// stop (report.stopped, no failure text) or failure says why; the sectors
+// stop (report.stopped, no failure) or failure says why; the sectors
 // written back before that are in report.restored.
-bool RestoreBackup(ImageHandle image, const std::string &imagePath, const std::function<int64_t(uint32_t)> &offsetOf,
-                   const std::string &backupPath, bool force, const RestoreSteps &steps, RestoreReport &report,
-                   FileFailure &failure);
+bool RestoreBackup(ImageHandle image, const std::function<int64_t(uint32_t)> &offsetOf, const std::string &backupPath,
+                   bool force, const RestoreSteps &steps, RestoreReport &report, BackupFailure &failure);
 
 #endif

@@ -1,0 +1,29 @@
+// The words users read for what the disc library and the engine's file
+// layer report as values: the reason a file could not be opened, created or
+// read, why a backup or a restore did not finish. The command line prints
+// them; any other front end over the same libraries can say the same.
+#ifndef DRAVONIS_WORDS_H
+#define DRAVONIS_WORDS_H
+
+#include "backup.h"
+#include "image_file.h"
+
+#include <cstdint>
+#include <string>
+
+// "Error opening file: no such file." and the like; where the file may be
+// read but access is for writing, the text says the command needs it.
+std::string OpenFailureText(OpenFailure failure, FileAccess access);
+
+// "Error creating file: ..." for a file that CreateNewFile refused.
+std::string CreateFailureText(OpenFailure failure);
+
+// "Error reading file at sector N."
+std::string ReadErrorText(uint64_t address);
+
+// "The backup file already exists; it is never overwritten.", "Sector 181
+// no longer holds what the repair wrote ...", and the rest: what a failure
+// of WriteBackup (writing true) or RestoreBackup says.
+std::string BackupFailureText(const BackupFailure &failure, bool writing);
+
+#endif
