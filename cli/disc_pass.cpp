@@ -1,56 +1,10 @@
 #include "disc_pass.h"
 
+#include "command_disc.h"
 #include "diagnostics.h"
 #include "output.h"
 
 #include <algorithm>
-
-namespace {
-
-// A track's walk counts the sectors of its file ahead of its first examined
-// one as not examined (ScanResult::skipped: the first `skipped` sectors of
-// the file). Those an earlier track of the same file has already covered,
-// examined or counted, are not counted again: after a track of 300 sectors,
-// the next track of its file adds its own pregap, not the 300. covered is
-// how far into the file earlier tracks reached; it moves on to this one's end.
-uint64_t NewlySkipped(const ImageLayout &layout, const ScanResult &result, uint64_t &covered)
-{
-    const uint64_t added = result.skipped > covered ? result.skipped - covered : 0;
-    covered = std::max({covered, result.skipped, layout.endAddress - layout.fileFirstAddress});
-    return added;
-}
-
-} // namespace
-
-DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs)
-{
-    DiscScan scan;
-    std::vector<uint64_t> covered(disc.files.size(), 0);  // per file, for NewlySkipped
-    for (size_t i = 0; i < disc.tracks.size(); ++i) {
-        DiscTrack &track = disc.tracks[i];
-        // Once, before the walk: the directories are few and small, and a
-        // damaged one gives no map rather than a wrong path. The first
-        // track's is the disc's, whose files may lie in later tracks.
-        const uint64_t named = i == 0 ? disc.tracks.back().layout.endAddress : track.layout.endAddress;
-        track.files = disc.files[track.file]->ReadFiles(track.layout, track.firstAddress, named);
-        const ScanResult result = disc.files[track.file]->Scan(
-            track.layout, [&](const SectorRow &row) { return onRow(i, row); }, jobs);
-        scan.tracks.push_back(result);
-        scan.examined += result.examined;
-        scan.listed += result.listed;
-        scan.status = result.status;
-        scan.total.examined += result.examined;
-        scan.total.listed += result.listed;
-        scan.total.counts.Add(result.counts);
-        scan.total.skipped += NewlySkipped(track.layout, result, covered[track.file]);
-        scan.total.skippedDamaged += result.skippedDamaged;
-        scan.total.tailBytes += result.tailBytes;
-        scan.total.status = result.status;
-        if (result.status != PASS_COMPLETED)
-            break;
-    }
-    return scan;
-}
 
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
                             bool json)
@@ -114,7 +68,7 @@ std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan)
 
 void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const DiscScan &scan)
 {
-    if (scan.listed > 0 && !AnyFileSystem(disc))
+    if (scan.total.listed > 0 && !AnyFileSystem(disc))
         PrintNote(shown, IsoNoFileSystemText);
 }
 

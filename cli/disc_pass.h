@@ -1,28 +1,12 @@
-// The scan of a whole disc: its examined tracks one after another, each
-// over its own file and addresses, and the lines that report it.
+// The lines that report the scan of a whole disc.
 #ifndef DRAVONIS_CLI_DISC_PASS_H
 #define DRAVONIS_CLI_DISC_PASS_H
 
-#include "disc_layout.h"
+#include "command_disc.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-struct DiscScan {
-    PassStatus status = PASS_COMPLETED;  // of the last track walked
-    std::vector<ScanResult> tracks;      // one per track walked, in order
-    uint64_t examined = 0, listed = 0;   // over all of them
-    ScanResult total{};                  // all of them added up: counts, not examined, status
-};
-
-// Walks every track of disc in order, handing each row with the index of
-// its track (into disc.tracks) to onRow, which returns false to stop; each
-// track's sectors are checked on jobs threads. Ends at the first track whose
-// walk does not complete. Reads each track's ISO 9660 file system
-// (DiscTrack::files) just before its walk; the first track's names sectors
-// up to the end of the last track.
-DiscScan ScanDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs);
 
 // A sector's output line (output.h's SectorLine) with its place in the
 // track's file system (the first track's, when the track has none of its

@@ -38,13 +38,6 @@ std::string JoinReasons(unsigned damage, const char *separator, const char *quot
 
 } // namespace
 
-std::string FormatMsf(uint32_t address)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", address / CD_SECTORS_PER_MINUTE,
-                  address / CD_SECTORS_PER_SECOND % 60, address % CD_SECTORS_PER_SECOND);
-    return text;
-}
 
 std::string FormatReasons(unsigned damage)
 {

@@ -3,14 +3,13 @@
 #define DRAVONIS_CLI_OUTPUT_H
 
 #include "scan.h"
+#include "words.h"
 #include "iso9660.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// "mm:ss:ff" of a sector address (minutes keep counting past 99).
-std::string FormatMsf(uint32_t address);
 
 // SectorDamage bits as "sync,address,edc,ecc-p,ecc-q" (only those set).
 std::string FormatReasons(unsigned damage);

@@ -173,7 +173,7 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
                               : action == Action::REFRAME ? REWRITE_REFRAME
                                                           : REWRITE_REGENERATE});
     }
-    const CommandImage &image = *disc.files[file];
+    const DiscFile &image = *disc.files[file];
     BackupFailure failure;
     if (WriteBackup(image.Handle(), first, writes, backupPath, StopRequested, failure))
         return true;
@@ -202,12 +202,12 @@ int RepairCommand(const Arguments &args)
     const std::string &shown = args.positional[0];
 
     Disc disc;
-    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc, from))
+    if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, from))
         return EXIT_ERROR;
     if (!BasesAreSound(disc, shown))
         return EXIT_ERROR;
     std::vector<TrackRow> rows;
-    const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
+    const DiscScan scan = ScanCommandDisc(disc, [&](size_t track, const SectorRow &row) {
         rows.push_back({row, track});
         return true;
     }, jobs);
@@ -255,7 +255,7 @@ int RepairCommand(const Arguments &args)
     printed = FlushOutput() && printed;
     bool finished = true;
     for (size_t i = 0; i < disc.files.size(); ++i)
-        finished = disc.files[i]->Finish(written[i]) && finished;
+        finished = FinishFile(*disc.files[i], written[i]) && finished;
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (failed > 0 && (correct || correctOnly)) {

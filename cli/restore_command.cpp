@@ -7,7 +7,7 @@
 #include "backup.h"
 #include "commands.h"
 #include "diagnostics.h"
-#include "disc_layout.h"
+#include "command_disc.h"
 #include "output.h"
 #include "platform.h"
 #include "words.h"
@@ -31,14 +31,14 @@ int RestoreCommand(const Arguments &args)
         return EXIT_ERROR;
     const std::string &shown = args.positional[0];
     Disc disc;
-    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc))
+    if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc))
         return EXIT_ERROR;
     if (disc.files.size() > 1) {
         PrintNote(shown, "its data tracks lie in more than one image file: restore onto the track's own file. "
                          "Nothing was restored.");
         return EXIT_ERROR;
     }
-    CommandImage &image = *disc.files.front();
+    DiscFile &image = *disc.files.front();
     // Each sector where the track that holds its address puts it: the
     // tracks of one file may lie at several bases (PREGAP, sessions).
     const auto offsetOf = [&](uint32_t address) -> int64_t {
@@ -64,7 +64,7 @@ int RestoreCommand(const Arguments &args)
         PrintNote(backup, "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.");
     printed = FlushOutput() && printed;
-    ok = image.Finish(!report.restored.empty()) && ok;
+    ok = FinishFile(image, !report.restored.empty()) && ok;
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (failure.problem != BackupProblem::NONE)

@@ -43,10 +43,10 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         return outcome;
     }
     Disc disc;
-    if (!OpenDisc(argument, options.bases, FILE_READ_SHARED, disc, options.from))
+    if (!OpenCommandDisc(argument, options.bases, FILE_READ_SHARED, disc, options.from))
         return outcome;
     bool printed = true;
-    const DiscScan scan = ScanDisc(
+    const DiscScan scan = ScanCommandDisc(
         disc,
         [&](size_t track, const SectorRow &row) {
             const std::string line = TrackSectorLine(disc, track, row, "", options.json);
@@ -63,8 +63,8 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
     printed = FlushOutput() && printed;
     for (auto &file : disc.files)
         file->Finish(false);
-    outcome.examined = scan.examined;
-    outcome.listed = scan.listed;
+    outcome.examined = scan.total.examined;
+    outcome.listed = scan.total.listed;
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
         outcome.last = true;
@@ -79,7 +79,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         outcome.last = true;
         return outcome;
     }
-    outcome.status = scan.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    outcome.status = scan.total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
     return outcome;
 }
 
