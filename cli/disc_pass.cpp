@@ -86,7 +86,7 @@ void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan
         }
     NoteMissingFileSystem(shown, disc, scan);
     SummaryContext context;
-    context.firstAddress = disc.tracks.size() == 1 ? disc.tracks.front().layout.firstAddress : 0;
+    context.firstAddress = disc.tracks.size() == 1 ? disc.tracks.front().layout.examineFrom : 0;
     context.fromHint = FromHint(disc);
     context.afterFileSystem = AfterFileSystem(disc);
     const std::vector<std::string> lines = SummaryText(scan.total, ExaminedKind(disc), context);

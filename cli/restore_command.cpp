@@ -45,8 +45,8 @@ int RestoreCommand(const Arguments &args)
         int64_t offset = -1;
         int holders = 0;
         for (const DiscTrack &track : disc.tracks)
-            if (address >= track.layout.firstAddress && address < track.layout.endAddress) {
-                offset = static_cast<int64_t>(address - track.layout.fileFirstAddress) * CD_SECTOR_SIZE;
+            if (address >= track.layout.examineFrom && address < track.layout.endAddress) {
+                offset = SectorOffsetIn(track.layout.fileFirstAddress, address);
                 ++holders;
             }
         return holders == 1 ? offset : -1;

@@ -29,8 +29,7 @@ IsoMap DiscFile::ReadFiles(const ImageLayout &layout, uint64_t trackFirst, uint6
     const int64_t size = ImageFileSize(handle_);
     if (size < 0)
         return IsoMap();
-    const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
-    uint64_t end = layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
+    uint64_t end = ExaminedEnd(layout, size);
     if (end > uint64_t{UINT32_MAX})
         end = UINT32_MAX;
     if (end <= ISO_FIRST_ADDRESS)
@@ -43,7 +42,7 @@ IsoMap DiscFile::ReadFiles(const ImageLayout &layout, uint64_t trackFirst, uint6
         if (address < first || address >= end)
             return false;
         uint8_t sector[CD_SECTOR_SIZE];
-        return SeekImageFile(file, static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE) == 0 &&
+        return SeekImageFile(file, SectorOffsetIn(layout.fileFirstAddress, address)) == 0 &&
                ReadImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE && IsoBlockFromRawSector(sector, data);
     };
     return ReadIsoMap(read, static_cast<uint32_t>(named - ISO_FIRST_ADDRESS));

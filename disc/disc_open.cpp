@@ -60,7 +60,7 @@ uint64_t BareDataTrackEnd(const DiscFile &image, const TrackLayout &t)
 {
     const auto readSector = [&](uint64_t address, uint8_t *sector) {
         return address >= t.fileFirstAddress && address < t.endAddress &&
-               ReadImageFileAt(image.Handle(), static_cast<int64_t>(address - t.fileFirstAddress) * CD_SECTOR_SIZE,
+               ReadImageFileAt(image.Handle(), SectorOffsetIn(t.fileFirstAddress, address),
                                sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
     };
     uint8_t sector[CD_SECTOR_SIZE], block[2048];
@@ -126,8 +126,8 @@ struct FileSpan {
 FileSpan SpanInFile(const DiscTrack &track)
 {
     const uint64_t base = track.layout.fileFirstAddress;
-    const uint64_t end = std::max(track.layout.endAddress, track.layout.firstAddress);
-    return {track.layout.firstAddress - base, end - base};
+    const uint64_t end = std::max(track.layout.endAddress, track.layout.examineFrom);
+    return {track.layout.examineFrom - base, end - base};
 }
 
 // A sheet that names one file twice lays it out twice: every sector of it
@@ -148,15 +148,15 @@ bool ExaminedElsewhere(const Disc &disc, DiscTrack &track, DiscOpening &opening)
         clipped = true;
         const uint64_t base = track.layout.fileFirstAddress;
         if (mine.from >= theirs.from && mine.to <= theirs.to)
-            track.layout.endAddress = track.layout.firstAddress;  // wholly examined already
+            track.layout.endAddress = track.layout.examineFrom;  // wholly examined already
         else if (mine.from >= theirs.from)
-            track.layout.firstAddress = base + theirs.to;
+            track.layout.examineFrom = base + theirs.to;
         else
             track.layout.endAddress = std::min(track.layout.endAddress, base + theirs.from);
     }
     if (!clipped)
         return false;
-    const bool dropped = track.layout.endAddress <= track.layout.firstAddress;
+    const bool dropped = track.layout.endAddress <= track.layout.examineFrom;
     opening.notes.push_back({dropped ? DiscNoteKind::DUPLICATE_TRACK : DiscNoteKind::SHARED_SECTORS,
                              disc.files[track.file]->Path(), disc.fromCueSheet ? track.number : 0});
     return dropped;

@@ -73,15 +73,26 @@ struct SectorCounts {
 // Where the sectors to check lie in an image file.
 struct ImageLayout {
     uint32_t fileFirstAddress;  // sector address of the file's first sector
-    uint64_t firstAddress;      // the first address examined (not below fileFirstAddress)
+    uint64_t examineFrom;       // the first address examined (not below fileFirstAddress)
     uint64_t endAddress;        // examining stops before this address
     int sectorKind;             // the kind checked: SECTOR_MODE2_FORM1 or SECTOR_MODE1
-    // The sectors from here up to firstAddress (a track's sectors below 172:
+    // The sectors from here up to examineFrom (a track's sectors below 172:
     // the system area and the volume descriptors) are not examined, but
     // those a scan would list are counted (ScanResult::skippedDamaged), at
     // most SCAN_BLOCK_SECTORS of them. UINT64_MAX: none.
     uint64_t countedFrom = UINT64_MAX;
 };
+// Where the sector of address lies in a file whose first sector has address
+// fileFirstAddress (address not below it): 64-bit, so files of 2 GiB and
+// more are served.
+inline int64_t SectorOffsetIn(uint64_t fileFirstAddress, uint64_t address)
+{
+    return static_cast<int64_t>(address - fileFirstAddress) * CD_SECTOR_SIZE;
+}
+// Where layout's range ends in a file of fileSize bytes: its end address,
+// or the address after the file's last whole sector, whichever comes first.
+uint64_t ExaminedEnd(const ImageLayout &layout, int64_t fileSize);
+
 // 1 when sector is one of the kind a layout checks, else 0: for
 // SECTOR_MODE2_FORM1 IsForm1Sector; for SECTOR_MODE1 mode byte 1 (a Mode 1
 // track's sectors of another mode, such as the Mode 0 or Mode 2 sectors

@@ -170,7 +170,7 @@ TEST(ScanImageFileParallel, KeepsToTheLayoutsRange)
     const ImageLayout layouts[] = {{150, 400, 1234, SECTOR_MODE2_FORM1}, {150, 172, 173, SECTOR_MODE2_FORM1},
                                    {150, 2000, 3000, SECTOR_MODE2_FORM1}};
     for (const ImageLayout &layout : layouts) {
-        SCOPED_TRACE(testing::Message() << layout.firstAddress << ".." << layout.endAddress);
+        SCOPED_TRACE(testing::Message() << layout.examineFrom << ".." << layout.endAddress);
         const Walk serial = RunWalk(bytes, nullptr, -1, 0, 0, layout);
         for (const int jobs : JobCounts)
             EXPECT_EQ(RunWalk(bytes, nullptr, -1, jobs, 0, layout).calls, serial.calls) << jobs;
