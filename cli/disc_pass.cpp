@@ -75,7 +75,7 @@ void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const Dis
 void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan &scan, bool brief)
 {
     const auto counts = [](uint64_t examined, uint64_t listed) {
-        return std::to_string(examined) + " sectors examined, " + std::to_string(listed) + " listed";
+        return Sectors(examined) + " examined, " + std::to_string(listed) + " listed";
     };
     if (disc.tracks.size() > 1)
         for (size_t i = 0; i < scan.tracks.size(); ++i) {

@@ -171,7 +171,7 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, c
     const uint64_t firstAddress = context.firstAddress;
     const SectorCounts &c = result.counts;
     std::vector<std::string> lines;
-    std::string first = Count(result.examined) + " sectors examined, " + Count(result.listed) + " listed";
+    std::string first = Sectors(result.examined) + " examined, " + Count(result.listed) + " listed";
     if (result.listed > 0)
         first += " (codes: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
                  ", correctable: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) +
@@ -207,13 +207,13 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, c
 
     std::string skipped;
     if (result.skipped > 0)
-        skipped = Count(result.skipped) + " sectors " +
+        skipped = Sectors(result.skipped) + " " +
                   (firstAddress != 0 ? "before sector " + Count(firstAddress) : std::string("ahead of the tracks' examined sectors"));
     if (result.skippedDamaged > 0)
         skipped += ", " + Count(result.skippedDamaged) + " of them damaged (" + context.fromHint + " examines them)";
     if (context.afterFileSystem > 0)
-        skipped += (skipped.empty() ? "" : ", ") + Count(context.afterFileSystem) +
-                   " sectors after the data track's file system (audio)";
+        skipped += (skipped.empty() ? "" : ", ") + Sectors(context.afterFileSystem) +
+                   " after the data track's file system (audio)";
     if (result.tailBytes > 0)
         skipped += (skipped.empty() ? "" : ", ") + std::string("a partial sector of ") + Count(result.tailBytes) +
                    " bytes at the end";

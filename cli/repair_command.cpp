@@ -275,7 +275,7 @@ int RepairCommand(const Arguments &args)
                              (missing == 1 ? " sector is missing: nothing in it to restore from"
                                            : " sectors are missing: nothing in them to restore from"));
     NoteMissingFileSystem(shown, disc, scan);
-    std::string summary = std::to_string(regenerated + corrected) + " sectors rewritten";
+    std::string summary = Sectors(regenerated + corrected) + " rewritten";
     if (correct || correctOnly)
         summary += " (" + std::to_string(corrected) + " corrected, " + std::to_string(regenerated) + " regenerated)";
     if (left > 0)

@@ -18,7 +18,7 @@ namespace {
 std::string RestoreAccount(const RestoreReport &report)
 {
     const size_t restored = report.restored.size();
-    return std::to_string(restored) + " sectors restored, " + std::to_string(report.records - restored) +
+    return Sectors(restored) + " restored, " + std::to_string(report.records - restored) +
            " not restored";
 }
 
@@ -77,6 +77,6 @@ int RestoreCommand(const Arguments &args)
         PrintNote(shown, RestoreAccount(report));
     if (!ok || !printed)
         return EXIT_ERROR;
-    PrintNote(shown, std::to_string(report.restored.size()) + " sectors restored");
+    PrintNote(shown, Sectors(report.restored.size()) + " restored");
     return EXIT_CLEAN;
 }

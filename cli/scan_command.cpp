@@ -10,6 +10,7 @@
 #include "image_folder.h"
 #include "output.h"
 #include "platform.h"
+#include "words.h"
 
 #include <vector>
 
@@ -132,8 +133,8 @@ int ScanCommand(const Arguments &args)
     if (!options.named)
         return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 
-    std::string total = "total: " + Count(scanned, "image", "images") + ", " + std::to_string(examined) +
-                        " sectors examined, " + std::to_string(listed) + " listed";
+    std::string total = "total: " + Count(scanned, "image", "images") + ", " + Sectors(examined) + " examined, " +
+                        std::to_string(listed) + " listed";
     if (failed > 0)
         total += ", " + Count(failed, "image", "images") + " with errors";
     if (scanned < images.size())

@@ -88,6 +88,11 @@ std::string BackupFailureText(const BackupFailure &f, bool writing)
     return "";
 }
 
+std::string Sectors(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " sector" : " sectors");
+}
+
 std::string FormatMsf(uint32_t address)
 {
     char text[32];
@@ -118,8 +123,8 @@ std::string DiscNoteText(const DiscNote &note)
         return Prefix(note.track) + "its sectors carry addresses from " + from +
                " on, which its layout cannot give it; " + TEXT_FORCE_HINT;
     case DiscNoteKind::NO_HEADERS:
-        return Prefix(note.track) + "none of its first " + std::to_string(note.samples) +
-               " sectors has a sector header; examined as laid out";
+        return Prefix(note.track) + "none of its first " + Sectors(note.samples) +
+               " has a sector header; examined as laid out";
     case DiscNoteKind::CONTRADICTED:
         return Prefix(note.track) + "its sectors' headers disagree with its layout (" + std::to_string(note.agreeing) +
                " of " + std::to_string(note.samples) + " of its first headers put its first sector at " + from +

@@ -20,6 +20,9 @@ std::string CreateFailureText(OpenFailure failure);
 // "Error reading file at sector N."
 std::string ReadErrorText(uint64_t address);
 
+// "1 sector", "2 sectors": a count of sectors as a phrase.
+std::string Sectors(uint64_t count);
+
 // "mm:ss:ff" of a sector address (minutes keep counting past 99).
 std::string FormatMsf(uint32_t address);
 

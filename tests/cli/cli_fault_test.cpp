@@ -146,7 +146,7 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
         EXPECT_EQ(run.status, EXIT_ERROR);
         EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc codes failed\n");
         EXPECT_NE(run.err.find("1 sector could not be regenerated."), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("1 sectors rewritten, 1 failed"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("1 sector rewritten, 1 failed"), std::string::npos) << run.err;
         EXPECT_TRUE(TheFakeImage.WroteOnlySectorsAt({Offset(180), Offset(200)}));
         TestImage expected = image;
         RebuildForm1Sector(expected.At(180).data(), 180);
@@ -178,7 +178,7 @@ TEST_F(CliFaultTest, ACorrectionThatCouldNotBeWrittenKeepsTheOldBytes)
         EXPECT_EQ(status, EXIT_ERROR);
         EXPECT_EQ(out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc,ecc-p,ecc-q correctable:1 failed\n");
         EXPECT_NE(err.find("1 sector could not be rewritten (corrected or regenerated)."), std::string::npos) << err;
-        EXPECT_NE(err.find("1 sectors rewritten (0 corrected, 1 regenerated), 1 failed"), std::string::npos) << err;
+        EXPECT_NE(err.find("1 sector rewritten (0 corrected, 1 regenerated), 1 failed"), std::string::npos) << err;
         TestImage expected = image;
         RebuildForm1Sector(expected.At(180).data(), 180);
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
@@ -214,7 +214,7 @@ TEST_F(CliFaultTest, AStopRequestFinishesTheSectorAndAccountsForTheRest)
     const Outcome run = RunInProcess(RepairCommand);
     EXPECT_EQ(run.status, EXIT_ERROR);
     EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n");
-    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors rewritten, 1 not written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sector rewritten, 1 not written"), std::string::npos) << run.err;
     EXPECT_EQ(TheFakeImage.syncs, 1);
     TestImage expected = image;
     RebuildForm1Sector(expected.At(180).data(), 180);
@@ -302,7 +302,7 @@ TEST_F(CliRestoreFaultTest, AStopRequestFinishesTheSectorAndASecondRestoreTheJob
     const Outcome run = Restore();
     EXPECT_EQ(run.status, EXIT_ERROR);
     EXPECT_EQ(run.out, "180 00:02:30 restored\n");
-    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors restored, 1 not restored"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sector restored, 1 not restored"), std::string::npos) << run.err;
     EXPECT_EQ(TheFakeImage.syncs, 1);
     EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
 
@@ -326,7 +326,7 @@ TEST_F(CliRestoreFaultTest, ATornWriteIsUndoneAndTheRetryFinishes)
         EXPECT_EQ(run.out, "180 00:02:30 restored\n");
         EXPECT_NE(run.err.find("fake.bin: Error writing file; the image is only partly restored."), std::string::npos)
             << run.err;
-        EXPECT_NE(run.err.find("fake.bin: 1 sectors restored, 1 not restored"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("fake.bin: 1 sector restored, 1 not restored"), std::string::npos) << run.err;
         EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
 
         TheFakeImage.failWriteAt = TheFakeImage.shortWriteAt = TheFakeImage.diskFullFrom = -1;

@@ -83,7 +83,7 @@ TEST(OutputTest, SummarySaysWhenNoSectorOfTheKindWasFound)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "2103 sectors examined, 0 listed: no Mode 2 Form 1 sector found, nothing was checked");
     EXPECT_EQ(lines[1], "0 Mode 2 Form 1, 3 Mode 2 with disagreeing subheader copies, 2100 without sync (audio or garbage)");
-    EXPECT_EQ(lines[2], "not examined: 1 sectors before sector 172");
+    EXPECT_EQ(lines[2], "not examined: 1 sector before sector 172");
 }
 
 } // namespace
