@@ -46,6 +46,7 @@ struct SectorRow {
     // every check: nothing is corrected, and the row says why.
     uint32_t ambiguous : 1;
 };
+static_assert(sizeof(SectorRow) == 8, "a row of every sector of an image must stay cheap");
 
 // How many sectors of each kind a scan met, for its summary. Blocks are
 // counted apart and added up (Add), so blocks checked on several threads

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <thread>
@@ -177,8 +179,11 @@ TEST(ScanImageFileParallel, KeepsToTheLayoutsRange)
     }
 }
 
+// The cores the system reports online, as the system counts them, within
+// the limit.
 TEST(ScanImageFileParallel, DefaultJobsAreTheCoresWithinTheLimit)
 {
-    EXPECT_GE(DefaultScanJobs(), 1);
-    EXPECT_LE(DefaultScanJobs(), MAX_SCAN_JOBS);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    ASSERT_GT(online, 0);
+    EXPECT_EQ(DefaultScanJobs(), static_cast<int>(std::min<long>(online, MAX_SCAN_JOBS)));
 }
