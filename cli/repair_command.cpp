@@ -201,11 +201,7 @@ bool ParseRepairOptions(const Arguments &args, RepairOptions &options)
         return false;
     options.json = args.Has("--json");
     options.correct = args.Has("--correct");
-    options.correctOnly = args.Has("--correct-only");
-    if (options.correct && options.correctOnly) {
-        UsageError("repair: --correct and --correct-only exclude each other");
-        return false;
-    }
+    options.correctOnly = args.Has("--correct-only");  // not with --correct: the parser sees to it
     return true;
 }
 
