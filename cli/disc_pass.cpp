@@ -68,7 +68,7 @@ std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan)
 
 void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const DiscScan &scan)
 {
-    if (scan.total.listed > 0 && !AnyFileSystem(disc))
+    if (scan.total.counts.listed > 0 && !AnyFileSystem(disc))
         PrintNote(shown, IsoNoFileSystemText);
 }
 
@@ -82,7 +82,7 @@ void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan
             const DiscTrack &track = disc.tracks[i];
             PrintNote(shown, TrackPrefix(disc, track) + disc.files[track.file]->Path() + ", from " +
                                  FormatMsf(static_cast<uint32_t>(track.firstAddress)) + ": " +
-                                 counts(scan.tracks[i].examined, scan.tracks[i].listed));
+                                 counts(scan.tracks[i].examined, scan.tracks[i].counts.listed));
         }
     NoteMissingFileSystem(shown, disc, scan);
     SummaryContext context;

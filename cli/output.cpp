@@ -171,8 +171,8 @@ std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, c
     const uint64_t firstAddress = context.firstAddress;
     const SectorCounts &c = result.counts;
     std::vector<std::string> lines;
-    std::string first = Sectors(result.examined) + " examined, " + Count(result.listed) + " listed";
-    if (result.listed > 0)
+    std::string first = Sectors(result.examined) + " examined, " + Count(result.counts.listed) + " listed";
+    if (result.counts.listed > 0)
         first += " (codes: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
                  ", correctable: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) +
                  ", data: " + Count(c.diagnosed[SECTOR_DIAGNOSIS_DATA]) + ")";
@@ -230,7 +230,7 @@ std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSyste
                                                          : "read error";
     return std::string("{\"summary\":{\"status\":\"") + status + "\",\"kind\":\"" +
            (sectorKind == SECTOR_MODE1 ? "mode1" : sectorKind == SECTOR_MODE2_FORM1 ? "form1" : "mixed") + "\",\"examined\":" + Count(result.examined) +
-           ",\"listed\":" + Count(result.listed) + ",\"codes\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
+           ",\"listed\":" + Count(result.counts.listed) + ",\"codes\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_CODES]) +
            ",\"correctable\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE]) +
            ",\"data\":" + Count(c.diagnosed[SECTOR_DIAGNOSIS_DATA]) + ",\"form1\":" + Count(c.form1) +
            ",\"form2_edc_correct\":" + Count(c.form2EdcCorrect) + ",\"form2_edc_zero\":" + Count(c.form2EdcZero) +

@@ -65,7 +65,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
     for (auto &file : disc.files)
         file->Finish(false);
     outcome.examined = scan.total.examined;
-    outcome.listed = scan.total.listed;
+    outcome.listed = scan.total.counts.listed;
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
         outcome.last = true;
@@ -80,7 +80,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         outcome.last = true;
         return outcome;
     }
-    outcome.status = scan.total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    outcome.status = scan.total.counts.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
     return outcome;
 }
 

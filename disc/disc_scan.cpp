@@ -36,8 +36,7 @@ private:
 void AddTrack(ScanResult &total, const ScanResult &result, uint64_t newlySkipped)
 {
     total.examined += result.examined;
-    total.listed += result.listed;
-    total.counts.Add(result.counts);
+        total.counts.Add(result.counts);
     total.skipped += newlySkipped;
     total.skippedDamaged += result.skippedDamaged;
     total.tailBytes += result.tailBytes;

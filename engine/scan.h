@@ -55,17 +55,17 @@ static_assert(sizeof(SectorRow) == 8, "a row of every sector of an image must st
 // Mode 2 Form 1 sector, a sector without the sync pattern, then by its
 // mode byte.
 struct SectorCounts {
-    uint64_t form1;            // Mode 2 Form 1 (a Form 1 layout examines these)
-    uint64_t form2EdcCorrect;  // Mode 2 Form 2, with an EDC matching its data
-    uint64_t form2EdcZero;     //   with a zero EDC (the Form 2 EDC is optional)
-    uint64_t form2EdcWrong;    //   with another EDC
-    uint64_t mode1;            // Mode 1 (a Mode 1 layout examines these)
-    uint64_t mode2Mixed;       // Mode 2 whose two subheader copies disagree
-    uint64_t noSync;           // no sync pattern: audio, or garbage
-    uint64_t otherMode;        // a sync, and mode 0 or a mode byte above 2
-    uint64_t missing;          // every byte one value (listed: REASON_MISSING)
-    uint64_t listed;           // rows written
-    uint64_t diagnosed[3];     // rows by SECTOR_DIAGNOSIS_*
+    uint64_t form1 = 0;            // Mode 2 Form 1 (a Form 1 layout examines these)
+    uint64_t form2EdcCorrect = 0;  // Mode 2 Form 2, with an EDC matching its data
+    uint64_t form2EdcZero = 0;     //   with a zero EDC (the Form 2 EDC is optional)
+    uint64_t form2EdcWrong = 0;    //   with another EDC
+    uint64_t mode1 = 0;            // Mode 1 (a Mode 1 layout examines these)
+    uint64_t mode2Mixed = 0;       // Mode 2 whose two subheader copies disagree
+    uint64_t noSync = 0;           // no sync pattern: audio, or garbage
+    uint64_t otherMode = 0;        // a sync, and mode 0 or a mode byte above 2
+    uint64_t missing = 0;          // every byte one value (listed: REASON_MISSING)
+    uint64_t listed = 0;           // rows written
+    uint64_t diagnosed[3] = {};    // rows by SECTOR_DIAGNOSIS_*
 
     void Add(const SectorCounts &other);
     uint64_t Sectors() const;  // every sector counted, the rows aside
@@ -160,16 +160,15 @@ enum PassStatus {
 };
 
 struct ScanResult {
-    PassStatus status;
-    OpenFailure openFailure;
-    uint64_t errorAddress;   // PASS_READ_ERROR: the sector that could not be read whole
-    uint64_t examined;       // whole sectors examined
-    uint64_t total;          // whole sectors the walk would examine at most
-    uint64_t listed;         // rows handed to the observer
-    SectorCounts counts;     // the examined sectors by kind, the rows by diagnosis
-    uint64_t skipped;        // whole sectors of the file before the layout's first address (never examined)
-    uint32_t tailBytes;      // bytes of a partial sector at the end of the examined range (never examined)
-    uint64_t skippedDamaged; // of the skipped ones from the layout's countedFrom, those a scan would list
+    PassStatus status = PASS_COMPLETED;
+    OpenFailure openFailure = OPEN_OK;
+    uint64_t errorAddress = 0;    // PASS_READ_ERROR: the sector that could not be read whole
+    uint64_t examined = 0;        // whole sectors examined
+    uint64_t total = 0;           // whole sectors the walk would examine at most
+    SectorCounts counts;          // the examined sectors by kind, the rows (counts.listed) by diagnosis
+    uint64_t skipped = 0;         // whole sectors of the file before the layout's first address (never examined)
+    uint32_t tailBytes = 0;       // bytes of a partial sector at the end of the examined range (never examined)
+    uint64_t skippedDamaged = 0;  // of the skipped ones from the layout's countedFrom, those a scan would list
 };
 
 // ---- The scan over an open image -------------------------------------------

@@ -322,12 +322,13 @@ void CheckBlock(const uint8_t *buffer, const ImageLayout &layout, CheckedBlock &
 }
 
 ScanWalk::ScanWalk(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
-    : observer_(observer), result_{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0, 0},
+    : observer_(observer),
       first_(layout.examineFrom),
       // Sector addresses are 32-bit: the walk goes no further.
       limit_(layout.endAddress < uint64_t{UINT32_MAX} + 1 ? layout.endAddress : uint64_t{UINT32_MAX} + 1),
       nextProgress_(PROGRESS_INTERVAL)
 {
+    result_.total = SectorsToExamine(file, layout);
     CountUnexamined(file, layout, result_);
     CountSkippedDamage(file, layout, result_);
     observer_.OnProgress(0, result_.total);
@@ -352,7 +353,6 @@ bool ScanWalk::Merge(const CheckedBlock &block)
 {
     for (int i = 0; i < block.listed; ++i)
         observer_.OnRow(block.rows[i]);
-    result_.listed += static_cast<uint64_t>(block.listed);
     result_.examined += static_cast<uint64_t>(block.whole);
     result_.counts.Add(block.counts);
     if (result_.examined >= nextProgress_) {
@@ -429,7 +429,8 @@ private:
 
 ScanResult ScanImage(EngineHost &host)
 {
-    ScanResult result{PASS_OPEN_FAILED, OPEN_OK, 0, 0, 0, 0, {}, 0, 0, 0};
+    ScanResult result;
+    result.status = PASS_OPEN_FAILED;
     const ImageHandle file = OpenImageOfHost(host, result.openFailure);
     if (file == INVALID_IMAGE_HANDLE)
         return result;

@@ -58,7 +58,7 @@ std::string Describe(const ScanResult &r)
 {
     return std::to_string(r.status) + " open " + std::to_string(r.openFailure) + " error at " +
            std::to_string(r.errorAddress) + ", " + std::to_string(r.examined) + " of " + std::to_string(r.total) +
-           ", " + std::to_string(r.listed) + " listed";
+           ", " + std::to_string(r.counts.listed) + " listed";
 }
 
 // count sectors from address 150, one in four damaged, some of another

@@ -156,7 +156,7 @@ TEST_F(ScanTest, StopsAtTheLayoutsEndAddressAndReportsProgress)
     EXPECT_EQ(whole.status, PASS_COMPLETED);
     EXPECT_EQ(whole.examined, 38u);
     EXPECT_EQ(whole.total, 38u);
-    EXPECT_EQ(whole.listed, 2u);
+    EXPECT_EQ(whole.counts.listed, 2u);
 
     RecordingObserver observer;
     ImageLayout layout = DefaultImageLayout();
