@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "text.h"
+
 std::string Arguments::Value(const std::string &name, const std::string &fallback) const
 {
     const auto it = options.find(name);
@@ -79,17 +81,5 @@ std::string OptionsSynopsis(const std::vector<OptionSpec> &specs)
 
 bool ParseUnsigned(const std::string &text, unsigned long long max, unsigned long long &value)
 {
-    if (text.empty() || text.size() > 20)
-        return false;
-    unsigned long long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const unsigned digit = static_cast<unsigned>(c - '0');
-        if (v > (max - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
+    return ParseDecimal(text, max, value);
 }

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "diagnostics.h"
 #include "platform.h"
+#include "text.h"
 #include "words.h"
 
 namespace {
@@ -19,14 +20,7 @@ bool ParseAddress(const std::string &text, uint64_t &address)
         address = value;
         return true;
     }
-    if (text.size() < 8 || text[text.size() - 3] != ':' || text[text.size() - 6] != ':')
-        return false;
-    unsigned long long m, s, f;
-    if (!ParseUnsigned(text.substr(0, text.size() - 6), 99, m) ||
-        !ParseUnsigned(text.substr(text.size() - 5, 2), 59, s) || !ParseUnsigned(text.substr(text.size() - 2), 74, f))
-        return false;
-    address = m * CD_SECTORS_PER_MINUTE + s * CD_SECTORS_PER_SECOND + f;
-    return true;
+    return ParseMsfTime(text, address) && address <= LAST_HEADER_ADDRESS;
 }
 
 // The walk as the command line runs it: rows to the command, progress on
