@@ -48,7 +48,7 @@ private:
 
 } // namespace
 
-bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddresses &out)
+bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddresses &out, std::string &error)
 {
     const auto it = args.options.find(option);
     if (it == args.options.end())
@@ -59,7 +59,7 @@ bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddress
         uint64_t address;
         if ((equals != std::string::npos && (!ParseUnsigned(value.substr(0, equals), 99, track) || track == 0)) ||
             !ParseAddress(equals == std::string::npos ? value : value.substr(equals + 1), address)) {
-            UsageError(std::string(option) +
+            error = (std::string(option) +
                        " needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 (99:59:74), not '" +
                        value + "'");
             return false;
@@ -69,9 +69,9 @@ bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddress
     return true;
 }
 
-bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out)
+bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out, std::string &error)
 {
-    return ParseTrackAddresses(args, "--first-address", out);
+    return ParseTrackAddresses(args, "--first-address", out, error);
 }
 
 std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
@@ -79,7 +79,7 @@ std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
     return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
 }
 
-bool ScanJobsOption(const Arguments &args, int &jobs)
+bool ScanJobsOption(const Arguments &args, int &jobs, std::string &error)
 {
     jobs = DefaultScanJobs();
     if (!args.Has("--jobs"))
@@ -87,8 +87,7 @@ bool ScanJobsOption(const Arguments &args, int &jobs)
     const std::string value = args.Value("--jobs", "");
     unsigned long long n;
     if (!ParseUnsigned(value, MAX_SCAN_JOBS, n) || n == 0) {
-        UsageError("--jobs needs a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", not '" + value +
-                   "'");
+        error = "--jobs needs a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", not '" + value + "'";
         return false;
     }
     jobs = static_cast<int>(n);
@@ -96,7 +95,7 @@ bool ScanJobsOption(const Arguments &args, int &jobs)
 }
 
 bool OpenCommandDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
-                     const FirstAddresses &from)
+                     std::string &usage, const FirstAddresses &from)
 {
     const DiscOpening opening = OpenDisc(argument, bases, access, disc, from);
     for (const DiscNote &note : opening.notes)
@@ -104,7 +103,7 @@ bool OpenCommandDisc(const std::string &argument, const FirstAddresses &bases, F
     switch (opening.refusal) {
     case DiscRefusal::NONE: return true;
     case DiscRefusal::ADDRESS_FOR_TRACKS:
-    case DiscRefusal::NO_SUCH_TRACK: UsageError(DiscRefusalText(opening, access)); return false;
+    case DiscRefusal::NO_SUCH_TRACK: usage = DiscRefusalText(opening, access); return false;
     default: PrintNote(opening.path, DiscRefusalText(opening, access)); return false;
     }
 }

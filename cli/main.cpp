@@ -19,7 +19,7 @@ struct Command {
     std::vector<OptionSpec> options;  // in the synopsis' order
     size_t positionals;  // this many words besides the options
     bool orMore;         // or more
-    int (*run)(const Arguments &);
+    int (*run)(const Arguments &, std::string &usage);
 };
 
 // The options several commands share.
@@ -82,16 +82,13 @@ bool AsksFor(const std::vector<std::string> &words, const char *option)
     return false;
 }
 
-} // namespace
-
+// Prints "dravonis-cli: text" and the usage on standard error; EXIT_ERROR.
 int UsageError(const std::string &text)
 {
     PrintNote("", text);
     PrintUsage(stderr);
     return EXIT_ERROR;
 }
-
-namespace {
 
 // What --help and --version print is their whole result: a full disk or a
 // closed pipe makes them fail like any other command.
@@ -136,7 +133,9 @@ int main(int argc, char **argv)
             return UsageError(std::string(c.name) + ": missing " + (args.positional.empty() ? "IMAGE" : "FILE"));
         if (args.positional.size() > c.positionals && !c.orMore)
             return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
-        return c.run(args);
+        std::string usage;
+        const int status = c.run(args, usage);
+        return usage.empty() ? status : UsageError(usage);
     }
     return UsageError(words[0][0] == '-' ? "unknown option '" + words[0] + "'" : "unknown command '" + words[0] + "'");
 }

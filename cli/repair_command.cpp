@@ -33,7 +33,7 @@ struct NamedSector {
 
 // The --sector values: decimal addresses, or TRACK=address, one per option
 // or comma-separated.
-bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted)
+bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted, std::string &error)
 {
     const auto it = args.options.find("--sector");
     if (it == args.options.end())
@@ -47,7 +47,7 @@ bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted)
             unsigned long long track = 0, address;
             if ((equals != std::string::npos && (!ParseUnsigned(word.substr(0, equals), 99, track) || track == 0)) ||
                 !ParseUnsigned(equals == std::string::npos ? word : word.substr(equals + 1), UINT32_MAX, address)) {
-                UsageError("--sector needs a decimal sector address, or TRACK=address, not '" + word + "'");
+                error = "--sector needs a decimal sector address, or TRACK=address, not '" + word + "'";
                 return false;
             }
             wanted.insert({static_cast<int>(track), static_cast<uint32_t>(address)});
@@ -193,11 +193,11 @@ struct RepairOptions {
     bool json = false, correct = false, correctOnly = false;
 };
 
-// False, after a usage error, for options that are not sound.
-bool ParseRepairOptions(const Arguments &args, RepairOptions &options)
+// False, with the usage error in usage, for options that are not sound.
+bool ParseRepairOptions(const Arguments &args, RepairOptions &options, std::string &usage)
 {
-    if (!RequestedSectors(args, options.wanted) || !ParseFirstAddresses(args, options.bases) ||
-        !ParseTrackAddresses(args, "--from", options.from) || !ScanJobsOption(args, options.jobs))
+    if (!RequestedSectors(args, options.wanted, usage) || !ParseFirstAddresses(args, options.bases, usage) ||
+        !ParseTrackAddresses(args, "--from", options.from, usage) || !ScanJobsOption(args, options.jobs, usage))
         return false;
     options.json = args.Has("--json");
     options.correct = args.Has("--correct");
@@ -208,9 +208,10 @@ bool ParseRepairOptions(const Arguments &args, RepairOptions &options)
 // The plan: the disc opened for writing, its scan, and the rows to rewrite.
 // False, after saying why, when nothing may be written.
 bool PlanRepair(const std::string &shown, const RepairOptions &options, Disc &disc, DiscScan &scan,
-                std::vector<TrackRow> &rows)
+                std::vector<TrackRow> &rows, std::string &usage)
 {
-    if (!OpenCommandDisc(shown, options.bases, FILE_READ_WRITE, disc, options.from) || !BasesAreSound(disc, shown))
+    if (!OpenCommandDisc(shown, options.bases, FILE_READ_WRITE, disc, usage, options.from) ||
+        !BasesAreSound(disc, shown))
         return false;
     scan = ScanCommandDisc(disc, [&](size_t track, const SectorRow &row) {
         rows.push_back({row, track});
@@ -308,16 +309,16 @@ void ReportRepair(const std::string &shown, const Disc &disc, const DiscScan &sc
 
 } // namespace
 
-int RepairCommand(const Arguments &args)
+int RepairCommand(const Arguments &args, std::string &usage)
 {
     RepairOptions options;
-    if (!ParseRepairOptions(args, options))
+    if (!ParseRepairOptions(args, options, usage))
         return EXIT_ERROR;
     const std::string &shown = args.positional[0];
     Disc disc;
     DiscScan scan;
     std::vector<TrackRow> rows;
-    if (!PlanRepair(shown, options, disc, scan, rows))
+    if (!PlanRepair(shown, options, disc, scan, rows, usage))
         return EXIT_ERROR;
     if (args.Has("--backup") &&
         !WriteRepairBackup(disc, rows, options.correct, options.correctOnly, args.Value("--backup", ""), shown))

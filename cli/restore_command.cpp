@@ -24,14 +24,14 @@ std::string RestoreAccount(const RestoreReport &report)
 
 } // namespace
 
-int RestoreCommand(const Arguments &args)
+int RestoreCommand(const Arguments &args, std::string &usage)
 {
     FirstAddresses bases;
-    if (!ParseFirstAddresses(args, bases))
+    if (!ParseFirstAddresses(args, bases, usage))
         return EXIT_ERROR;
     const std::string &shown = args.positional[0];
     Disc disc;
-    if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc))
+    if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
         return EXIT_ERROR;
     if (disc.files.size() > 1) {
         PrintNote(shown, "its data tracks lie in more than one image file: restore onto the track's own file. "

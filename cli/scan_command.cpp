@@ -35,7 +35,7 @@ struct ImageScan {
 
 // One image: its rows on standard output (in text after a "== IMAGE" line
 // when images are named), its summary or its error on standard error.
-ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
+ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, std::string &usage)
 {
     ImageScan outcome;
     if (options.named && !options.json && !PrintLine("== " + argument)) {
@@ -44,8 +44,10 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         return outcome;
     }
     Disc disc;
-    if (!OpenCommandDisc(argument, options.bases, FILE_READ_SHARED, disc, options.from))
+    if (!OpenCommandDisc(argument, options.bases, FILE_READ_SHARED, disc, usage, options.from)) {
+        outcome.last = !usage.empty();  // bad arguments hold for every image
         return outcome;
+    }
     bool printed = true;
     const DiscScan scan = ScanCommandDisc(
         disc,
@@ -91,12 +93,12 @@ std::string Count(size_t n, const char *one, const char *many)
 
 } // namespace
 
-int ScanCommand(const Arguments &args)
+int ScanCommand(const Arguments &args, std::string &usage)
 {
     ScanOptions options;
     options.json = args.Has("--json");
-    if (!ParseFirstAddresses(args, options.bases) || !ParseTrackAddresses(args, "--from", options.from) ||
-        !ScanJobsOption(args, options.jobs))
+    if (!ParseFirstAddresses(args, options.bases, usage) || !ParseTrackAddresses(args, "--from", options.from, usage) ||
+        !ScanJobsOption(args, options.jobs, usage))
         return EXIT_ERROR;
 
     // The images: the arguments in order, each folder (with --recursive)
@@ -122,7 +124,9 @@ int ScanCommand(const Arguments &args)
     size_t scanned = 0, failed = 0;
     uint64_t examined = 0, listed = 0;
     for (const std::string &image : images) {
-        const ImageScan one = ScanOneImage(image, options);
+        const ImageScan one = ScanOneImage(image, options, usage);
+        if (!usage.empty())
+            return EXIT_ERROR;
         ++scanned;
         failed += one.status == EXIT_ERROR;
         examined += one.examined;

@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-// main.cpp's; the commands call it only for bad option values.
-int UsageError(const std::string &) { return EXIT_ERROR; }
-
 namespace {
 
 int64_t Offset(uint32_t address)
@@ -29,7 +26,18 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::string> &more = {},
+using Command = int (*)(const Arguments &, std::string &);
+
+// A command as main runs it, with no usage error expected.
+int RunCommand(Command command, const Arguments &args)
+{
+    std::string usage;
+    const int status = command(args, usage);
+    EXPECT_EQ(usage, "");
+    return status;
+}
+
+Outcome RunInProcess(Command command, const std::vector<std::string> &more = {},
                      const std::string &jobs = "")
 {
     Arguments args;
@@ -39,7 +47,7 @@ Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::s
     args.positional.insert(args.positional.end(), more.begin(), more.end());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = command(args);
+    const int status = RunCommand(command, args);
     std::string out = testing::internal::GetCapturedStdout();
     return {status, out, testing::internal::GetCapturedStderr()};
 }
@@ -172,7 +180,7 @@ TEST_F(CliFaultTest, ACorrectionThatCouldNotBeWrittenKeepsTheOldBytes)
         args.options["--correct"] = {};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = RepairCommand(args);
+        const int status = RunCommand(RepairCommand, args);
         const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(status, EXIT_ERROR);
@@ -229,7 +237,7 @@ TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
         a.options["--backup"] = {"fake.dvb"};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = RepairCommand(a);
+        const int status = RunCommand(RepairCommand, a);
         std::string out = testing::internal::GetCapturedStdout();
         return Outcome{status, out, testing::internal::GetCapturedStderr()};
     }();
@@ -249,7 +257,7 @@ TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
     again.positional = {TheFakeImage.path};
     again.options["--backup"] = {"fake.dvb"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RepairCommand(again), EXIT_ERROR);
+    EXPECT_EQ(RunCommand(RepairCommand, again), EXIT_ERROR);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("fake.dvb: The backup file already exists"),
               std::string::npos);
     EXPECT_TRUE(TheFakeImage.writeLog.empty());
@@ -271,7 +279,7 @@ protected:
         args.options["--backup"] = {"fake.dvb"};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        ASSERT_EQ(RepairCommand(args), EXIT_CLEAN);
+        ASSERT_EQ(RunCommand(RepairCommand, args), EXIT_CLEAN);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         repaired = image;
@@ -378,7 +386,7 @@ TEST_F(CliFaultTest, AStopRequestWhileTheBackupIsWrittenDeletesItAndWritesNothin
     args.positional = {TheFakeImage.path};
     args.options["--backup"] = {"fake.dvb"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RepairCommand(args), EXIT_ERROR);
+    EXPECT_EQ(RunCommand(RepairCommand, args), EXIT_ERROR);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("fake.bin: interrupted while writing the backup; the backup was deleted and nothing was "
                        "written"),
@@ -396,7 +404,7 @@ TEST_F(CliFaultTest, AStopRequestDuringSampleDeletesThePartialFile)
     Arguments args;
     args.positional = {"new.bin"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SampleCommand(args), EXIT_ERROR);
+    EXPECT_EQ(RunCommand(SampleCommand, args), EXIT_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "dravonis-cli: new.bin: interrupted; the partial file was deleted.\n");
     ASSERT_EQ(TheFakeImage.created.size(), 1u);
