@@ -7,17 +7,22 @@
 #include <algorithm>
 
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
-                            bool json)
+                            bool json, const std::string &image)
 {
     const IsoMap &own = disc.tracks[track].files;
     const IsoMap &files = own.Found() ? own : disc.tracks.front().files;
     IsoLocation place;
     if (files.Found())
         place = files.Locate(row.address);
-    const std::string line = SectorLine(row, outcome, files.Found() ? &place : nullptr, json);
+    const IsoLocation *where = files.Found() ? &place : nullptr;
     if (!json)
-        return line;
-    return WithTrackFields(line, disc.tracks[track].number, disc.files[disc.tracks[track].file]->Path());
+        return SectorLine(row, outcome, where);
+    JsonObject line;
+    if (!image.empty())
+        line.Text("image", image);
+    line.Fields(SectorJson(row, outcome, where));
+    line.Number("track", static_cast<uint64_t>(disc.tracks[track].number));
+    return line.Text("track_file", disc.files[disc.tracks[track].file]->Path()).Str();
 }
 
 namespace {
@@ -61,9 +66,13 @@ uint64_t AfterFileSystem(const Disc &disc)
 
 } // namespace
 
-std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan)
+std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan, const std::string &image)
 {
-    return SummaryJson(scan.total, ExaminedKind(disc), AnyFileSystem(disc), AfterFileSystem(disc));
+    JsonObject line;
+    if (!image.empty())
+        line.Text("image", image);
+    return line.Object("summary", SummaryJson(scan.total, ExaminedKind(disc), AnyFileSystem(disc), AfterFileSystem(disc)))
+        .Str();
 }
 
 void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const DiscScan &scan)

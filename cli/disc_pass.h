@@ -10,9 +10,10 @@
 
 // A sector's output line (output.h's SectorLine) with its place in the
 // track's file system (the first track's, when the track has none of its
-// own), and the track's number and file in JSON.
+// own), and in JSON the track's number and file last, and the image first
+// when image is not empty (a scan of many images).
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
-                            bool json);
+                            bool json, const std::string &image = "");
 
 // The summary on standard error: a line per track when the disc has
 // several, "no file system found" when it applies (NoteMissingFileSystem),
@@ -21,8 +22,9 @@ std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row
 // sectors not examined (output.h's SummaryText).
 void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan &scan, bool brief = false);
 
-// The scan's summary object for --json (output.h's SummaryJson).
-std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan);
+// The scan's summary object for --json (output.h's SummaryJson), with the
+// image first when image is not empty.
+std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan, const std::string &image = "");
 
 // Says "no file system found" once when rows were listed but no track's
 // file system places them.

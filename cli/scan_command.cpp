@@ -52,16 +52,14 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, 
     const DiscScan scan = ScanCommandDisc(
         disc,
         [&](size_t track, const SectorRow &row) {
-            const std::string line = TrackSectorLine(disc, track, row, "", options.json);
-            printed = PrintLine(options.named && options.json ? JsonLineWithImage(line, argument) : line);
+            printed = PrintLine(TrackSectorLine(disc, track, row, "", options.json, options.named ? argument : ""));
             return printed;
         },
         options.jobs);
     // The summary object closes the JSON lines of any walk that ran, so a
     // reader learns how it ended.
     if (options.json && printed && !scan.tracks.empty()) {
-        const std::string summary = ScanSummaryJson(disc, scan);
-        printed = PrintLine(options.named ? JsonLineWithImage(summary, argument) : summary);
+        printed = PrintLine(ScanSummaryJson(disc, scan, options.named ? argument : ""));
     }
     printed = FlushOutput() && printed;
     for (auto &file : disc.files)

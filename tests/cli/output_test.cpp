@@ -34,16 +34,16 @@ TEST(OutputTest, PlacesOtherThanFilesAreBracketedWords)
     where.path = "/X\xe9.BIN";
     where.fileOffset = 4096;
     EXPECT_EQ(PlaceText(where), "/X\xe9.BIN");
-    EXPECT_EQ(PlaceJson(where), ",\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":4096");
+    EXPECT_EQ(PlaceJson(where).Str(), "{\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":4096}");
     where.interleaved = true;
     where.fileOffset = ISO_NO_OFFSET;
-    EXPECT_EQ(PlaceJson(where), ",\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":null");
+    EXPECT_EQ(PlaceJson(where).Str(), "{\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":null}");
     where.area = IsoArea::DIRECTORY;
     where.path = "/DATA";
     EXPECT_EQ(PlaceText(where), "[directory /DATA]");
     where.area = IsoArea::VOLUME_DESCRIPTOR;
     EXPECT_EQ(PlaceText(where), "[volume descriptor]");
-    EXPECT_EQ(PlaceJson(where), ",\"area\":\"volume descriptor\",\"file\":null,\"file_offset\":null");
+    EXPECT_EQ(PlaceJson(where).Str(), "{\"area\":\"volume descriptor\",\"file\":null,\"file_offset\":null}");
     where.area = IsoArea::NONE;
     EXPECT_EQ(PlaceText(where), "[no file]");
 }
@@ -55,17 +55,17 @@ TEST(OutputTest, JolietAndRockRidgeAreas)
         const char *path, *text, *json;
     } cases[] = {
         {IsoArea::JOLIET_DIRECTORY, "/Sub Dir/\xC3\x9C", "[joliet directory /Sub Dir/\xC3\x9C]",
-         ",\"area\":\"joliet directory\",\"file\":\"/Sub Dir/\xC3\x9C\",\"file_offset\":null"},
+         "{\"area\":\"joliet directory\",\"file\":\"/Sub Dir/\xC3\x9C\",\"file_offset\":null}"},
         {IsoArea::JOLIET_PATH_TABLE, "", "[joliet path table]",
-         ",\"area\":\"joliet path table\",\"file\":null,\"file_offset\":null"},
-        {IsoArea::ROCK_RIDGE, "", "[rock ridge]", ",\"area\":\"rock ridge\",\"file\":null,\"file_offset\":null"},
+         "{\"area\":\"joliet path table\",\"file\":null,\"file_offset\":null}"},
+        {IsoArea::ROCK_RIDGE, "", "[rock ridge]", "{\"area\":\"rock ridge\",\"file\":null,\"file_offset\":null}"},
     };
     for (const auto &c : cases) {
         IsoLocation where;
         where.area = c.area;
         where.path = c.path;
         EXPECT_EQ(PlaceText(where), c.text);
-        EXPECT_EQ(PlaceJson(where), c.json);
+        EXPECT_EQ(PlaceJson(where).Str(), c.json);
     }
 }
 
