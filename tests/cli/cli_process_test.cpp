@@ -3,6 +3,7 @@
 #include "cli_runner.h"
 #include "engine.h"
 #include "image_builder.h"
+#include "open_image.h"
 #include "large_image.h"
 
 #include <signal.h>
