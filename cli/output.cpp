@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "scan.h"
 #include "platform.h"
 

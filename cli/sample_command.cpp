@@ -8,7 +8,7 @@
 #include "platform.h"
 #include "samples.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "backup.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstdio>
 #include <cstring>

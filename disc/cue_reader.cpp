@@ -1,7 +1,7 @@
 // A cue sheet on disk: read safely, its files found as users name them, its
 // tracks laid out.
 #include "audio_length.h"
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "cue_files.h"
 #include "engine.h"
 #include "text.h"

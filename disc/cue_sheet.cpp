@@ -2,7 +2,7 @@
 
 #include "text.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "engine.h"
 
 #include <cctype>

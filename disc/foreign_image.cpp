@@ -2,7 +2,7 @@
 // magic bytes or the pattern of its sizes.
 #include "disc.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstring>
 

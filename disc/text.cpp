@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 bool ParseDecimal(std::string_view text, unsigned long long max, unsigned long long &value, size_t maxDigits)
 {

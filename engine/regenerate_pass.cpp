@@ -1,7 +1,7 @@
 // Regenerating sectors: one sector rewritten in place with a correct sync,
 // header, EDC and ECC, and the dialog's Regenerate command over the ticked
 // rows.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "dialog_commands.h"
 #include "pass_support.h"
 

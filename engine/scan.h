@@ -5,7 +5,7 @@
 #ifndef DRAVONIS_ENGINE_SCAN_H
 #define DRAVONIS_ENGINE_SCAN_H
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "image_file.h"
 
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // The scan: walks an image in blocks of sectors and lists every sector of
 // the layout's kind whose sync, header address, EDC, ECC (or, Mode 1, the
 // reserved bytes) differ from a rebuilt copy.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "dialog_commands.h"
 #include "pass_support.h"
 #include "scan_walk.h"
