@@ -8,10 +8,7 @@ const char PROGRAM_NAME[] = "dravonis-cli";
 
 void PrintNote(const std::string &path, const std::string &text)
 {
-    if (path.empty())
-        std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, text.c_str());
-    else
-        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM_NAME, path.c_str(), text.c_str());
+    WriteText(stderr, std::string(PROGRAM_NAME) + ": " + (path.empty() ? "" : path + ": ") + text + "\n");
 }
 
 namespace {

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         return EXIT_ERROR;
     CatchStopRequests();
     SetUpStandardOutput();
-    const std::vector<std::string> words(argv + 1, argv + argc);
+    const std::vector<std::string> words = ProgramArguments(argc, argv);
     if (AsksFor(words, "--help") || AsksFor(words, "-h")) {
         PrintUsage(stdout);
         return Printed();

@@ -218,11 +218,10 @@ const char TEXT_OUTPUT_FAILED[] = "Error writing standard output.";
 
 bool PrintLine(const std::string &line)
 {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
+    const bool written = WriteText(stdout, line + "\n");
     if (StdoutFlushEachLine())
         std::fflush(stdout);
-    return !std::ferror(stdout);
+    return written && !std::ferror(stdout);
 }
 
 bool FlushOutput()

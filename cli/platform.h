@@ -4,6 +4,22 @@
 #ifndef DRAVONIS_CLI_PLATFORM_H
 #define DRAVONIS_CLI_PLATFORM_H
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The words after the program's name. On Windows they are taken from the
+// system in UTF-16 and kept as UTF-8, so that any name given arrives whole
+// (argv holds them in the ANSI code page, with '?' for what it lacks); on
+// POSIX they are argv's bytes.
+std::vector<std::string> ProgramArguments(int argc, char **argv);
+
+// Writes text (UTF-8) to stdout or stderr. A Windows console gets it through
+// WriteConsoleW, so that names show as they are whatever the console's code
+// page; a file or pipe, and every POSIX stream, gets its bytes. False when
+// the write failed.
+bool WriteText(std::FILE *stream, const std::string &text);
+
 // True when standard error is an interactive terminal (a progress line is
 // worth drawing there, and only there).
 bool StderrIsTerminal();

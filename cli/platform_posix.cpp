@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace {
 volatile sig_atomic_t stopRequested = 0;
 
@@ -72,4 +74,14 @@ bool StopRequested()
 void ForgetStopRequest()
 {
     stopRequested = 0;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char **argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool WriteText(std::FILE *stream, const std::string &text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }

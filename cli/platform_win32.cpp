@@ -1,7 +1,9 @@
 // Win32 side of platform.h.
 #include "platform.h"
+#include "wide_path.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 
@@ -70,4 +72,37 @@ bool StopRequested()
 void ForgetStopRequest()
 {
     InterlockedExchange(&stopRequested, 0);
+}
+
+std::vector<std::string> ProgramArguments(int, char **)
+{
+    std::vector<std::string> words;
+    int count = 0;
+    LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return words;
+    for (int i = 1; i < count; ++i)
+        words.push_back(Utf8OfWide(wide[i]));
+    LocalFree(wide);
+    return words;
+}
+
+bool WriteText(std::FILE *stream, const std::string &text)
+{
+    const DWORD which = stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if (!IsConsole(which))
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    // Whatever the runtime still holds goes first, in its order.
+    std::fflush(stream);
+    const std::wstring wide = WideOfUtf8(text);
+    const wchar_t *at = wide.data();
+    DWORD left = static_cast<DWORD>(wide.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(GetStdHandle(which), at, left, &written, nullptr) || written == 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 // sheet beside it. Each file is new (never over an existing one), flushed,
 // and taken back whole on any failure or a stop request.
 #include "commands.h"
+#include "cue_files.h"
 #include "diagnostics.h"
 #include "words.h"
 #include "platform.h"
@@ -39,7 +40,7 @@ bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)
         return false;
     }
     if (CloseImageFile(out) != 0) {
-        std::remove(path.c_str());
+        RemoveFile(path);
         error = TEXT_WRITE_FAILED;
         return false;
     }
@@ -116,7 +117,7 @@ int SampleCommand(const Arguments &args, std::string &usage)
     }
     if (args.Has("--cue") && !WriteCueSheet(cuePath, path, error)) {
         // The image alone is not what was asked for: take it back.
-        std::remove(path.c_str());
+        RemoveFile(path);
         PrintNote(cuePath, error);
         return EXIT_ERROR;
     }

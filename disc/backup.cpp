@@ -2,6 +2,8 @@
 
 #include <dravonis/codec.h>
 
+#include "cue_files.h"
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -195,7 +197,7 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
     }
     // The name too must survive a power cut, or the backup is lost with it.
     if (CloseImageFile(out) != 0 || SyncFolderOf(backupPath.c_str()) != 0) {
-        std::remove(backupPath.c_str());
+        RemoveFile(backupPath);
         failure = Problem(BackupProblem::BACKUP_WRITE);
         return false;
     }

@@ -29,4 +29,21 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
 // its end), with the same check as ReadSmallFile before a byte is read.
 SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size, std::string &bytes);
 
+// Deletes the file at path (through the wide calls on Windows); false when
+// it could not.
+bool RemoveFile(const std::string &path);
+
+// One way of reading the bytes of a name in a cue sheet: as the file
+// functions above take names (UTF-8 on Windows, bytes on POSIX), and how it
+// was read ("code page 932").
+struct NameReading {
+    std::string name;
+    const char *how;
+};
+
+// The readings of a cue sheet's FILE name that are valid text, in the order
+// they are tried. Windows: UTF-8, the ANSI code page, code page 932. POSIX:
+// the bytes as written, then from code page 932 (iconv) to UTF-8.
+std::vector<NameReading> ReadingsOfName(const std::string &bytes);
+
 #endif

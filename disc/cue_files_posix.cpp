@@ -4,8 +4,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 PathKind InspectPath(const std::string &path, uint64_t &size)
 {
@@ -114,4 +117,44 @@ SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size
     bytes.resize(result == SmallFileRead::OK ? got : 0);
     close(fd);
     return result;
+}
+
+bool RemoveFile(const std::string &path)
+{
+    return std::remove(path.c_str()) == 0;
+}
+
+namespace {
+
+// bytes converted by iconv from code page 932 to UTF-8; false when they are
+// not valid Shift-JIS.
+bool Utf8FromCp932(const std::string &bytes, std::string &utf8)
+{
+    const iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string in = bytes;
+    // Each Shift-JIS character of one or two bytes takes at most three in UTF-8.
+    std::string out(bytes.size() * 3 + 4, '\0');
+    char *from = in.data(), *to = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    const bool converted = iconv(cd, &from, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (converted)
+        utf8.assign(out.data(), out.size() - outLeft);
+    return converted;
+}
+
+} // namespace
+
+std::vector<NameReading> ReadingsOfName(const std::string &bytes)
+{
+    // Names are bytes here, taken as written first. A sheet a Japanese tool
+    // wrote names its files in Shift-JIS, and they were most likely copied
+    // here under UTF-8 names.
+    std::vector<NameReading> readings{{bytes, "as written"}};
+    std::string utf8;
+    if (Utf8FromCp932(bytes, utf8))
+        readings.push_back({utf8, "code page 932"});
+    return readings;
 }

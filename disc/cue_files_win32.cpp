@@ -1,5 +1,7 @@
-// Win32 side of cue_files.h.
+// Win32 side of cue_files.h, through the wide calls in the \\?\ form
+// (wide_path.h): names arrive and leave as UTF-8.
 #include "cue_files.h"
+#include "wide_path.h"
 
 #include <windows.h>
 
@@ -12,18 +14,33 @@ bool IsDiskFile(HANDLE h)
     return GetFileType(h) == FILE_TYPE_DISK;
 }
 
+// The UTF-8 of bytes read in code page, or false when they are not valid
+// text there.
+bool Utf8From(UINT codePage, const std::string &bytes, std::string &utf8)
+{
+    const int length = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (n <= 0)
+        return false;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), n);
+    utf8 = Utf8OfWide(wide);
+    return true;
+}
+
 } // namespace
 
 PathKind InspectPath(const std::string &path, uint64_t &size)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring name = LongPathOf(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return PathKind::MISSING;
     size = 0;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return PathKind::FOLDER;
     // No access asked: this only looks at the file, it reads nothing.
-    const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return PathKind::REGULAR;  // there, but not to be opened: the open that needs it says so
@@ -39,17 +56,19 @@ PathKind InspectPath(const std::string &path, uint64_t &size)
 
 bool ListFolder(const std::string &folder, std::vector<std::string> &names)
 {
-    WIN32_FIND_DATAA found;
-    const std::string pattern = (folder.empty() ? std::string(".") : folder) + "\\*";
-    const HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    std::wstring pattern = LongPathOf(folder.empty() ? std::string(".") : folder);
+    // The \\?\ form takes a doubled backslash as it is, not as one.
+    pattern += pattern.empty() || pattern.back() == L'\\' ? L"*" : L"\\*";
+    const HANDLE h = FindFirstFileW(pattern.c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     names.clear();
     do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(h, &found));
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Utf8OfWide(name));
+    } while (FindNextFileW(h, &found));
     FindClose(h);
     return true;
 }
@@ -60,10 +79,11 @@ namespace {
 // (the handle is then closed).
 SmallFileRead OpenDiskFile(const std::string &path, HANDLE &h)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring name = LongPathOf(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return SmallFileRead::FOLDER;
-    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return SmallFileRead::CANNOT_OPEN;
@@ -127,4 +147,27 @@ SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size
     bytes.resize(result == SmallFileRead::OK ? got : 0);
     CloseHandle(h);
     return result;
+}
+
+bool RemoveFile(const std::string &path)
+{
+    return DeleteFileW(LongPathOf(path).c_str()) != 0;
+}
+
+std::vector<NameReading> ReadingsOfName(const std::string &bytes)
+{
+    // UTF-8 first: what cue sheets are written in now; then the code page
+    // of this machine, and Shift-JIS, in which Japanese tools write them
+    // wherever the sheet travels.
+    static const struct {
+        UINT codePage;
+        const char *what;
+    } Readings[] = {{CP_UTF8, "UTF-8"}, {CP_ACP, "the ANSI code page"}, {932, "code page 932"}};
+    std::vector<NameReading> readings;
+    for (const auto &r : Readings) {
+        std::string utf8;
+        if (Utf8From(r.codePage, bytes, utf8))
+            readings.push_back({utf8, r.what});
+    }
+    return readings;
 }

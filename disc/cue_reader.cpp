@@ -3,6 +3,7 @@
 #include "audio_length.h"
 #include <dravonis/codec.h>
 #include "cue_files.h"
+#include "cue_names.h"
 #include "engine.h"
 #include "text.h"
 #include "track_layout.h"
@@ -92,9 +93,21 @@ Found FindCueFile(const std::string &cueFolder, const std::string &name)
     return IgnoringCase(cueFolder, normal.substr(normal.find_last_of('/') + 1));
 }
 
+// The file under the first reading of its name that names something.
+Found FindCueFileByAnyName(const std::string &cueFolder, const std::string &written)
+{
+    Found found;
+    for (const std::string &name : CueFileCandidates(written)) {
+        found = FindCueFile(cueFolder, name);
+        if (found.kind != PathKind::MISSING || !found.sameNames.empty())
+            break;
+    }
+    return found;
+}
+
 CueRefusal FileRefusal(const CueFile &file, const Found &found, const std::string &cueFolder)
 {
-    const std::string line = "line " + std::to_string(file.line) + ": FILE \"" + file.name + "\" ";
+    const std::string line = "line " + std::to_string(file.line) + ": FILE \"" + ShownName(file.name) + "\" ";
     if (found.kind == PathKind::FOLDER)
         return {CueError::NOT_A_FILE, file.line, line + "names a folder, not an image file."};
     if (found.kind == PathKind::OTHER)
@@ -151,7 +164,7 @@ CueRefusal ReadCueLayout(const std::string &cuePath, std::vector<TrackLayout> &t
     const std::string folder = Folder(cuePath);
     std::vector<FoundFile> files;
     for (const CueFile &file : sheet.files) {
-        const Found found = FindCueFile(folder, file.name);
+        const Found found = FindCueFileByAnyName(folder, file.name);
         if (found.kind != PathKind::REGULAR)
             return FileRefusal(file, found, folder);
         if (!file.audio) {

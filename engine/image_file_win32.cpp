@@ -1,8 +1,10 @@
 // The image file on Windows: share mode 0 keeps every other open away while
 // a pass writes, FILE_SHARE_READ lets readers share a file that no one
 // writes, and a file with the read-only attribute fails the open for
-// writing.
+// writing. Every name goes through the wide calls in the \\?\ form
+// (wide_path.h), so any name and any length the system allows opens.
 #include "image_file.h"
+#include "wide_path.h"
 
 #include <windows.h>
 
@@ -16,9 +18,9 @@ void Report(OpenFailure *failure, OpenFailure what)
         *failure = what;
 }
 
-// The reason behind a failed CreateFileA. A folder and a read-only file
+// The reason behind a failed CreateFileW. A folder and a read-only file
 // both answer "access denied"; their attributes tell them apart.
-OpenFailure FailureOfLastError(const char *path, bool forWriting)
+OpenFailure FailureOfLastError(const std::wstring &path, bool forWriting)
 {
     const DWORD error = GetLastError();
     switch (error) {
@@ -33,14 +35,14 @@ OpenFailure FailureOfLastError(const char *path, bool forWriting)
         return OPEN_READ_ONLY;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: {
-        const DWORD attributes = GetFileAttributesA(path);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? OPEN_FOLDER
                                                                                                : OPEN_EXISTS;
     }
     case ERROR_FILENAME_EXCED_RANGE:
         return OPEN_PATH_TOO_LONG;
     case ERROR_ACCESS_DENIED: {
-        const DWORD attributes = GetFileAttributesA(path);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return OPEN_FOLDER;
         if (forWriting && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -57,10 +59,11 @@ OpenFailure FailureOfLastError(const char *path, bool forWriting)
 ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure)
 {
     const bool writing = access == FILE_READ_WRITE;
-    HANDLE file = CreateFileA(path, writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, writing ? 0 : FILE_SHARE_READ,
+    const std::wstring name = LongPathOf(path);
+    HANDLE file = CreateFileW(name.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, writing ? 0 : FILE_SHARE_READ,
                               NULL, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, NULL);
     if (file == INVALID_HANDLE_VALUE) {
-        Report(failure, FailureOfLastError(path, writing));
+        Report(failure, FailureOfLastError(name, writing));
         return INVALID_IMAGE_HANDLE;
     }
     // Devices such as CON, NUL or a COM port open too; only files are images.
@@ -89,9 +92,10 @@ ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
 {
     // Windows files carry no permission bits to copy: a new file inherits
     // the access rules of its folder.
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    const std::wstring name = LongPathOf(path);
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
-        Report(failure, FailureOfLastError(path, true));
+        Report(failure, FailureOfLastError(name, true));
         return INVALID_IMAGE_HANDLE;
     }
     Report(failure, OPEN_OK);
@@ -101,7 +105,7 @@ ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
 void DiscardNewFile(ImageHandle file, const char *path)
 {
     CloseHandle(static_cast<HANDLE>(file));
-    DeleteFileA(path);
+    DeleteFileW(LongPathOf(path).c_str());
 }
 
 int SeekImageFile(ImageHandle file, int64_t offset)
@@ -213,7 +217,7 @@ int PathFileIdentity(const char *path, FileIdentity *identity)
 {
     // No access asked and every sharing allowed: this open is refused by
     // no other holder of the file, and takes nothing from it.
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+    HANDLE file = CreateFileW(LongPathOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
