@@ -21,8 +21,14 @@ DialogHost::DialogHost(HWND dialog) : dialog_(dialog), list_(GetDlgItem(dialog, 
 
 int DialogHost::GetPathText(char *buffer, int size)
 {
-    GetDlgItemTextA(dialog_, IDC_PATH, buffer, size);
-    return GetWindowTextLengthA(GetDlgItem(dialog_, IDC_PATH));
+    // Measured on the text itself: GetWindowTextLengthA may count more than
+    // there is (it allows for multi-byte characters, and in UTF-8 most are),
+    // and a copy cut short to size may end before a character rather than
+    // at size - 1. Whatever does not fit here is too long for any caller.
+    char whole[4 * IMAGE_PATH_SIZE];
+    const int length = GetDlgItemTextA(dialog_, IDC_PATH, whole, sizeof whole);
+    lstrcpynA(buffer, whole, size);
+    return length;
 }
 
 void DialogHost::ClearSectorList()

@@ -166,6 +166,24 @@ void MainDialog::TypePath(const std::string &path)
     SetDlgItemTextA(window_, IDC_PATH, path.c_str());
 }
 
+void MainDialog::PasteIntoPathField(const std::string &text)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(n) * sizeof(WCHAR));
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, static_cast<LPWSTR>(GlobalLock(memory)), n);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(window_))
+        throw std::runtime_error("cannot open the clipboard");
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
+    CloseClipboard();
+    const HWND field = Item(IDC_PATH);
+    SetFocus(field);
+    SetWindowTextA(field, "");
+    SendMessageA(field, WM_PASTE, 0, 0);
+    Pump();
+}
+
 std::string MainDialog::PathText() const
 {
     return WindowText(Item(IDC_PATH));

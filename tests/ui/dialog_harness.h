@@ -59,6 +59,11 @@ public:
     HWND list() const;
 
     void TypePath(const std::string &path);
+    // Empties the path field and pastes text (UTF-8) into it from the
+    // clipboard, where it is put as CF_UNICODETEXT: how a name in another
+    // script reaches the field besides an input method. (WM_CHAR cannot carry
+    // a character of several UTF-8 bytes to the field of an 8-bit dialog.)
+    void PasteIntoPathField(const std::string &text);
     std::string PathText() const;
     // A mouse click on the button, through the button itself.
     void Press(int id);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "resource.h"
 #include "ui.h"
 
@@ -62,6 +64,17 @@ TEST(Resources, IconGroups)
     EXPECT_TRUE(FormatsOf(IDI_APP) == app);
     const std::vector<IconFormat> browse = {{16, 8}};
     EXPECT_TRUE(FormatsOf(IDI_BROWSE) == browse);
+}
+
+// The manifest's activeCodePage: the 8-bit calls speak UTF-8.
+TEST(Resources, ManifestMakesUtf8TheActiveCodePage)
+{
+    HRSRC found = FindResourceA(AppInstance, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char *>(Resource(1, MAKEINTRESOURCEA(24))),
+                               SizeofResource(AppInstance, found));
+    EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos);
+    EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
 }
 
 }  // namespace

@@ -135,6 +135,56 @@ TEST_F(ScanRegenerate, DamagedImageListsTicksAndRepairs)
     EXPECT_EQ(repaired.size(), damaged.Bytes().size());
 }
 
+// Under the program's manifest the path field's 8-bit text is UTF-8: a name
+// in any script, typed or pasted in, is scanned and repaired.
+TEST_F(ScanRegenerate, ImageNamedInAnyScriptInThePathField)
+{
+    const struct {
+        const char *name;
+        bool pasted;  // else set as the program's own 8-bit text
+    } Cases[] = {{"ときめきメモリアル.bin", true}, {"ときめき.bin", false}, {"Élodie à l'école.bin", true},
+                 {"🎮 ゲーム.bin", true}};
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteImage(folder, c.name, DamagedImage().Bytes());
+        if (c.pasted)
+            dialog.PasteIntoPathField(path);
+        else
+            dialog.TypePath(path);
+        ASSERT_EQ(dialog.PathText(), path);
+        dialog.Press(IDC_SCAN);
+        ExpectBoxes({COMPLETED});
+        ASSERT_EQ(Rows(), (std::vector<std::string>{std::string("180 ") + NEEDS, std::string("200 ") + NEEDS,
+                                                    std::string("205 ") + NEEDS, std::string("210 ") + NEEDS}));
+        EXPECT_STREQ(ImagePath, path.c_str());
+        dialog.Tick(1);
+        dialog.Press(IDC_REGENERATE);
+        ExpectBoxes({});
+        EXPECT_EQ(dialog.CellText(1, 1), DONE);
+        TestImage expected = DamagedImage();
+        expected.At(200) = MakeSector(SECTOR_MODE2_FORM1, 200);
+        EXPECT_TRUE(ReadFileBytes(path) == expected.Bytes());
+    }
+}
+
+// ImagePath holds 255 bytes: a path of fewer characters than that but more
+// bytes in UTF-8 is refused whole, never cut to another name.
+TEST_F(ScanRegenerate, PathOfMoreThan255BytesInUtf8IsTooLong)
+{
+    std::string name;
+    for (int i = 0; i < 80; ++i)
+        name += "あ";  // three bytes each
+    const std::string path = WriteImage(folder, name + ".bin", DamagedImage().Bytes());
+    ASSERT_GT(path.size(), 255u);
+    ASSERT_LT(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0), 255);
+    LeaveEarlierRow();
+    dialog.PasteIntoPathField(path);
+    dialog.Press(IDC_SCAN);
+    ExpectBoxes({OPEN_FAILED});
+    EXPECT_EQ(Rows(), std::vector<std::string>{std::string("9999 ") + NEEDS});
+    EXPECT_STREQ(ImagePath, "");
+}
+
 TEST_F(ScanRegenerate, RegenerateWithNoRowsDoesNothing)
 {
     dialog.TypePath(folder.File("missing.bin"));
