@@ -1,0 +1,82 @@
+# dravonis-cli.exe under Wine on names as Windows users have them: images,
+# cue sheets and folders named in Japanese, with accented letters and emoji,
+# paths of more than 300 characters given with '/' and '..', and cue sheets
+# in Shift-JIS. Wine needs a UTF-8 locale to hand such names over (the test
+# sets LC_ALL).
+#   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_names.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(cli expected)
+  execute_process(COMMAND ${EMULATOR} "${CLI}" ${ARGN} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "dravonis-cli ${ARGN}: status ${status}, expected ${expected}\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in text part what)
+  string(FIND "${text}" "${part}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: no \"${part}\" in\n${text}")
+  endif()
+endfunction()
+
+# A folder name of 100 characters (172 bytes of UTF-8, within the 255 of a
+# Linux file name); three of them make a path of 302 characters below WORK,
+# and the image's name is one more.
+set(part "長いフォルダの名前をここに書いておく長いフォルダの名前をここに書いておく")
+string(APPEND part "-a-long-folder-name-for-paths-past-max-path-length-0123456789abc")
+set(long "${part}/${part}/${part}")
+file(MAKE_DIRECTORY "${WORK}/${long}")
+
+# folder (under WORK) | the same folder as the command line spells it | name
+set(cases
+  "ときめき|ときめき|ときめきメモリアル"
+  "Café crème|Café crème/../Café crème|Élodie à l'école"
+  "🎮 Jeux|./🎮 Jeux|😀 émoji ゲーム"
+  "${long}|${part}/${part}/../${part}/${part}|${part}")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 folder)
+  list(GET fields 1 spelt)
+  list(GET fields 2 name)
+  file(MAKE_DIRECTORY "${WORK}/${folder}")
+  set(image "${spelt}/${name}.bin")
+  set(cue "${spelt}/${name}.cue")
+  cli(0 sample "${image}" --seed 5 --cue)
+  if(NOT EXISTS "${WORK}/${folder}/${name}.bin" OR NOT EXISTS "${WORK}/${folder}/${name}.cue")
+    message(FATAL_ERROR "sample ${image}: no image and cue sheet in ${folder}")
+  endif()
+  file(SHA256 "${WORK}/${folder}/${name}.bin" original)
+  # Redirected, the names come out as UTF-8, as they were given.
+  cli(1 scan "${image}")
+  expect_in("${err}" "dravonis-cli: ${image}: 2978 sectors examined, 12 listed" "scan of ${image}")
+  cli(1 scan "${cue}" --json)
+  expect_in("${out}" "\"track_file\":\"${spelt}/${name}.bin\"" "scan of ${cue}")
+  cli(0 repair "${cue}" --backup "${spelt}/${name}.dvb")
+  cli(0 scan "${image}")
+  cli(0 restore "${cue}" "${spelt}/${name}.dvb")
+  file(SHA256 "${WORK}/${folder}/${name}.bin" restored)
+  if(NOT restored STREQUAL original)
+    message(FATAL_ERROR "restore of ${image} did not give back the original image")
+  endif()
+endforeach()
+
+# Cue sheets in Shift-JIS (code page 932) naming Japanese files: "表示テスト"
+# (whose first character ends in the byte of '\', which must not split the
+# name), in other case, and "欠品" that is not there.
+string(ASCII 149 92 142 166 131 101 131 88 131 103 shown)
+string(ASCII 140 135 149 105 missing)
+file(MAKE_DIRECTORY "${WORK}/シフトJIS")
+file(COPY_FILE "${WORK}/ときめき/ときめきメモリアル.bin" "${WORK}/シフトJIS/表示テスト.bin")
+set(track "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
+file(WRITE "${WORK}/シフトJIS/disc.cue" "FILE \"${shown}.BIN\" BINARY\r\n${track}")
+cli(1 scan "シフトJIS/disc.cue" --json)
+expect_in("${out}" "\"track_file\":\"シフトJIS/表示テスト." "the Shift-JIS cue sheet")
+file(WRITE "${WORK}/シフトJIS/missing.cue" "FILE \"${missing}.bin\" BINARY\r\n${track}")
+cli(2 scan "シフトJIS/missing.cue")
+expect_in("${err}" "line 1: FILE \"\\x8C\\x87\\x95i.bin\" is not there" "a Shift-JIS name not found")
+file(REMOVE_RECURSE "${WORK}")
