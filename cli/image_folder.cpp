@@ -4,14 +4,11 @@
 #include "cue_sheet.h"
 #include "text.h"
 #include "diagnostics.h"
+#include "image_file.h"
 #include "track_layout.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,12 +17,21 @@ bool IsBinPath(const std::string &path)
     return path.size() > 4 && EqualIgnoringCase(std::string_view(path).substr(path.size() - 4), ".bin");
 }
 
-// One spelling per file, so that "a/./x.bin" and "a/x.bin" match.
+// One key per file, whatever name reaches it ("a/./x.bin", "a/x.bin", a
+// link, another case on Windows): its identity when it is there, else the
+// path as given.
 std::string SameFileKey(const std::string &path)
 {
-    std::error_code error;
-    const fs::path canonical = fs::weakly_canonical(fs::path(path), error);
-    return error ? path : canonical.string();
+    FileIdentity identity;
+    if (PathFileIdentity(path.c_str(), &identity) != 0)
+        return "path " + path;
+    return "file " + std::to_string(identity.volume) + " " + std::to_string(identity.file);
+}
+
+std::string FolderOf(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The files a cue sheet names, as its layout finds them; for a sheet that
@@ -44,12 +50,35 @@ void NamedFiles(const std::string &cue, std::set<std::string> &named)
     if (ReadSmallFile(cue, CUE_SHEET_MAX_SIZE, text) != SmallFileRead::OK)
         return;
     ParseCueText(text, sheet);
-    const fs::path folder = fs::path(cue).parent_path();
     for (const CueFile &file : sheet.files) {
         std::string name = file.name;
         std::replace(name.begin(), name.end(), '\\', '/');
-        named.insert(SameFileKey((folder / name).string()));
+        named.insert(SameFileKey(FolderOf(cue) + name));
     }
+}
+
+// Appends the regular files in folder and below it (links to files too),
+// through the platform's own listing (wide names on Windows). A folder
+// reached through a link is not entered. False, after saying so, for each
+// folder that cannot be listed.
+bool FilesBelow(const std::string &folder, std::vector<std::string> &files)
+{
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names)) {
+        PrintNote(folder, "cannot list the folder");
+        return false;
+    }
+    bool listed = true;
+    for (const std::string &name : names) {
+        const std::string path = JoinPath(folder, name);
+        uint64_t size;
+        const PathKind kind = InspectPath(path, size);
+        if (kind == PathKind::REGULAR)
+            files.push_back(path);
+        else if (kind == PathKind::FOLDER && !IsLink(path) && !FilesBelow(path, files))
+            listed = false;
+    }
+    return listed;
 }
 
 } // namespace
@@ -62,22 +91,13 @@ bool IsFolderPath(const std::string &path)
 
 bool ImagesInFolder(const std::string &folder, std::vector<std::string> &images)
 {
-    std::vector<std::string> cues, bins;
-    std::error_code error;
-    bool listed = true;
-    for (fs::recursive_directory_iterator it(fs::path(folder), error), end; it != end; it.increment(error)) {
-        std::error_code kindError;
-        if (!it->is_regular_file(kindError))
-            continue;
-        const std::string path = it->path().string();
+    std::vector<std::string> files, cues, bins;
+    const bool listed = FilesBelow(folder, files);
+    for (const std::string &path : files) {
         if (IsCueSheetPath(path))
             cues.push_back(path);
         else if (IsBinPath(path))
             bins.push_back(path);
-    }
-    if (error) {
-        PrintNote(folder, "cannot list the folder: " + error.message());
-        listed = false;
     }
 
     std::set<std::string> named;

@@ -12,8 +12,8 @@ bool IsFolderPath(const std::string &path);
 
 // Appends the folder's .cue and .bin files (any case), sorted by path.
 // Folder links are not followed, so a link loop cannot trap the walk.
-// False, after saying why, when the folder or a folder in it cannot be
-// listed; what was found until then is still appended.
+// False, after naming it, when the folder or a folder in it cannot be
+// listed; what the others hold is still appended.
 bool ImagesInFolder(const std::string &folder, std::vector<std::string> &images);
 
 #endif

@@ -29,6 +29,14 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
 // its end), with the same check as ReadSmallFile before a byte is read.
 SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size, std::string &bytes);
 
+// True when path itself is a link (on Windows a reparse point: a symbolic
+// link or a junction), whatever it leads to.
+bool IsLink(const std::string &path);
+
+// name in folder, joined with the platform's separator ('/'; '\\' on
+// Windows) unless folder already ends in one.
+std::string JoinPath(const std::string &folder, const std::string &name);
+
 // Deletes the file at path (through the wide calls on Windows); false when
 // it could not.
 bool RemoveFile(const std::string &path);

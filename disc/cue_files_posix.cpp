@@ -119,6 +119,17 @@ SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size
     return result;
 }
 
+bool IsLink(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name)
+{
+    return !folder.empty() && folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
 bool RemoveFile(const std::string &path)
 {
     return std::remove(path.c_str()) == 0;

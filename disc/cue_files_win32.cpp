@@ -149,6 +149,18 @@ SmallFileRead ReadFilePart(const std::string &path, uint64_t offset, size_t size
     return result;
 }
 
+bool IsLink(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(LongPathOf(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name)
+{
+    const char last = folder.empty() ? '\\' : folder.back();
+    return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
+}
+
 bool RemoveFile(const std::string &path)
 {
     return DeleteFileW(LongPathOf(path).c_str()) != 0;

@@ -155,6 +155,27 @@ TEST(CliScanMany, AnImageWithAnErrorIsReportedAndTheOthersStillScanned)
                        "dravonis-cli: total: 4 images, 46 sectors examined, 1 listed, 2 images with errors\n");
 }
 
+// Links in the folder: a link to an image is an image, and one to a file a
+// cue sheet names is that file; a link to a folder is not entered, so a
+// link back up ends no walk in a loop.
+TEST(CliScanMany, RecursiveFolderTakesFileLinksAndEntersNoFolderLink)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("games/sub"));
+    const std::string folder = dir.File("games");
+    WriteImage(folder + "/disc.bin", {200});
+    WriteText(folder + "/disc.cue", CueFor("disc.bin"));
+    std::filesystem::create_symlink(folder + "/disc.bin", folder + "/sub/same.bin");  // named through disc.cue
+    WriteImage(dir.File("elsewhere.bin"), {181});
+    std::filesystem::create_symlink(dir.File("elsewhere.bin"), folder + "/link.bin");
+    std::filesystem::create_directory_symlink(folder, folder + "/sub/up");
+
+    const CliRun run = RunCli({"scan", "--recursive", folder});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "== " + folder + "/disc.cue\n200 00:02:50 edc codes\n== " + folder +
+                           "/link.bin\n181 00:02:31 edc codes\n");
+}
+
 TEST(CliScanMany, RecursiveFolderTakesCueSheetsAndTheImagesNoneNames)
 {
     TempDir dir;

@@ -57,6 +57,19 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 
+# A folder's images, listed through the wide calls: each cue sheet, and no
+# image that one of them names.
+cli(1 scan --recursive "ときめき" "${part}")
+foreach(image "ときめき\\ときめきメモリアル.cue" "${long}/${part}.cue")
+  string(REPLACE "/" "\\" image "${image}")
+  expect_in("${out}" "== ${image}\n" "scan --recursive")
+endforeach()
+string(REGEX MATCHALL "== [^\n]*" listed "${out}")
+list(LENGTH listed count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "scan --recursive listed ${count} images:\n${out}")
+endif()
+
 # Cue sheets in Shift-JIS (code page 932) naming Japanese files: "表示テスト"
 # (whose first character ends in the byte of '\', which must not split the
 # name), in other case, and "欠品" that is not there.
