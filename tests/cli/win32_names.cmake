@@ -1,7 +1,7 @@
 # dravonis-cli.exe under Wine on names as Windows users have them: images,
 # cue sheets and folders named in Japanese, with accented letters and emoji,
 # paths of more than 300 characters given with '/' and '..', and cue sheets
-# in Shift-JIS. Wine needs a UTF-8 locale to hand such names over (the test
+# in Shift-JIS and in the ANSI code page. Wine needs a UTF-8 locale to hand such names over (the test
 # sets LC_ALL).
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_names.cmake
 file(REMOVE_RECURSE "${WORK}")
@@ -81,6 +81,13 @@ set(track "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n")
 file(WRITE "${WORK}/シフトJIS/disc.cue" "FILE \"${shown}.BIN\" BINARY\r\n${track}")
 cli(1 scan "シフトJIS/disc.cue" --json)
 expect_in("${out}" "\"track_file\":\"シフトJIS/表示テスト." "the Shift-JIS cue sheet")
+# In the ANSI code page (1252 in Wine's English locale): "Élodie à l'école".
+string(ASCII 201 accented_e)
+string(ASCII 224 accented_a)
+string(ASCII 233 acute_e)
+file(WRITE "${WORK}/Café crème/ansi.cue" "FILE \"${accented_e}lodie ${accented_a} l'${acute_e}cole.bin\" BINARY\r\n${track}")
+cli(1 scan "Café crème/ansi.cue" --json)
+expect_in("${out}" "\"track_file\":\"Café crème/Élodie à l'école.bin\"" "the cue sheet in the ANSI code page")
 file(WRITE "${WORK}/シフトJIS/missing.cue" "FILE \"${missing}.bin\" BINARY\r\n${track}")
 cli(2 scan "シフトJIS/missing.cue")
 expect_in("${err}" "line 1: FILE \"\\x8C\\x87\\x95i.bin\" is not there" "a Shift-JIS name not found")
