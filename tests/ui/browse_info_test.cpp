@@ -54,6 +54,25 @@ TEST(Browse, ChosenFileFillsThePathFieldAndOpensTheNextChooser)
     EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str()) << "cancelled: unchanged";
 }
 
+// Under the program's manifest the chooser speaks UTF-8 too: a file named
+// in Japanese comes back whole, into the path field and ImagePath, and a
+// scan opens it.
+TEST(Browse, FileNamedInJapaneseIsChosenAndScanned)
+{
+    TempFolder folder;
+    const std::string path = WriteImage(folder, "ときめきメモリアル.bin", TestImage::Clean(30).Bytes());
+    MainDialog dialog;
+    BoxCatcher catcher;
+    catcher.ChooseFile(path);
+    dialog.Press(IDC_BROWSE);
+    EXPECT_STRCASEEQ(dialog.PathText().c_str(), path.c_str());
+    EXPECT_STRCASEEQ(ImagePath, path.c_str());
+    catcher.Clear();
+    dialog.Press(IDC_SCAN);
+    ASSERT_EQ(catcher.boxes().size(), 1u);
+    EXPECT_EQ(catcher.boxes()[0].text, "Scanning completed.");
+}
+
 // The file name that makes the folder's path plus a backslash plus it that long.
 std::string NameForPathLength(const TempFolder &folder, size_t length)
 {
