@@ -1,7 +1,6 @@
 // The command line's output on a Windows console: names in any script reach
 // the screen as they are (WriteConsoleW), whatever the console's code page.
 // A console of the test's own, read back cell by cell.
-#include "commands.h"
 #include "diagnostics.h"
 #include "output.h"
 #include "platform.h"
@@ -11,9 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-// main.cpp's, which this test does without.
-int UsageError(const std::string &) { return EXIT_ERROR; }
 
 namespace {
 
