@@ -91,18 +91,15 @@ std::string Count(size_t n, const char *one, const char *many)
 
 } // namespace
 
-int ScanCommand(const Arguments &args, std::string &usage)
-{
-    ScanOptions options;
-    options.json = args.Has("--json");
-    if (!ParseFirstAddresses(args, options.bases, usage) || !ParseTrackAddresses(args, "--from", options.from, usage) ||
-        !ScanJobsOption(args, options.jobs, usage))
-        return EXIT_ERROR;
+namespace {
 
-    // The images: the arguments in order, each folder (with --recursive)
-    // standing for the images in it.
-    std::vector<std::string> images;
-    bool folders = false, listingFailed = false;
+// The images: the arguments in order, each folder (with --recursive)
+// standing for the images in it. folders says whether any was a folder;
+// false when a folder could not be listed or held no image.
+bool ImagesOf(const Arguments &args, std::vector<std::string> &images, bool &folders)
+{
+    bool listed = true;
+    folders = false;
     for (const std::string &argument : args.positional) {
         if (!args.Has("--recursive") || !IsFolderPath(argument)) {
             images.push_back(argument);
@@ -111,12 +108,27 @@ int ScanCommand(const Arguments &args, std::string &usage)
         folders = true;
         const size_t before = images.size();
         if (!ImagesInFolder(argument, images))
-            listingFailed = true;
+            listed = false;
         else if (images.size() == before) {
             PrintNote(argument, "no .cue or .bin file in this folder");
-            listingFailed = true;
+            listed = false;
         }
     }
+    return listed;
+}
+
+} // namespace
+
+int ScanCommand(const Arguments &args, std::string &usage)
+{
+    ScanOptions options;
+    options.json = args.Has("--json");
+    if (!ParseFirstAddresses(args, options.bases, usage) || !ParseTrackAddresses(args, "--from", options.from, usage) ||
+        !ScanJobsOption(args, options.jobs, usage))
+        return EXIT_ERROR;
+    std::vector<std::string> images;
+    bool folders = false;
+    const bool listingFailed = !ImagesOf(args, images, folders);
     options.named = images.size() != 1 || folders;
 
     size_t scanned = 0, failed = 0;
