@@ -143,7 +143,13 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
     for (int i = 0; i < count; ++i) {
         memcpy(h, h0, sizeof h);
         if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h))
-            break;
+            return;
+    }
+    EccWindow window;
+    if (PlaceLongBurstWindow(syndromes, known, window)) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, window) == 0)
+            candidates.Offer(h);
     }
 }
 
