@@ -46,8 +46,9 @@ constexpr int ECC_BURST_STRAYS = 16;
 
 // The words of a Q codeword where a long burst may cross it at just two
 // bytes (PlaceLongBurstWindow).
-constexpr int LONG_BURST_FIRST_WORD = 14, LONG_BURST_LAST_WORD = 26;
+constexpr int LONG_BURST_FIRST_WORD = 15, LONG_BURST_LAST_WORD = 25;
 constexpr int LONG_BURST_MAX_PAIRS = 64;
+constexpr int LONG_BURST_SPARED = 8;
 
 inline uint8_t MulAlphaPower(uint8_t x, int e)
 {
@@ -817,6 +818,9 @@ bool ConfirmAdjacentPair(const EccAreaSyndromes &s, const EccKnownBytes &known, 
 // pairs agree on are taken.
 int PlaceLongBurstWindow(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow &window)
 {
+    // Such a burst crosses every P codeword (but for those of known bytes).
+    if (s.failingP[0] + s.failingP[1] < ECC_P_CODEWORDS - LONG_BURST_SPARED)
+        return 0;
     RunBounds pairs[LONG_BURST_MAX_PAIRS];
     int count = 0;
     for (int m = 0; m < ECC_Q_CODEWORDS && count < LONG_BURST_MAX_PAIRS; ++m) {
