@@ -823,12 +823,23 @@ int PlaceLongBurstWindow(const EccAreaSyndromes &s, const EccKnownBytes &known, 
         return 0;
     RunBounds pairs[LONG_BURST_MAX_PAIRS];
     int count = 0;
+    // Once two pairs agree on the rows, only pairs near them are tried: the
+    // burst spans four rows at most.
+    int band = -1, lastRow = -9;
     for (int m = 0; m < ECC_Q_CODEWORDS && count < LONG_BURST_MAX_PAIRS; ++m) {
         if ((s.q[m] | s.q[ECC_Q_CODEWORDS + m]) == 0)
             continue;
         for (int j = LONG_BURST_FIRST_WORD; j <= LONG_BURST_LAST_WORD && count < LONG_BURST_MAX_PAIRS; ++j) {
+            const int row = ((m >> 1) + j) % P_N;
+            if (band >= 0 && (row < band - 2 || row > band + 2))
+                continue;
             pairs[count] = {-1, ECC_AREA_BYTES, -1, ECC_AREA_BYTES};
-            count += ConfirmAdjacentPair(s, known, m, j, pairs[count]);
+            if (!ConfirmAdjacentPair(s, known, m, j, pairs[count]))
+                continue;
+            ++count;
+            if (band < 0 && row >= lastRow - 1 && row <= lastRow + 1)
+                band = row;
+            lastRow = row;
         }
     }
     // The burst's first byte that the most pairs allow, and what those
