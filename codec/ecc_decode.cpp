@@ -452,11 +452,14 @@ private:
     // (every P codeword across it passes): then the two Q parity bytes, on no
     // P codeword, are the errors. Two data suspects are no such evidence:
     // the Q parity bytes may be wrong as well, unseen by any P codeword.
+    // Each solve changes only its own codeword's parity, so the planes can be
+    // taken one by one and skipped while their P codewords fail.
     int QErasures()
     {
         int changed = 0;
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
-            if (!QFails(m) || !DiagonalPassesP(m))
+        for (int plane = 0; plane < 2; ++plane)
+        for (int m = plane; m < ECC_Q_CODEWORDS && DiagonalPassesP(plane); m += 2) {
+            if (!QFails(m))
                 continue;
             SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, Q_DATA, QByte(m, Q_DATA), Q_DATA + 1,
                           QByte(m, Q_DATA + 1));
@@ -492,6 +495,10 @@ private:
     // zeros, when there are exactly two of them.
     bool TwoSuspectsP(int plane, int suspects[2]) const
     {
+        // The suspects are the failing codewords and the marked ones, which
+        // may overlap (a codeword of known bytes can be marked and fail).
+        if (failingP_[plane] > 2 || failingP_[plane] + zeroPInPlane_[plane] < 2)
+            return false;
         int count = 0;
         for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
             if (!PFails(k) && !zeroP_[k])
