@@ -3,7 +3,7 @@
 // Items are sectors. The context names the CPU and the kernels the public
 // routines run; each figure of a public routine carries its kernel as label.
 //   build-perf/bench/codec_bench --benchmark_filter=Rebuild
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "codec_fast.h"
 #include "codec_reference.h"
 #include "machine_info.h"

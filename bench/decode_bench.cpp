@@ -2,7 +2,7 @@
 // sector it diagnoses, and a repair for each one it corrects. Items are
 // sectors; every damage pattern runs over a pool of different sectors.
 //   build-perf/bench/decode_bench
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "damage_classes.h"
 #include "sector_pool.h"
 

@@ -5,7 +5,7 @@
 // must stay 0) and the mean time of a call that restored and of one that
 // refused.
 //   build/bench/restore_rates [sectors per class, default 20000]
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "damage_classes.h"
 #include "machine_info.h"
 

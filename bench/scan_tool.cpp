@@ -17,7 +17,7 @@
 //   scan_tool regenerate FILE N
 //       scans, ticks the first N rows, runs the Regenerate command and
 //       prints how long it took.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "engine.h"
 #include "fake_host.h"
 #include "machine_info.h"

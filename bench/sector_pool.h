@@ -2,7 +2,7 @@
 // subheader (both copies equal, form bit clear), the same for every run.
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstring>
 #include <random>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "channel.h"
+#include <dravonis/channel.h>
 #include "circ_reorder.h"
 
 int DecodeC1(uint8_t *)

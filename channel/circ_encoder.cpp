@@ -2,9 +2,9 @@
 #include <cstring>
 #include <utility>
 
-#include "channel.h"
+#include <dravonis/channel.h>
 #include "circ_reorder.h"
-#include "codec.h"
+#include <dravonis/codec.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The one CIRC delay state, shared by the encoder and the decoder. Zero at
 // program start (static storage) and never reset.
-#include "channel.h"
+#include <dravonis/channel.h>
 
 uint32_t CircFrameCount;
 uint8_t CircTwoFrameDelay[2][24];

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "channel.h"
+#include <dravonis/channel.h>
 
 // Zero at program start (static storage) and never reset.
 uint32_t SubcodePackCounter;

@@ -2,7 +2,7 @@
 // over symbols 0..3 and the (24,20) P code over the whole pack.
 #include <cstring>
 
-#include "channel.h"
+#include <dravonis/channel.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Sector scrambler: the raw sector one step down towards the disc.
 #include <utility>
 
-#include "channel.h"
+#include <dravonis/channel.h>
 
 int ScrambleSector(uint8_t *sector)
 {

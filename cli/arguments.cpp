@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "text.h"
+
 std::string Arguments::Value(const std::string &name, const std::string &fallback) const
 {
     const auto it = options.find(name);
@@ -31,11 +33,11 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
             return false;
         }
         std::vector<std::string> &values = out.options[name];
-        if (!values.empty() && option->takesValue && !option->repeats) {
+        if (!values.empty() && option->TakesValue() && !option->repeats) {
             error = "option '" + name + "' is given more than once";
             return false;
         }
-        if (!option->takesValue) {
+        if (!option->TakesValue()) {
             if (equals != std::string::npos) {
                 error = "option '" + name + "' takes no value";
                 return false;
@@ -46,27 +48,38 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
         } else if (i + 1 < words.size()) {
             values.push_back(words[++i]);
         }
-        if (option->takesValue && (values.empty() || values.back().empty())) {
+        if (option->TakesValue() && (values.empty() || values.back().empty())) {
             error = "option '" + name + "' needs a value";
             return false;
         }
     }
+    for (const OptionSpec &a : specs)
+        for (const OptionSpec &b : specs)
+            if (&a < &b && a.group != 0 && a.group == b.group && out.Has(a.name) && out.Has(b.name)) {
+                error = std::string(a.name) + " and " + b.name + " exclude each other";
+                return false;
+            }
     return true;
+}
+
+std::string OptionsSynopsis(const std::vector<OptionSpec> &specs)
+{
+    std::string text;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const OptionSpec &o = specs[i];
+        const bool inGroup = o.group != 0 && i > 0 && specs[i - 1].group == o.group;
+        const bool groupGoesOn = o.group != 0 && i + 1 < specs.size() && specs[i + 1].group == o.group;
+        text += inGroup ? " | " : (text.empty() ? "[" : " [");
+        text += o.name;
+        if (o.TakesValue())
+            text += std::string(" ") + o.value;
+        if (!groupGoesOn)
+            text += o.repeats ? "]..." : "]";
+    }
+    return text;
 }
 
 bool ParseUnsigned(const std::string &text, unsigned long long max, unsigned long long &value)
 {
-    if (text.empty() || text.size() > 20)
-        return false;
-    unsigned long long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const unsigned digit = static_cast<unsigned>(c - '0');
-        if (v > (max - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
+    return ParseDecimal(text, max, value);
 }

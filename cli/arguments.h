@@ -7,11 +7,20 @@
 #include <string>
 #include <vector>
 
+// One option of a command, as its synopsis shows it ("[--sector N]...",
+// "[--correct | --correct-only]"): the one description its parsing, the
+// usage text, the man page and the bash completion all follow.
 struct OptionSpec {
-    const char *name;  // with its leading dashes: "--sector"
-    bool takesValue;
-    bool repeats = false;  // its value may be given more than once (--sector 1 --sector 2)
+    const char *name;             // with its leading dashes: "--sector"
+    const char *value = nullptr;  // the name of its value ("N", "FILE"); none for a flag
+    bool repeats = false;         // its value may be given more than once (--sector 1 --sector 2)
+    int group = 0;                // options of one nonzero group exclude each other
+    bool TakesValue() const { return value != nullptr; }
 };
+
+// "[--sector N]... [--correct | --correct-only] [--json]": the options as a
+// synopsis shows them, in order, a group's options in one bracket.
+std::string OptionsSynopsis(const std::vector<OptionSpec> &specs);
 
 struct Arguments {
     std::vector<std::string> positional;
@@ -23,7 +32,8 @@ struct Arguments {
 };
 
 // False with a one-line error for an unknown option, a missing or empty
-// value, or an option that does not repeat given twice.
+// value, an option that does not repeat given twice, or two options of one
+// group.
 // A lone "-" is positional; "--" makes every later word positional.
 bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
                     std::string &error);

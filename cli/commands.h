@@ -11,14 +11,11 @@ enum ExitStatus {
 };
 
 // Each gets its positional words and options already checked against the
-// command's table in main.cpp; bad option values are reported here, as
-// usage errors through UsageError.
-int ScanCommand(const Arguments &args);
-int RepairCommand(const Arguments &args);
-int RestoreCommand(const Arguments &args);
-int SampleCommand(const Arguments &args);
-
-// Prints "dravonis-cli: text" and the usage on standard error; EXIT_ERROR.
-int UsageError(const std::string &text);
+// command's table in main.cpp. A bad option value is a usage error: its text
+// goes to usage, and main prints it with the usage (EXIT_ERROR).
+int ScanCommand(const Arguments &args, std::string &usage);
+int RepairCommand(const Arguments &args, std::string &usage);
+int RestoreCommand(const Arguments &args, std::string &usage);
+int SampleCommand(const Arguments &args, std::string &usage);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "cue_files.h"
 #include "cue_sheet.h"
+#include "text.h"
 #include "diagnostics.h"
 #include "track_layout.h"
 
@@ -16,13 +17,7 @@ namespace {
 
 bool IsBinPath(const std::string &path)
 {
-    if (path.size() <= 4)
-        return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char &c : end)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return end == ".bin";
+    return path.size() > 4 && EqualIgnoringCase(std::string_view(path).substr(path.size() - 4), ".bin");
 }
 
 // One spelling per file, so that "a/./x.bin" and "a/x.bin" match.

@@ -14,54 +14,54 @@ namespace {
 
 struct Command {
     const char *name;
-    const char *synopsis;
+    const char *arguments;  // the positional words: "IMAGE...", "IMAGE FILE"
     const char *description;
-    std::vector<OptionSpec> options;
+    std::vector<OptionSpec> options;  // in the synopsis' order
     size_t positionals;  // this many words besides the options
     bool orMore;         // or more
-    int (*run)(const Arguments &);
+    int (*run)(const Arguments &, std::string &usage);
 };
 
+// The options several commands share.
+const OptionSpec FIRST_ADDRESS{"--first-address", "N", true};
+const OptionSpec FROM{"--from", "N", true};
+const OptionSpec JSON{"--json"};
+const OptionSpec JOBS{"--jobs", "N"};
+
 const Command Commands[] = {
-    {"scan", "scan IMAGE... [--recursive] [--first-address N]... [--from N]... [--json] [--jobs N]",
+    {"scan", "IMAGE...",
      "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file,\n"
      "      image after image (--recursive: a folder's .cue files, and the .bin files none of them names)",
-     {{"--json", false},
-      {"--recursive", false},
-      {"--first-address", true, true},
-      {"--from", true, true},
-      {"--jobs", true}},
-     1, true, ScanCommand},
-    {"repair",
-     "repair IMAGE [--sector N]... [--correct | --correct-only] [--backup FILE] [--first-address N]... [--from N]... "
-     "[--json] [--jobs N]",
+     {{"--recursive"}, FIRST_ADDRESS, FROM, JSON, JOBS}, 1, true, ScanCommand},
+    {"repair", "IMAGE",
      "regenerate every listed sector, or only sectors N (T=N: of track T; --correct: restore correctable sectors from their parity,\n"
      "      regenerate the rest; --correct-only: leave the rest)",
-     {{"--sector", true, true},
-      {"--correct", false},
-      {"--correct-only", false},
-      {"--backup", true},
-      {"--json", false},
-      {"--first-address", true, true},
-      {"--from", true, true},
-      {"--jobs", true}},
+     {{"--sector", "N", true},
+      {"--correct", nullptr, false, 1},
+      {"--correct-only", nullptr, false, 1},
+      {"--backup", "FILE"},
+      FIRST_ADDRESS,
+      FROM,
+      JSON,
+      JOBS},
      1, false, RepairCommand},
-    {"restore", "restore IMAGE FILE [--first-address N]... [--force]",
-     "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
-     {{"--force", false}, {"--first-address", true, true}}, 2, false, RestoreCommand},
-    {"sample", "sample FILE [--seed N] [--sectors N] [--iso] [--cue]",
+    {"restore", "IMAGE FILE", "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
+     {FIRST_ADDRESS, {"--force"}}, 2, false, RestoreCommand},
+    {"sample", "FILE",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
-     {{"--seed", true}, {"--sectors", true}, {"--iso", false}, {"--cue", false}}, 1, false, SampleCommand},
+     {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
 
 void PrintUsage(std::FILE *to)
 {
     std::fprintf(to, "usage:\n");
     for (const Command &c : Commands)
-        std::fprintf(to, "  %s %s\n      %s\n", PROGRAM_NAME, c.synopsis, c.description);
+        std::fprintf(to, "  %s %s %s %s\n      %s\n", PROGRAM_NAME, c.name, c.arguments,
+                     OptionsSynopsis(c.options).c_str(), c.description);
     std::fprintf(to,
                  "  %s --help | --version\n"
-                 "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet naming one.\n"
+                 "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet of its tracks (data and\n"
+                 "audio, in one file or several).\n"
                  "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
                  "T=N for track T of a cue sheet.\n"
                  "--from N examines from address N (T=N: of track T; 172 by default, never below the track's\n"
@@ -82,16 +82,13 @@ bool AsksFor(const std::vector<std::string> &words, const char *option)
     return false;
 }
 
-} // namespace
-
+// Prints "dravonis-cli: text" and the usage on standard error; EXIT_ERROR.
 int UsageError(const std::string &text)
 {
     PrintNote("", text);
     PrintUsage(stderr);
     return EXIT_ERROR;
 }
-
-namespace {
 
 // What --help and --version print is their whole result: a full disk or a
 // closed pipe makes them fail like any other command.
@@ -136,7 +133,9 @@ int main(int argc, char **argv)
             return UsageError(std::string(c.name) + ": missing " + (args.positional.empty() ? "IMAGE" : "FILE"));
         if (args.positional.size() > c.positionals && !c.orMore)
             return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
-        return c.run(args);
+        std::string usage;
+        const int status = c.run(args, usage);
+        return usage.empty() ? status : UsageError(usage);
     }
     return UsageError(words[0][0] == '-' ? "unknown option '" + words[0] + "'" : "unknown command '" + words[0] + "'");
 }

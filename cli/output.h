@@ -2,47 +2,43 @@
 #ifndef DRAVONIS_CLI_OUTPUT_H
 #define DRAVONIS_CLI_OUTPUT_H
 
-#include "scan.h"
 #include "iso9660.h"
+#include "json.h"
+#include "scan.h"
+#include "words.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// "mm:ss:ff" of a sector address (minutes keep counting past 99).
-std::string FormatMsf(uint32_t address);
 
 // SectorDamage bits as "sync,address,edc,ecc-p,ecc-q" (only those set).
 std::string FormatReasons(unsigned damage);
 
 // One output line without its newline. outcome is empty for scan lines;
-// where is null when the image has no file system to place the sector in.
-//   text: 1234 00:18:34 edc,ecc-p correctable:1[ outcome][ place]
-//   JSON: {"address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"],
-//          "diagnosis":"correctable","corrected_bytes":1[,"outcome":"..."]
-//          [,"area":"file","file":"/DATA/LEVEL1.BIN","file_offset":4096]}
-std::string SectorLine(const SectorRow &row, const std::string &outcome, const IsoLocation *where, bool json);
+// where is null when the image has no file system to place the sector in:
+//   1234 00:18:34 edc,ecc-p correctable:1[ outcome][ place]
+std::string SectorLine(const SectorRow &row, const std::string &outcome, const IsoLocation *where);
+// The same as JSON fields:
+//   "address":1234,"msf":"00:18:34","reasons":["edc","ecc-p"],
+//   "diagnosis":"correctable","corrected_bytes":1[,"ambiguous":true][,"outcome":"..."]
+//   [,"area":"file","file":"/DATA/LEVEL1.BIN","file_offset":4096]
+JsonObject SectorJson(const SectorRow &row, const std::string &outcome, const IsoLocation *where);
 
-// The row's diagnosis: "codes", "correctable:N" (N bytes restored), "data".
+// The row's diagnosis: "codes", "correctable:N" (N bytes restored), "data",
+// "data (ambiguous)".
 std::string DiagnosisText(const SectorRow &row);
-// ,"diagnosis":"correctable","corrected_bytes":N
-std::string DiagnosisJson(const SectorRow &row);
 
 // Where a sector lies on the disc: a file's path ("/DATA/LEVEL1.BIN"), or
 // a bracketed word for what is not a file's data: "[directory /DATA]",
 // "[extended attributes /DATA/X]", "[volume descriptor]", "[path table]",
 // "[system area]", "[no file]".
 std::string PlaceText(const IsoLocation &where);
-// ,"area":"file","file":"/DATA/LEVEL1.BIN","file_offset":4096: "file" is
+// "area":"file","file":"/DATA/LEVEL1.BIN","file_offset":4096: "file" is
 // the path of a file, directory or extended attribute record's owner, else
 // null; "file_offset" the byte offset of the sector's user data in the file,
 // else null (volume structures, interleaved files).
-std::string PlaceJson(const IsoLocation &where);
-
-// text as the contents of a JSON string: quote, backslash and control
-// characters escaped, valid UTF-8 kept, any other byte as \u00XX (read as
-// Latin-1, since ISO 9660 names carry no character set).
-std::string JsonEscape(const std::string &text);
+JsonObject PlaceJson(const IsoLocation &where);
 
 // What the summary says beyond the walk's result.
 struct SummaryContext {
@@ -63,19 +59,8 @@ struct SummaryContext {
 // (SECTOR_MODE2_FORM1, SECTOR_MODE1, or -1 when tracks of both were
 // walked).
 std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, const SummaryContext &context);
-// The same as one JSON object: {"summary":{...}}.
-std::string SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem, uint64_t afterFileSystem = 0);
-
-// A JSON line of SectorLine with the track's number and the file that
-// holds it added: ...,"track":2,"track_file":"Disc (Track 2).bin"}
-std::string WithTrackFields(const std::string &jsonLine, int track, const std::string &file);
-// A SectorLine in JSON with "image" first: {"image":"A.bin","address":...}.
-std::string JsonLineWithImage(const std::string &jsonLine, const std::string &image);
-
-// text as a JSON string, quotes included: `"` and `\` escaped, control
-// characters as \u00XX; other bytes as they are (file names pass as their
-// bytes, UTF-8 on the systems that write them).
-std::string JsonString(const std::string &text);
+// The same as the fields of the summary object ({"summary":{...}}).
+JsonObject SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem, uint64_t afterFileSystem = 0);
 
 // Prints line and a newline on standard output, flushed at once where
 // StdoutFlushEachLine asks for it. False once standard output has failed

@@ -33,7 +33,7 @@ struct NamedSector {
 
 // The --sector values: decimal addresses, or TRACK=address, one per option
 // or comma-separated.
-bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted)
+bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted, std::string &error)
 {
     const auto it = args.options.find("--sector");
     if (it == args.options.end())
@@ -47,7 +47,7 @@ bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted)
             unsigned long long track = 0, address;
             if ((equals != std::string::npos && (!ParseUnsigned(word.substr(0, equals), 99, track) || track == 0)) ||
                 !ParseUnsigned(equals == std::string::npos ? word : word.substr(equals + 1), UINT32_MAX, address)) {
-                UsageError("--sector needs a decimal sector address, or TRACK=address, not '" + word + "'");
+                error = "--sector needs a decimal sector address, or TRACK=address, not '" + word + "'";
                 return false;
             }
             wanted.insert({static_cast<int>(track), static_cast<uint32_t>(address)});
@@ -173,7 +173,7 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
                               : action == Action::REFRAME ? REWRITE_REFRAME
                                                           : REWRITE_REGENERATE});
     }
-    const CommandImage &image = *disc.files[file];
+    const DiscFile &image = *disc.files[file];
     BackupFailure failure;
     if (WriteBackup(image.Handle(), first, writes, backupPath, StopRequested, failure))
         return true;
@@ -185,106 +185,146 @@ bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, bool
     return false;
 }
 
-} // namespace
-
-int RepairCommand(const Arguments &args)
-{
+// What the user asked of the repair.
+struct RepairOptions {
     std::set<NamedSector> wanted;
     FirstAddresses bases, from;
-    int jobs;
-    if (!RequestedSectors(args, wanted) || !ParseFirstAddresses(args, bases) ||
-        !ParseTrackAddresses(args, "--from", from) || !ScanJobsOption(args, jobs))
-        return EXIT_ERROR;
-    const bool json = args.Has("--json");
-    const bool correct = args.Has("--correct"), correctOnly = args.Has("--correct-only");
-    if (correct && correctOnly)
-        return UsageError("repair: --correct and --correct-only exclude each other");
-    const std::string &shown = args.positional[0];
+    int jobs = 1;
+    bool json = false, correct = false, correctOnly = false;
+};
 
-    Disc disc;
-    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc, from))
-        return EXIT_ERROR;
-    if (!BasesAreSound(disc, shown))
-        return EXIT_ERROR;
-    std::vector<TrackRow> rows;
-    const DiscScan scan = ScanDisc(disc, [&](size_t track, const SectorRow &row) {
+// False, with the usage error in usage, for options that are not sound.
+bool ParseRepairOptions(const Arguments &args, RepairOptions &options, std::string &usage)
+{
+    if (!RequestedSectors(args, options.wanted, usage) || !ParseFirstAddresses(args, options.bases, usage) ||
+        !ParseTrackAddresses(args, "--from", options.from, usage) || !ScanJobsOption(args, options.jobs, usage))
+        return false;
+    options.json = args.Has("--json");
+    options.correct = args.Has("--correct");
+    options.correctOnly = args.Has("--correct-only");  // not with --correct: the parser sees to it
+    return true;
+}
+
+// The plan: the disc opened for writing, its scan, and the rows to rewrite.
+// False, after saying why, when nothing may be written.
+bool PlanRepair(const std::string &shown, const RepairOptions &options, Disc &disc, DiscScan &scan,
+                std::vector<TrackRow> &rows, std::string &usage)
+{
+    if (!OpenCommandDisc(shown, options.bases, FILE_READ_WRITE, disc, usage, options.from) ||
+        !BasesAreSound(disc, shown))
+        return false;
+    scan = ScanCommandDisc(disc, [&](size_t track, const SectorRow &row) {
         rows.push_back({row, track});
         return true;
-    }, jobs);
+    }, options.jobs);
     if (scan.status == PASS_STOPPED)
         PrintNote(shown, "interrupted during the scan; nothing was written");
-    if (scan.status != PASS_COMPLETED)
-        return EXIT_ERROR;  // an incomplete scan is no ground for writing
-    if (!TickRows(disc, rows, wanted, shown))
-        return EXIT_ERROR;
-    std::vector<TrackRow> &ticked = rows;
+    // An incomplete scan is no ground for writing.
+    return scan.status == PASS_COMPLETED && TickRows(disc, rows, options.wanted, shown);
+}
 
-    if (args.Has("--backup") &&
-        !WriteRepairBackup(disc, ticked, correct, correctOnly, args.Value("--backup", ""), shown))
-        return EXIT_ERROR;
-
-    // Each row is printed as its sector is written, so that whatever stops
-    // the pass, the account goes as far as the writes.
+// What the rewrites came to.
+struct RepairTally {
     size_t done = 0, regenerated = 0, corrected = 0, left = 0, failed = 0;
-    std::vector<bool> written(disc.files.size(), false);
     bool printed = true, stopped = false;
-    for (; done < ticked.size(); ++done) {
-        if (StopRequested() || !printed) {
-            stopped = true;
-            break;
-        }
-        SectorRow &row = ticked[done].row;
-        const DiscTrack &track = disc.tracks[ticked[done].track];
-        const ImageHandle file = disc.files[track.file]->Handle();
-        switch (ActionFor(row, correct, correctOnly)) {
-        case Action::CORRECT: row.outcome = static_cast<uint8_t>(CorrectSector(file, track.layout, row.address)); break;
-        case Action::REGENERATE:
-            row.outcome = static_cast<uint8_t>(RegenerateSector(file, track.layout, row.address));
-            break;
-        case Action::REFRAME: row.outcome = static_cast<uint8_t>(ReframeSector(file, track.layout, row.address)); break;
-        case Action::LEAVE: row.outcome = WRITE_LEFT; break;
-        }
-        if (row.outcome == WRITE_REGENERATED || row.outcome == WRITE_CORRECTED)
-            written[track.file] = true;
-        ++(row.outcome == WRITE_REGENERATED ? regenerated
-           : row.outcome == WRITE_CORRECTED ? corrected
-           : row.outcome == WRITE_LEFT      ? left
-                                            : failed);
-        printed = PrintLine(TrackSectorLine(disc, ticked[done].track, row, OutcomeWord(row.outcome), json));
+};
+
+WriteOutcome Rewrite(const Disc &disc, const TrackRow &row, const RepairOptions &options)
+{
+    const DiscTrack &track = disc.tracks[row.track];
+    const ImageHandle file = disc.files[track.file]->Handle();
+    switch (ActionFor(row.row, options.correct, options.correctOnly)) {
+    case Action::CORRECT: return CorrectSector(file, track.layout, row.row.address);
+    case Action::REGENERATE: return RegenerateSector(file, track.layout, row.row.address);
+    case Action::REFRAME: return ReframeSector(file, track.layout, row.row.address);
+    case Action::LEAVE: break;
     }
-    printed = FlushOutput() && printed;
-    bool finished = true;
+    return WRITE_LEFT;
+}
+
+// Rewrites the rows in order, each printed as its sector is written, so
+// that whatever stops the pass (a stop request, a failed standard output),
+// the account goes as far as the writes; then flushes every written file.
+RepairTally ApplyRepair(Disc &disc, std::vector<TrackRow> &rows, const RepairOptions &options, bool &finished)
+{
+    RepairTally t;
+    std::vector<bool> written(disc.files.size(), false);
+    for (; t.done < rows.size(); ++t.done) {
+        if (StopRequested() || !t.printed) {
+            t.stopped = true;
+            break;
+        }
+        SectorRow &row = rows[t.done].row;
+        row.outcome = Rewrite(disc, rows[t.done], options);
+        if (row.outcome == WRITE_REGENERATED || row.outcome == WRITE_CORRECTED)
+            written[disc.tracks[rows[t.done].track].file] = true;
+        ++(row.outcome == WRITE_REGENERATED ? t.regenerated
+           : row.outcome == WRITE_CORRECTED ? t.corrected
+           : row.outcome == WRITE_LEFT      ? t.left
+                                            : t.failed);
+        t.printed = PrintLine(TrackSectorLine(disc, rows[t.done].track, row, OutcomeWord(row.outcome), options.json));
+    }
+    t.printed = FlushOutput() && t.printed;
+    finished = true;
     for (size_t i = 0; i < disc.files.size(); ++i)
-        finished = disc.files[i]->Finish(written[i]) && finished;
-    if (!printed)
+        finished = FinishFile(*disc.files[i], written[i]) && finished;
+    return t;
+}
+
+// The account on standard error: failures, missing sectors, the summary.
+void ReportRepair(const std::string &shown, const Disc &disc, const DiscScan &scan, const std::vector<TrackRow> &rows,
+                  const RepairOptions &options, const RepairTally &t)
+{
+    const bool corrections = options.correct || options.correctOnly;
+    if (!t.printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
-    if (failed > 0 && (correct || correctOnly)) {
+    if (t.failed > 0 && corrections) {
         // Corrections among them: the dialog's words would misname them.
-        PrintNote(shown, std::to_string(failed) + (failed == 1 ? " sector" : " sectors") +
-                             " could not be rewritten (corrected or regenerated).");
-    } else if (failed > 0) {
+        PrintNote(shown, Sectors(t.failed) + " could not be rewritten (corrected or regenerated).");
+    } else if (t.failed > 0) {
         char text[64];
-        FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
+        FormatRegenerationFailures(text, sizeof text, static_cast<int>(t.failed));
         PrintNote(shown, text);
     }
     size_t missing = 0;
-    for (const TrackRow &row : ticked)
+    for (const TrackRow &row : rows)
         missing += (row.row.damage & REASON_MISSING) != 0;
     if (missing > 0)
         PrintNote(shown, std::to_string(missing) +
                              (missing == 1 ? " sector is missing: nothing in it to restore from"
                                            : " sectors are missing: nothing in them to restore from"));
     NoteMissingFileSystem(shown, disc, scan);
-    std::string summary = std::to_string(regenerated + corrected) + " sectors rewritten";
-    if (correct || correctOnly)
-        summary += " (" + std::to_string(corrected) + " corrected, " + std::to_string(regenerated) + " regenerated)";
-    if (left > 0)
-        summary += ", " + std::to_string(left) + " left as they were";
-    if (failed > 0)
-        summary += ", " + std::to_string(failed) + " failed";
-    if (stopped)
-        summary = (printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(ticked.size() - done) +
+    std::string summary = Sectors(t.regenerated + t.corrected) + " rewritten";
+    if (corrections)
+        summary += " (" + std::to_string(t.corrected) + " corrected, " + std::to_string(t.regenerated) + " regenerated)";
+    if (t.left > 0)
+        summary += ", " + std::to_string(t.left) + " left as they were";
+    if (t.failed > 0)
+        summary += ", " + std::to_string(t.failed) + " failed";
+    if (t.stopped)
+        summary = (t.printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(rows.size() - t.done) +
                   " not written";
     PrintNote(shown, summary);
-    return failed == 0 && !stopped && printed && finished ? EXIT_CLEAN : EXIT_ERROR;
+}
+
+} // namespace
+
+int RepairCommand(const Arguments &args, std::string &usage)
+{
+    RepairOptions options;
+    if (!ParseRepairOptions(args, options, usage))
+        return EXIT_ERROR;
+    const std::string &shown = args.positional[0];
+    Disc disc;
+    DiscScan scan;
+    std::vector<TrackRow> rows;
+    if (!PlanRepair(shown, options, disc, scan, rows, usage))
+        return EXIT_ERROR;
+    if (args.Has("--backup") &&
+        !WriteRepairBackup(disc, rows, options.correct, options.correctOnly, args.Value("--backup", ""), shown))
+        return EXIT_ERROR;
+    bool finished = true;
+    const RepairTally tally = ApplyRepair(disc, rows, options, finished);
+    ReportRepair(shown, disc, scan, rows, options, tally);
+    return tally.failed == 0 && !tally.stopped && tally.printed && finished ? EXIT_CLEAN : EXIT_ERROR;
 }

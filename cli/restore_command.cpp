@@ -7,7 +7,7 @@
 #include "backup.h"
 #include "commands.h"
 #include "diagnostics.h"
-#include "disc_layout.h"
+#include "command_disc.h"
 #include "output.h"
 #include "platform.h"
 #include "words.h"
@@ -18,53 +18,30 @@ namespace {
 std::string RestoreAccount(const RestoreReport &report)
 {
     const size_t restored = report.restored.size();
-    return std::to_string(restored) + " sectors restored, " + std::to_string(report.records - restored) +
+    return Sectors(restored) + " restored, " + std::to_string(report.records - restored) +
            " not restored";
 }
 
-} // namespace
-
-int RestoreCommand(const Arguments &args)
+// Where the sector of an address lies in the disc's one file: where the
+// track that holds its address puts it (the tracks of one file may lie at
+// several bases: PREGAP, sessions); -1 in no track, or in several.
+int64_t OffsetOnDisc(const Disc &disc, uint32_t address)
 {
-    FirstAddresses bases;
-    if (!ParseFirstAddresses(args, bases))
-        return EXIT_ERROR;
-    const std::string &shown = args.positional[0];
-    Disc disc;
-    if (!OpenDisc(shown, bases, FILE_READ_WRITE, disc))
-        return EXIT_ERROR;
-    if (disc.files.size() > 1) {
-        PrintNote(shown, "its data tracks lie in more than one image file: restore onto the track's own file. "
-                         "Nothing was restored.");
-        return EXIT_ERROR;
-    }
-    CommandImage &image = *disc.files.front();
-    // Each sector where the track that holds its address puts it: the
-    // tracks of one file may lie at several bases (PREGAP, sessions).
-    const auto offsetOf = [&](uint32_t address) -> int64_t {
-        int64_t offset = -1;
-        int holders = 0;
-        for (const DiscTrack &track : disc.tracks)
-            if (address >= track.layout.firstAddress && address < track.layout.endAddress) {
-                offset = static_cast<int64_t>(address - track.layout.fileFirstAddress) * CD_SECTOR_SIZE;
-                ++holders;
-            }
-        return holders == 1 ? offset : -1;
-    };
-    RestoreReport report;
-    BackupFailure failure;
-    bool printed = true;
-    const RestoreSteps steps{StopRequested, [&](uint32_t address) {
-                                 printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored");
-                                 return printed;
-                             }};
-    const std::string &backup = args.positional[1];
-    bool ok = RestoreBackup(image.Handle(), offsetOf, backup, args.Has("--force"), steps, report, failure);
-    if (report.oldFormat)
-        PrintNote(backup, "This backup is of the first format, without checksums: neither it nor the "
-                                      "image could be checked; restored as it stands.");
-    printed = FlushOutput() && printed;
-    ok = image.Finish(!report.restored.empty()) && ok;
+    int64_t offset = -1;
+    int holders = 0;
+    for (const DiscTrack &track : disc.tracks)
+        if (address >= track.layout.examineFrom && address < track.layout.endAddress) {
+            offset = SectorOffsetIn(track.layout.fileFirstAddress, address);
+            ++holders;
+        }
+    return holders == 1 ? offset : -1;
+}
+
+// The account on standard error, once the image is flushed; true when all
+// is restored and said.
+bool ReportRestore(const std::string &shown, const DiscFile &image, const std::string &backup,
+                   const RestoreReport &report, const BackupFailure &failure, bool ok, bool printed)
+{
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (failure.problem != BackupProblem::NONE)
@@ -76,7 +53,41 @@ int RestoreCommand(const Arguments &args)
     else if (!ok && !report.restored.empty())
         PrintNote(shown, RestoreAccount(report));
     if (!ok || !printed)
+        return false;
+    PrintNote(shown, Sectors(report.restored.size()) + " restored");
+    return true;
+}
+
+} // namespace
+
+int RestoreCommand(const Arguments &args, std::string &usage)
+{
+    FirstAddresses bases;
+    if (!ParseFirstAddresses(args, bases, usage))
         return EXIT_ERROR;
-    PrintNote(shown, std::to_string(report.restored.size()) + " sectors restored");
-    return EXIT_CLEAN;
+    const std::string &shown = args.positional[0], &backup = args.positional[1];
+    Disc disc;
+    if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
+        return EXIT_ERROR;
+    if (disc.files.size() > 1) {
+        PrintNote(shown, "its data tracks lie in more than one image file: restore onto the track's own file. "
+                         "Nothing was restored.");
+        return EXIT_ERROR;
+    }
+    DiscFile &image = *disc.files.front();
+    RestoreReport report;
+    BackupFailure failure;
+    bool printed = true;
+    const RestoreSteps steps{StopRequested, [&](uint32_t address) {
+                                 printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored");
+                                 return printed;
+                             }};
+    bool ok = RestoreBackup(image.Handle(), [&](uint32_t address) { return OffsetOnDisc(disc, address); }, backup,
+                            args.Has("--force"), steps, report, failure);
+    if (report.oldFormat)
+        PrintNote(backup, "This backup is of the first format, without checksums: neither it nor the image could be "
+                          "checked; restored as it stands.");
+    printed = FlushOutput() && printed;
+    ok = FinishFile(image, !report.restored.empty()) && ok;
+    return ReportRestore(shown, image, backup, report, failure, ok, printed) ? EXIT_CLEAN : EXIT_ERROR;
 }

@@ -8,7 +8,7 @@
 #include "platform.h"
 #include "samples.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstdio>
 #include <cstring>
@@ -90,22 +90,24 @@ bool WriteCueSheet(const std::string &cuePath, const std::string &imagePath, std
 
 } // namespace
 
-int SampleCommand(const Arguments &args)
+int SampleCommand(const Arguments &args, std::string &usage)
 {
     const bool iso = args.Has("--iso");
     const unsigned long long maxSectors = iso ? SAMPLE_ISO_MAX_SECTORS : 1000000;
     unsigned long long seed = 1;
     unsigned long long sectors = iso ? +SAMPLE_ISO_DEFAULT_SECTORS : +SAMPLE_DEFAULT_SECTORS;
-    if (!ParseUnsigned(args.Value("--seed", "1"), UINT64_MAX, seed))
-        return UsageError("--seed needs a decimal number");
-    if (!ParseUnsigned(args.Value("--sectors", std::to_string(sectors)), maxSectors, sectors) ||
-        sectors < SAMPLE_MIN_SECTORS)
-        return UsageError("--sectors needs a number from " + std::to_string(SAMPLE_MIN_SECTORS) + " to " +
-                          std::to_string(maxSectors) + (iso ? " with --iso" : ""));
     const std::string &path = args.positional[0];
     const std::string cuePath = CueSheetPathFor(path);
-    if (args.Has("--cue") && cuePath == path)
-        return UsageError("--cue needs an image name other than the cue sheet's");
+    if (!ParseUnsigned(args.Value("--seed", "1"), UINT64_MAX, seed))
+        usage = "--seed needs a decimal number";
+    else if (!ParseUnsigned(args.Value("--sectors", std::to_string(sectors)), maxSectors, sectors) ||
+             sectors < SAMPLE_MIN_SECTORS)
+        usage = "--sectors needs a number from " + std::to_string(SAMPLE_MIN_SECTORS) + " to " +
+                std::to_string(maxSectors) + (iso ? " with --iso" : "");
+    else if (args.Has("--cue") && cuePath == path)
+        usage = "--cue needs an image name other than the cue sheet's";
+    if (!usage.empty())
+        return EXIT_ERROR;
     SampleSummary summary;
     std::string error;
     if (!WriteSample(path, iso, seed, static_cast<uint32_t>(sectors), summary, error)) {

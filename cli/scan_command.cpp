@@ -10,6 +10,7 @@
 #include "image_folder.h"
 #include "output.h"
 #include "platform.h"
+#include "words.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ struct ImageScan {
 
 // One image: its rows on standard output (in text after a "== IMAGE" line
 // when images are named), its summary or its error on standard error.
-ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
+ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, std::string &usage)
 {
     ImageScan outcome;
     if (options.named && !options.json && !PrintLine("== " + argument)) {
@@ -43,28 +44,28 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         return outcome;
     }
     Disc disc;
-    if (!OpenDisc(argument, options.bases, FILE_READ_SHARED, disc, options.from))
+    if (!OpenCommandDisc(argument, options.bases, FILE_READ_SHARED, disc, usage, options.from)) {
+        outcome.last = !usage.empty();  // bad arguments hold for every image
         return outcome;
+    }
     bool printed = true;
-    const DiscScan scan = ScanDisc(
+    const DiscScan scan = ScanCommandDisc(
         disc,
         [&](size_t track, const SectorRow &row) {
-            const std::string line = TrackSectorLine(disc, track, row, "", options.json);
-            printed = PrintLine(options.named && options.json ? JsonLineWithImage(line, argument) : line);
+            printed = PrintLine(TrackSectorLine(disc, track, row, "", options.json, options.named ? argument : ""));
             return printed;
         },
         options.jobs);
     // The summary object closes the JSON lines of any walk that ran, so a
     // reader learns how it ended.
     if (options.json && printed && !scan.tracks.empty()) {
-        const std::string summary = ScanSummaryJson(disc, scan);
-        printed = PrintLine(options.named ? JsonLineWithImage(summary, argument) : summary);
+        printed = PrintLine(ScanSummaryJson(disc, scan, options.named ? argument : ""));
     }
     printed = FlushOutput() && printed;
     for (auto &file : disc.files)
         file->Finish(false);
-    outcome.examined = scan.examined;
-    outcome.listed = scan.listed;
+    outcome.examined = scan.total.examined;
+    outcome.listed = scan.total.counts.listed;
     if (!printed) {
         PrintNote("", TEXT_OUTPUT_FAILED);
         outcome.last = true;
@@ -79,7 +80,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options)
         outcome.last = true;
         return outcome;
     }
-    outcome.status = scan.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    outcome.status = scan.total.counts.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
     return outcome;
 }
 
@@ -90,12 +91,12 @@ std::string Count(size_t n, const char *one, const char *many)
 
 } // namespace
 
-int ScanCommand(const Arguments &args)
+int ScanCommand(const Arguments &args, std::string &usage)
 {
     ScanOptions options;
     options.json = args.Has("--json");
-    if (!ParseFirstAddresses(args, options.bases) || !ParseTrackAddresses(args, "--from", options.from) ||
-        !ScanJobsOption(args, options.jobs))
+    if (!ParseFirstAddresses(args, options.bases, usage) || !ParseTrackAddresses(args, "--from", options.from, usage) ||
+        !ScanJobsOption(args, options.jobs, usage))
         return EXIT_ERROR;
 
     // The images: the arguments in order, each folder (with --recursive)
@@ -121,7 +122,9 @@ int ScanCommand(const Arguments &args)
     size_t scanned = 0, failed = 0;
     uint64_t examined = 0, listed = 0;
     for (const std::string &image : images) {
-        const ImageScan one = ScanOneImage(image, options);
+        const ImageScan one = ScanOneImage(image, options, usage);
+        if (!usage.empty())
+            return EXIT_ERROR;
         ++scanned;
         failed += one.status == EXIT_ERROR;
         examined += one.examined;
@@ -132,8 +135,8 @@ int ScanCommand(const Arguments &args)
     if (!options.named)
         return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 
-    std::string total = "total: " + Count(scanned, "image", "images") + ", " + std::to_string(examined) +
-                        " sectors examined, " + std::to_string(listed) + " listed";
+    std::string total = "total: " + Count(scanned, "image", "images") + ", " + Sectors(examined) + " examined, " +
+                        std::to_string(listed) + " listed";
     if (failed > 0)
         total += ", " + Count(failed, "image", "images") + " with errors";
     if (scanned < images.size())

@@ -6,7 +6,7 @@
 #ifndef DRAVONIS_CODEC_FAST_H
 #define DRAVONIS_CODEC_FAST_H
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 // x86 kernels exist for GCC and clang; codec/CMakeLists.txt compiles their
 // files with the instruction sets they need.

@@ -6,7 +6,7 @@
 #ifndef DRAVONIS_CODEC_REFERENCE_H
 #define DRAVONIS_CODEC_REFERENCE_H
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -6,7 +6,7 @@
 #ifndef DRAVONIS_ECC_DECODE_H
 #define DRAVONIS_ECC_DECODE_H
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 enum {
     // Two different areas that pass every P and Q check differ in at least

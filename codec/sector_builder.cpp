@@ -1,4 +1,4 @@
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "codec_reference.h"
 
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <string.h>
 

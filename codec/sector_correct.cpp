@@ -3,7 +3,7 @@
 // value is known are set to it, the product code corrects the rest on a
 // copy, and only a result that the builder itself would leave unchanged
 // (EDC and parity consistent) replaces the caller's sector.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "ecc_decode.h"
 
 #include <string.h>

@@ -1,6 +1,6 @@
 #include "backup.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,13 +45,6 @@ struct CrcTable {
     }
 };
 
-// Where a sector lies in an image whose first sector has address first
-// (callers keep address at or above it).
-int64_t OffsetIn(uint32_t first, uint32_t address)
-{
-    return static_cast<int64_t>(address - first) * CD_SECTOR_SIZE;
-}
-
 bool ReadSectorAt(ImageHandle image, int64_t offset, uint8_t *sector)
 {
     return SeekImageFile(image, offset) == 0 && ReadImageFile(image, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
@@ -59,7 +52,7 @@ bool ReadSectorAt(ImageHandle image, int64_t offset, uint8_t *sector)
 
 bool ReadSector(ImageHandle image, uint32_t first, uint32_t address, uint8_t *sector)
 {
-    return ReadSectorAt(image, OffsetIn(first, address), sector);
+    return ReadSectorAt(image, SectorOffsetIn(first, address), sector);
 }
 
 // One record of a backup as read, and where its sector lies in the image.

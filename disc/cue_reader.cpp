@@ -1,9 +1,10 @@
 // A cue sheet on disk: read safely, its files found as users name them, its
 // tracks laid out.
 #include "audio_length.h"
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "cue_files.h"
 #include "engine.h"
+#include "text.h"
 #include "track_layout.h"
 
 namespace {
@@ -17,21 +18,6 @@ std::string Folder(const std::string &path)
 bool IsAbsoluteName(const std::string &name)
 {
     return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 // One file a cue sheet names, as found.

@@ -1,6 +1,8 @@
 #include "cue_sheet.h"
 
-#include "codec.h"
+#include "text.h"
+
+#include <dravonis/codec.h>
 #include "engine.h"
 
 #include <cctype>
@@ -12,13 +14,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-std::string Upper(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // One word of a line and where it lies in the line. A double-quoted word may
 // hold blanks; its quotes are not part of text. A quote left open runs to
@@ -56,30 +51,10 @@ std::vector<Word> Words(std::string_view line)
 // A decimal number of 1 to maxDigits digits, nothing else.
 bool ParseNumber(std::string_view text, size_t maxDigits, unsigned &value)
 {
-    if (text.empty() || text.size() > maxDigits)
+    unsigned long long v;
+    if (!ParseDecimal(text, 999, v, maxDigits))
         return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return true;
-}
-
-// "mm:ss:ff" (minutes of 1 to 3 digits, seconds below 60, frames below 75)
-// to a count of sectors.
-bool ParseTime(std::string_view text, uint64_t &sectors)
-{
-    const size_t c1 = text.find(':');
-    const size_t c2 = c1 == std::string_view::npos ? c1 : text.find(':', c1 + 1);
-    if (c2 == std::string_view::npos)
-        return false;
-    unsigned m, s, f;
-    if (!ParseNumber(text.substr(0, c1), 3, m) || !ParseNumber(text.substr(c1 + 1, c2 - c1 - 1), 2, s) ||
-        !ParseNumber(text.substr(c2 + 1), 2, f) || s > 59 || f > 74)
-        return false;
-    sectors = static_cast<uint64_t>(m) * CD_SECTORS_PER_MINUTE + s * CD_SECTORS_PER_SECOND + f;
+    value = static_cast<unsigned>(v);
     return true;
 }
 
@@ -120,7 +95,7 @@ size_t CommandWords(const std::string &keyword, const std::vector<Word> &w)
         return 3;
     if (keyword == "PREGAP" || keyword == "POSTGAP")
         return 2;
-    if (keyword == "REM" && w.size() >= 2 && Upper(w[1].text) == "SESSION")
+    if (keyword == "REM" && w.size() >= 2 && AsciiUpper(w[1].text) == "SESSION")
         return 3;
     return 0;
 }
@@ -172,7 +147,7 @@ CueRefusal Parser::Line(int number, std::string_view line)
     const std::vector<Word> w = Words(line);
     if (w.empty())
         return {};
-    const std::string keyword = Upper(w[0].text);
+    const std::string keyword = AsciiUpper(w[0].text);
     // "INDEX 00 00:04:00 INDEX 01 00:06:00" is two commands run together:
     // read as one, the second would be lost without a word.
     const size_t words = CommandWords(keyword, w);
@@ -189,7 +164,7 @@ CueRefusal Parser::Line(int number, std::string_view line)
         return Index(number, w);
     if (keyword == "PREGAP" || keyword == "POSTGAP")
         return Gap(number, w, keyword == "PREGAP");
-    if (keyword == "REM" && w.size() >= 2 && Upper(w[1].text) == "SESSION")
+    if (keyword == "REM" && w.size() >= 2 && AsciiUpper(w[1].text) == "SESSION")
         return Session(number, w);
     return {};  // REM, TITLE, PERFORMER, FLAGS, ISRC, CATALOG...: nothing for the layout
 }
@@ -211,15 +186,15 @@ CueRefusal Parser::File(int number, std::string_view line, const std::vector<Wor
     std::string type;
     if (w[1].quoted) {
         if (w.size() >= 3)
-            type = Upper(w[2].text);
+            type = AsciiUpper(w[2].text);
         if (w.size() > 3)
             return Refuse(CueError::BAD_LINE, number, "FILE has more words than a name and a type.");
     } else {
         // Unquoted: the last word is the type if it is one; everything
         // between is the name, blanks and all.
         size_t nameEnd = w.back().end;
-        if (w.size() >= 3 && IsFileTypeWord(Upper(w.back().text))) {
-            type = Upper(w.back().text);
+        if (w.size() >= 3 && IsFileTypeWord(AsciiUpper(w.back().text))) {
+            type = AsciiUpper(w.back().text);
             nameEnd = w[w.size() - 2].end;
         }
         name = line.substr(w[1].begin, nameEnd - w[1].begin);
@@ -249,7 +224,7 @@ CueRefusal Parser::Track(int number, const std::vector<Word> &w)
         return Refuse(CueError::BAD_LINE, number,
                       TrackName(static_cast<int>(trackNumber)) + " does not come after " +
                           TrackName(sheet_.tracks.back().number) + ".");
-    const std::string typeWord = Upper(w[2].text);
+    const std::string typeWord = AsciiUpper(w[2].text);
     CueTrack track;
     if (!ParseTrackType(typeWord, track.type))
         return Refuse(CueError::UNEXAMINED_TRACK_TYPE, number,
@@ -291,7 +266,7 @@ CueRefusal Parser::Index(int number, const std::vector<Word> &w)
         return Refuse(CueError::BAD_LINE, number,
                       "INDEX " + std::string(w[1].text) + " out of order (indexes count up from 00 or 01).");
     uint64_t at;
-    if (!ParseTime(w[2].text, at))
+    if (!ParseMsfTime(w[2].text, at))
         return Refuse(CueError::BAD_TIME, number,
                       "bad INDEX time " + Quoted(w[2].text) +
                           " (mm:ss:ff, seconds below 60 and frames below 75).");
@@ -321,7 +296,7 @@ CueRefusal Parser::Gap(int number, const std::vector<Word> &w, bool pre)
     if (seen)
         return Refuse(CueError::BAD_LINE, number, std::string("a second ") + name + " for this track.");
     uint64_t length;
-    if (w.size() < 2 || !ParseTime(w[1].text, length))
+    if (w.size() < 2 || !ParseMsfTime(w[1].text, length))
         return Refuse(CueError::BAD_TIME, number,
                       std::string("bad ") + name + " time " + (w.size() < 2 ? std::string("(none)") : Quoted(w[1].text)) +
                           " (mm:ss:ff, seconds below 60 and frames below 75).");
@@ -384,7 +359,7 @@ CueRefusal Parser::Finish()
 
 bool IsCueSheetPath(const std::string &path)
 {
-    return path.size() > 4 && Upper(std::string_view(path).substr(path.size() - 4)) == ".CUE";
+    return path.size() > 4 && AsciiUpper(std::string_view(path).substr(path.size() - 4)) == ".CUE";
 }
 
 const char *TrackTypeName(TrackType type)

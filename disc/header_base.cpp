@@ -1,6 +1,6 @@
 #include "header_base.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstring>
 #include <map>

@@ -71,6 +71,57 @@ uint64_t FileSectors(const CueSheet &sheet, const std::vector<FoundFile> &files,
 
 } // namespace
 
+namespace {
+
+// Where track i's sectors (stored or not) begin: after the previous track,
+// its postgap and, at a new session, the lead-out and lead-in between. base
+// is the address of the previous track's file's first sector. Refuses a
+// track that begins at or before the previous one's INDEX 01 in its file.
+CueRefusal TrackStart(const CueSheet &sheet, size_t i, const std::vector<TrackLayout> &tracks, uint64_t base,
+                      uint64_t &cursor)
+{
+    cursor = 0;
+    if (i == 0)
+        return {};
+    const CueTrack &t = sheet.tracks[i], &prev = sheet.tracks[i - 1];
+    const bool firstInFile = prev.file != t.file;
+    const uint64_t storedStart = t.StoredStart(firstInFile);
+    if (!firstInFile) {
+        const int line = t.hasIndex00 ? t.index00Line : t.index01Line;
+        if (storedStart <= prev.index01)
+            return Refuse(CueError::EMPTY_TRACK, line,
+                          TrackName(t.number) + " begins at or before the INDEX 01 of " + TrackName(prev.number) +
+                              ", which would hold no sector.");
+        if (storedStart < prev.lastIndex)
+            return Refuse(CueError::BAD_TIME, line,
+                          TrackName(t.number) + " begins before the last index of " + TrackName(prev.number) + ".");
+    }
+    const uint64_t prevEnd = firstInFile ? tracks.back().endAddress : base + storedStart;
+    cursor = prevEnd + prev.postgap;
+    if (t.session != prev.session)
+        cursor += prev.session == 1 ? FIRST_SESSION_GAP : LATER_SESSION_GAP;
+    return {};
+}
+
+// The address of the first sector of track i's file, its sectors beginning
+// at cursor: what the sheet does not store of a session's first pregap is
+// counted in.
+uint64_t FileBase(const CueSheet &sheet, size_t i, uint64_t cursor)
+{
+    const CueTrack &t = sheet.tracks[i];
+    const bool firstInFile = i == 0 || sheet.tracks[i - 1].file != t.file;
+    const uint64_t storedStart = t.StoredStart(firstInFile);
+    const bool sessionFirst = i == 0 || t.session != sheet.tracks[i - 1].session;
+    uint64_t unstored = t.pregap;
+    const uint64_t storedPregap = t.index01 - storedStart;
+    if (sessionFirst && unstored + storedPregap < SESSION_FIRST_PREGAP)
+        unstored = SESSION_FIRST_PREGAP - storedPregap;
+    // Every term is below the limit LayOutTracks checks, so nothing overflows.
+    return cursor + unstored - storedStart;
+}
+
+} // namespace
+
 CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &files, std::vector<TrackLayout> &tracks)
 {
     tracks.clear();
@@ -79,41 +130,16 @@ CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &fil
     uint64_t base = 0;  // the address of the current file's first sector
     for (size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack &t = sheet.tracks[i];
-        const bool firstInFile = i == 0 || sheet.tracks[i - 1].file != t.file;
-        const uint64_t storedStart = t.StoredStart(firstInFile);
         const uint64_t fileSectors = FileSectors(sheet, files, t.file);
-
-        uint64_t cursor = 0;  // where this track's sectors (stored or not) begin
-        if (i > 0) {
-            const CueTrack &prev = sheet.tracks[i - 1];
-            if (!firstInFile) {
-                const int line = t.hasIndex00 ? t.index00Line : t.index01Line;
-                if (storedStart <= prev.index01)
-                    return Refuse(CueError::EMPTY_TRACK, line,
-                                  TrackName(t.number) + " begins at or before the INDEX 01 of " + TrackName(prev.number) +
-                                      ", which would hold no sector.");
-                if (storedStart < prev.lastIndex)
-                    return Refuse(CueError::BAD_TIME, line,
-                                  TrackName(t.number) + " begins before the last index of " + TrackName(prev.number) + ".");
-            }
-            const uint64_t prevEnd = firstInFile ? tracks.back().endAddress : base + storedStart;
-            cursor = prevEnd + prev.postgap;
-            if (t.session != prev.session)
-                cursor += prev.session == 1 ? FIRST_SESSION_GAP : LATER_SESSION_GAP;
-        }
+        uint64_t cursor = 0;
+        if (CueRefusal r = TrackStart(sheet, i, tracks, base, cursor))
+            return r;
         if (t.index01 >= fileSectors)
             return Refuse(CueError::EMPTY_TRACK, t.index01Line,
                           "INDEX 01 " + t.index01Text + " of " + TrackName(t.number) +
                               " lies at or past the end of its file (" + std::to_string(fileSectors) +
                               " sectors), leaving the track no sector.");
-
-        const bool sessionFirst = i == 0 || t.session != sheet.tracks[i - 1].session;
-        uint64_t unstored = t.pregap;
-        const uint64_t storedPregap = t.index01 - storedStart;
-        if (sessionFirst && unstored + storedPregap < SESSION_FIRST_PREGAP)
-            unstored = SESSION_FIRST_PREGAP - storedPregap;
-        // Every term is below the limit checked below, so nothing overflows.
-        base = cursor + unstored - storedStart;
+        base = FileBase(sheet, i, cursor);
 
         TrackLayout layout;
         layout.number = t.number;

@@ -43,8 +43,6 @@ enum OpenFailure {
 // Opens an existing file. INVALID_IMAGE_HANDLE on failure, with the reason
 // in *failure (when failure is not null).
 ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *failure);
-// OpenExistingFile(path, FILE_READ_WRITE, nullptr): how the dialog's passes open.
-ImageHandle OpenImageFile(const char *path);
 // Creates a new file for writing, never over an existing one, with
 // permission bits no wider than those of model (an open file) or, when
 // model is INVALID_IMAGE_HANDLE, the usual ones for new files.

@@ -99,11 +99,6 @@ ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *f
     return fd;
 }
 
-ImageHandle OpenImageFile(const char *path)
-{
-    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
-}
-
 ImageHandle CreateNewFile(const char *path, ImageHandle model, OpenFailure *failure)
 {
     mode_t mode = 0666;  // narrowed by the umask, as for any new file

@@ -85,11 +85,6 @@ ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *f
     return file;
 }
 
-ImageHandle OpenImageFile(const char *path)
-{
-    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
-}
-
 ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
 {
     // Windows files carry no permission bits to copy: a new file inherits

@@ -1,6 +1,6 @@
 // Where a sector lies in the image file, and the check that the file is a
 // raw Mode 2 image at all.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "image_file.h"
 
 #include <string.h>

@@ -8,7 +8,7 @@
 // (SUSP) entries of Rock Ridge.
 #include "iso9660.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <algorithm>
 #include <cstring>

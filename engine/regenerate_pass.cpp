@@ -1,7 +1,7 @@
 // Regenerating sectors: one sector rewritten in place with a correct sync,
 // header, EDC and ECC, and the dialog's Regenerate command over the ticked
 // rows.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "dialog_commands.h"
 #include "pass_support.h"
 
@@ -80,7 +80,7 @@ WriteOutcome RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t
     // only the file's start bounds them.
     if (address < layout.fileFirstAddress || address >= layout.endAddress)
         return WRITE_FAILED;
-    const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
+    const int64_t offset = SectorOffsetIn(layout.fileFirstAddress, address);
     uint8_t original[CD_SECTOR_SIZE];
     if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
         return WRITE_FAILED;

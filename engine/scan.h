@@ -5,7 +5,7 @@
 #ifndef DRAVONIS_ENGINE_SCAN_H
 #define DRAVONIS_ENGINE_SCAN_H
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "image_file.h"
 
 #include <stdint.h>
@@ -46,6 +46,7 @@ struct SectorRow {
     // every check: nothing is corrected, and the row says why.
     uint32_t ambiguous : 1;
 };
+static_assert(sizeof(SectorRow) == 8, "a row of every sector of an image must stay cheap");
 
 // How many sectors of each kind a scan met, for its summary. Blocks are
 // counted apart and added up (Add), so blocks checked on several threads
@@ -54,17 +55,17 @@ struct SectorRow {
 // Mode 2 Form 1 sector, a sector without the sync pattern, then by its
 // mode byte.
 struct SectorCounts {
-    uint64_t form1;            // Mode 2 Form 1 (a Form 1 layout examines these)
-    uint64_t form2EdcCorrect;  // Mode 2 Form 2, with an EDC matching its data
-    uint64_t form2EdcZero;     //   with a zero EDC (the Form 2 EDC is optional)
-    uint64_t form2EdcWrong;    //   with another EDC
-    uint64_t mode1;            // Mode 1 (a Mode 1 layout examines these)
-    uint64_t mode2Mixed;       // Mode 2 whose two subheader copies disagree
-    uint64_t noSync;           // no sync pattern: audio, or garbage
-    uint64_t otherMode;        // a sync, and mode 0 or a mode byte above 2
-    uint64_t missing;          // every byte one value (listed: REASON_MISSING)
-    uint64_t listed;           // rows written
-    uint64_t diagnosed[3];     // rows by SECTOR_DIAGNOSIS_*
+    uint64_t form1 = 0;            // Mode 2 Form 1 (a Form 1 layout examines these)
+    uint64_t form2EdcCorrect = 0;  // Mode 2 Form 2, with an EDC matching its data
+    uint64_t form2EdcZero = 0;     //   with a zero EDC (the Form 2 EDC is optional)
+    uint64_t form2EdcWrong = 0;    //   with another EDC
+    uint64_t mode1 = 0;            // Mode 1 (a Mode 1 layout examines these)
+    uint64_t mode2Mixed = 0;       // Mode 2 whose two subheader copies disagree
+    uint64_t noSync = 0;           // no sync pattern: audio, or garbage
+    uint64_t otherMode = 0;        // a sync, and mode 0 or a mode byte above 2
+    uint64_t missing = 0;          // every byte one value (listed: REASON_MISSING)
+    uint64_t listed = 0;           // rows written
+    uint64_t diagnosed[3] = {};    // rows by SECTOR_DIAGNOSIS_*
 
     void Add(const SectorCounts &other);
     uint64_t Sectors() const;  // every sector counted, the rows aside
@@ -73,15 +74,26 @@ struct SectorCounts {
 // Where the sectors to check lie in an image file.
 struct ImageLayout {
     uint32_t fileFirstAddress;  // sector address of the file's first sector
-    uint64_t firstAddress;      // the first address examined (not below fileFirstAddress)
+    uint64_t examineFrom;       // the first address examined (not below fileFirstAddress)
     uint64_t endAddress;        // examining stops before this address
     int sectorKind;             // the kind checked: SECTOR_MODE2_FORM1 or SECTOR_MODE1
-    // The sectors from here up to firstAddress (a track's sectors below 172:
+    // The sectors from here up to examineFrom (a track's sectors below 172:
     // the system area and the volume descriptors) are not examined, but
     // those a scan would list are counted (ScanResult::skippedDamaged), at
     // most SCAN_BLOCK_SECTORS of them. UINT64_MAX: none.
     uint64_t countedFrom = UINT64_MAX;
 };
+// Where the sector of address lies in a file whose first sector has address
+// fileFirstAddress (address not below it): 64-bit, so files of 2 GiB and
+// more are served.
+inline int64_t SectorOffsetIn(uint64_t fileFirstAddress, uint64_t address)
+{
+    return static_cast<int64_t>(address - fileFirstAddress) * CD_SECTOR_SIZE;
+}
+// Where layout's range ends in a file of fileSize bytes: its end address,
+// or the address after the file's last whole sector, whichever comes first.
+uint64_t ExaminedEnd(const ImageLayout &layout, int64_t fileSize);
+
 // 1 when sector is one of the kind a layout checks, else 0: for
 // SECTOR_MODE2_FORM1 IsForm1Sector; for SECTOR_MODE1 mode byte 1 (a Mode 1
 // track's sectors of another mode, such as the Mode 0 or Mode 2 sectors
@@ -148,16 +160,15 @@ enum PassStatus {
 };
 
 struct ScanResult {
-    PassStatus status;
-    OpenFailure openFailure;
-    uint64_t errorAddress;   // PASS_READ_ERROR: the sector that could not be read whole
-    uint64_t examined;       // whole sectors examined
-    uint64_t total;          // whole sectors the walk would examine at most
-    uint64_t listed;         // rows handed to the observer
-    SectorCounts counts;     // the examined sectors by kind, the rows by diagnosis
-    uint64_t skipped;        // whole sectors of the file before the layout's first address (never examined)
-    uint32_t tailBytes;      // bytes of a partial sector at the end of the examined range (never examined)
-    uint64_t skippedDamaged; // of the skipped ones from the layout's countedFrom, those a scan would list
+    PassStatus status = PASS_COMPLETED;
+    OpenFailure openFailure = OPEN_OK;
+    uint64_t errorAddress = 0;    // PASS_READ_ERROR: the sector that could not be read whole
+    uint64_t examined = 0;        // whole sectors examined
+    uint64_t total = 0;           // whole sectors the walk would examine at most
+    SectorCounts counts;          // the examined sectors by kind, the rows (counts.listed) by diagnosis
+    uint64_t skipped = 0;         // whole sectors of the file before the layout's first address (never examined)
+    uint32_t tailBytes = 0;       // bytes of a partial sector at the end of the examined range (never examined)
+    uint64_t skippedDamaged = 0;  // of the skipped ones from the layout's countedFrom, those a scan would list
 };
 
 // ---- The scan over an open image -------------------------------------------

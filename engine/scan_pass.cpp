@@ -1,7 +1,7 @@
 // The scan: walks an image in blocks of sectors and lists every sector of
 // the layout's kind whose sync, header address, EDC, ECC (or, Mode 1, the
 // reserved bytes) differ from a rebuilt copy.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "dialog_commands.h"
 #include "pass_support.h"
 #include "scan_walk.h"
@@ -21,9 +21,8 @@ uint64_t SectorsToExamine(ImageHandle file, const ImageLayout &layout)
     const int64_t size = ImageFileSize(file);
     if (size < 0)
         return 0;
-    const uint64_t lastEnd = layout.fileFirstAddress + static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
-    const uint64_t end = layout.endAddress < lastEnd ? layout.endAddress : lastEnd;
-    return end > layout.firstAddress ? end - layout.firstAddress : 0;
+    const uint64_t end = ExaminedEnd(layout, size);
+    return end > layout.examineFrom ? end - layout.examineFrom : 0;
 }
 
 // The sectors the walk never looks at: those of the file before the
@@ -34,11 +33,10 @@ void CountUnexamined(ImageHandle file, const ImageLayout &layout, ScanResult &re
     const int64_t size = ImageFileSize(file);
     if (size < 0)
         return;
-    const uint64_t whole = static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
-    const uint64_t fileEnd = layout.fileFirstAddress + whole;
-    const uint64_t end = layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
+    const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(size) / CD_SECTOR_SIZE;
+    const uint64_t end = ExaminedEnd(layout, size);
     const uint64_t inFile = end > layout.fileFirstAddress ? end - layout.fileFirstAddress : 0;
-    const uint64_t before = layout.firstAddress > layout.fileFirstAddress ? layout.firstAddress - layout.fileFirstAddress : 0;
+    const uint64_t before = layout.examineFrom > layout.fileFirstAddress ? layout.examineFrom - layout.fileFirstAddress : 0;
     result.skipped = before < inFile ? before : inFile;
     if (layout.endAddress >= fileEnd)
         result.tailBytes = static_cast<uint32_t>(static_cast<uint64_t>(size) % CD_SECTOR_SIZE);
@@ -52,16 +50,16 @@ int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, u
 // the walk's own reads report read errors where they happen.
 void CountSkippedDamage(ImageHandle file, const ImageLayout &layout, ScanResult &result)
 {
-    if (layout.countedFrom >= layout.firstAddress || layout.countedFrom < layout.fileFirstAddress)
+    if (layout.countedFrom >= layout.examineFrom || layout.countedFrom < layout.fileFirstAddress)
         return;
-    const uint64_t wanted = layout.firstAddress - layout.countedFrom;
+    const uint64_t wanted = layout.examineFrom - layout.countedFrom;
     const int count = static_cast<int>(wanted < SCAN_BLOCK_SECTORS ? wanted : SCAN_BLOCK_SECTORS);
     std::vector<uint8_t> sectors(static_cast<size_t>(count) * CD_SECTOR_SIZE);
     const int whole = ReadSectors(file, layout, layout.countedFrom, sectors.data(), count, BlockReads::POSITIONED);
     if (whole <= 0)
         return;
     ImageLayout counted = layout;
-    counted.firstAddress = layout.countedFrom;
+    counted.examineFrom = layout.countedFrom;
     SectorRow rows[SCAN_BLOCK_SECTORS];
     result.skippedDamaged = static_cast<uint64_t>(
         CheckSectorBlock(sectors.data(), whole, static_cast<uint32_t>(layout.countedFrom), counted, rows));
@@ -73,7 +71,7 @@ void CountSkippedDamage(ImageHandle file, const ImageLayout &layout, ScanResult 
 int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, uint8_t *buffer, int count,
                 BlockReads how)
 {
-    const int64_t offset = static_cast<int64_t>(address - layout.fileFirstAddress) * CD_SECTOR_SIZE;
+    const int64_t offset = SectorOffsetIn(layout.fileFirstAddress, address);
     if (how == BlockReads::POSITIONED) {
         const int bytes = ReadImageFileAt(file, offset, buffer, count * CD_SECTOR_SIZE);
         return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
@@ -173,6 +171,12 @@ int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int 
 bool IsStraySector(unsigned damage, int diagnosis)
 {
     return (damage & DAMAGE_SYNC) != 0 && (damage & DAMAGE_ADDRESS) != 0 && diagnosis == SECTOR_DIAGNOSIS_DATA;
+}
+
+uint64_t ExaminedEnd(const ImageLayout &layout, int64_t fileSize)
+{
+    const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(fileSize < 0 ? 0 : fileSize) / CD_SECTOR_SIZE;
+    return layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
 }
 
 int IsSectorOfKind(const uint8_t *sector, int kind)
@@ -318,12 +322,13 @@ void CheckBlock(const uint8_t *buffer, const ImageLayout &layout, CheckedBlock &
 }
 
 ScanWalk::ScanWalk(ImageHandle file, const ImageLayout &layout, ScanObserver &observer)
-    : observer_(observer), result_{PASS_COMPLETED, OPEN_OK, 0, 0, SectorsToExamine(file, layout), 0, {}, 0, 0, 0},
-      first_(layout.firstAddress),
+    : observer_(observer),
+      first_(layout.examineFrom),
       // Sector addresses are 32-bit: the walk goes no further.
       limit_(layout.endAddress < uint64_t{UINT32_MAX} + 1 ? layout.endAddress : uint64_t{UINT32_MAX} + 1),
       nextProgress_(PROGRESS_INTERVAL)
 {
+    result_.total = SectorsToExamine(file, layout);
     CountUnexamined(file, layout, result_);
     CountSkippedDamage(file, layout, result_);
     observer_.OnProgress(0, result_.total);
@@ -348,7 +353,6 @@ bool ScanWalk::Merge(const CheckedBlock &block)
 {
     for (int i = 0; i < block.listed; ++i)
         observer_.OnRow(block.rows[i]);
-    result_.listed += static_cast<uint64_t>(block.listed);
     result_.examined += static_cast<uint64_t>(block.whole);
     result_.counts.Add(block.counts);
     if (result_.examined >= nextProgress_) {
@@ -425,7 +429,8 @@ private:
 
 ScanResult ScanImage(EngineHost &host)
 {
-    ScanResult result{PASS_OPEN_FAILED, OPEN_OK, 0, 0, 0, 0, {}, 0, 0, 0};
+    ScanResult result;
+    result.status = PASS_OPEN_FAILED;
     const ImageHandle file = OpenImageOfHost(host, result.openFailure);
     if (file == INVALID_IMAGE_HANDLE)
         return result;

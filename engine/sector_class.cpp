@@ -2,7 +2,7 @@
 // the track's kind: a dumper's fill, a Form 2 sector that lost its form bit,
 // or a sector of the kind whose mode byte or subheader copies were damaged
 // (its codes still say what it is).
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "scan.h"
 
 #include <string.h>

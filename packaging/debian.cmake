@@ -16,9 +16,11 @@ set(CPACK_DEBIAN_CLI_PACKAGE_NAME dravonis)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "${DRAVONIS_SUMMARY}
 dravonis-cli scans raw CD images (files of 2352-byte raw sectors, the .bin
-of game-console discs, or a .cue sheet naming one) for Mode 2 Form 1 sectors
-whose sync, header, EDC or ECC are damaged, lists them, and regenerates them
-in place, keeping a backup of the original bytes on request.")
+of game-console and PC discs, or a .cue sheet of their tracks and sessions)
+for Mode 1 and Mode 2 Form 1 sectors whose sync, header, EDC or ECC are
+damaged, names the file each lies in, and repairs them in place: codes
+regenerated, or data corrected from the sector's own parity, keeping a
+backup of the original bytes on request.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libdravonis-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

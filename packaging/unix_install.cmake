@@ -17,12 +17,10 @@ endif()
 
 # The libraries for other programs (emulators, dumping tools). Installed
 # names carry the project's: a bare libcodec.a would clash in /usr/lib.
-# Their include folders are source folders, for the build tree only;
-# installed, the headers are <dravonis/codec.h> and <dravonis/channel.h>.
+# Their headers are <dravonis/codec.h> and <dravonis/channel.h>, in the tree
+# (include/) as installed.
 foreach(library codec channel)
-  get_target_property(dirs ${library} INTERFACE_INCLUDE_DIRECTORIES)
-  set_target_properties(${library} PROPERTIES OUTPUT_NAME dravonis-${library}
-                        INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${dirs}>")
+  set_target_properties(${library} PROPERTIES OUTPUT_NAME dravonis-${library})
 endforeach()
 install(TARGETS codec channel EXPORT DravonisTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
@@ -37,7 +35,7 @@ foreach(library codec channel)
       COMMAND_ERROR_IS_FATAL ANY)
   endif()" COMPONENT dev)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/codec/codec.h ${PROJECT_SOURCE_DIR}/channel/channel.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/dravonis/codec.h ${PROJECT_SOURCE_DIR}/include/dravonis/channel.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravonis COMPONENT dev)
 
 set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Dravonis)

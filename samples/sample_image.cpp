@@ -1,6 +1,6 @@
 #include "samples.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstring>
 #include <vector>

@@ -3,7 +3,7 @@
 // records) and of the CD-ROM XA system use field.
 #include "samples.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <cstring>
 #include <string>

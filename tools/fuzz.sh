@@ -24,8 +24,7 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scan_image image_faults cue_sheet audio_length build_sector circ_decode subcode_decode iso9660)
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVONIS_FUZZ=ON \
-  -DDRAVONIS_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The image targets' inputs are whole images: 30 sectors and a partial one;

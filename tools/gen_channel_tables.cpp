@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 namespace {
 

@@ -23,7 +23,7 @@ mkdir dist
 # Debian packages: installed under /usr, with the flags Debian builds with.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DDRAVONIS_TESTS=OFF -DDRAVONIS_BENCH=OFF \
+  -DBUILD_TESTING=OFF -DDRAVONIS_BENCH=OFF \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
@@ -34,7 +34,7 @@ lintian --fail-on error --no-tag-display-limit --info dist/*.deb
 
 # The Windows zip, cross-built with mingw-w64 like the win32 preset.
 cmake -S . -B build-package-win32 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DDRAVONIS_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-package-win32 -j "$jobs"
 cpack --config build-package-win32/CPackConfig.cmake -B "$PWD/build-package-win32/cpack" >/dev/null
 mv build-package-win32/cpack/*.zip dist/

@@ -13,12 +13,12 @@ jobs=$(nproc)
 # failure, not a skip.
 export DRAVONIS_REQUIRE_ORACLES=1
 
-cmake -S . -B build >/dev/null
+cmake --preset native >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The same suites again under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVONIS_SANITIZE=ON -DDRAVONIS_BENCH=OFF >/dev/null
+cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

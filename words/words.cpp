@@ -1,5 +1,9 @@
 #include "words.h"
 
+#include "dialog_commands.h"  // the texts the command line shares with the dialog
+
+#include <cstdio>
+
 namespace {
 
 const char *Reason(OpenFailure failure)
@@ -80,6 +84,111 @@ std::string BackupFailureText(const BackupFailure &f, bool writing)
     case BackupProblem::IMAGE_WRITE:
         return f.someRestored ? "Error writing file; the image is only partly restored."
                               : "Error writing file; nothing was restored.";
+    }
+    return "";
+}
+
+std::string Sectors(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " sector" : " sectors");
+}
+
+std::string FormatMsf(uint32_t address)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", address / CD_SECTORS_PER_MINUTE,
+                  address / CD_SECTORS_PER_SECOND % 60, address % CD_SECTORS_PER_SECOND);
+    return text;
+}
+
+namespace {
+
+// How messages name a track: nothing for the one track of a bare image.
+std::string Prefix(int track)
+{
+    return track != 0 ? TrackName(track) + ": " : std::string();
+}
+
+const char TEXT_FORCE_HINT[] = "examined as laid out. --first-address forces a base.";
+
+} // namespace
+
+std::string DiscNoteText(const DiscNote &note)
+{
+    const std::string from = FormatMsf(static_cast<uint32_t>(note.address));
+    switch (note.kind) {
+    case DiscNoteKind::REBASED:
+        return Prefix(note.track) + "its sectors carry addresses from " + from + " on; examined with that base";
+    case DiscNoteKind::IMPOSSIBLE_BASE:
+        return Prefix(note.track) + "its sectors carry addresses from " + from +
+               " on, which its layout cannot give it; " + TEXT_FORCE_HINT;
+    case DiscNoteKind::NO_HEADERS:
+        return Prefix(note.track) + "none of its first " + Sectors(note.samples) +
+               " has a sector header; examined as laid out";
+    case DiscNoteKind::CONTRADICTED:
+        return Prefix(note.track) + "its sectors' headers disagree with its layout (" + std::to_string(note.agreeing) +
+               " of " + std::to_string(note.samples) + " of its first headers put its first sector at " + from +
+               "); " + TEXT_FORCE_HINT;
+    case DiscNoteKind::SHARED_SECTORS:
+        return Prefix(note.track) + "shares sectors with an earlier track of this file (the cue sheet names the file "
+                                    "more than once); they are examined once, with that track";
+    case DiscNoteKind::DUPLICATE_TRACK:
+        return Prefix(note.track) + "holds only sectors an earlier track of this file holds (the cue sheet names the "
+                                    "file more than once); they are examined once, with that track";
+    }
+    return "";
+}
+
+std::string DiscRefusalText(const DiscOpening &o, FileAccess access)
+{
+    switch (o.refusal) {
+    case DiscRefusal::NONE: return "";
+    case DiscRefusal::CUE_SHEET: return o.cue.text;
+    case DiscRefusal::OPEN_FAILED: return OpenFailureText(o.open, access);
+    case DiscRefusal::READ_ERROR: return ReadErrorText(150);
+    case DiscRefusal::NOT_IMAGE: return ForeignImageText(o.foreign);
+    case DiscRefusal::ADDRESS_FOR_TRACKS:
+        return "this cue sheet has " + std::to_string(o.tracks) + " examined tracks: name the track, " + o.option +
+               " TRACK=N";
+    case DiscRefusal::NO_SUCH_TRACK:
+        return std::string(o.option) + " " + std::to_string(o.track) + "=...: the image has no examined " +
+               TrackName(o.track);
+    case DiscRefusal::BASE_OUT_OF_RANGE:
+        return Prefix(o.track) + "--first-address " + std::to_string(o.address) +
+               " would put the file's first sector before address 0 or its end past the last address a header can "
+               "hold";
+    }
+    return "";
+}
+
+std::string ForeignImageText(ForeignImage kind)
+{
+    switch (kind) {
+    case ForeignImage::UNKNOWN: break;
+    case ForeignImage::ISO_2048: return "a 2048-byte-sector ISO image: it holds no error codes to check";
+    case ForeignImage::SECTORS_2336: return "2336-byte sectors: no sync or header to check";
+    case ForeignImage::AUDIO_ONLY: return "audio only: no data sectors";
+    case ForeignImage::AUDIO_FIRST:
+        return "it begins with audio (its data track comes later): scan its cue sheet, which says where the data "
+               "track starts";
+    case ForeignImage::CHD: return "a CHD (compressed) image: extract it to .bin/.cue first (chdman extractcd)";
+    case ForeignImage::ECM: return "an ECM (compressed) image: unpack it to .bin first (unecm)";
+    case ForeignImage::NERO: return "a Nero image (.nrg): convert it to .bin/.cue first";
+    case ForeignImage::CDRDAO_TOC: return "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it";
+    }
+    return TEXT_NOT_RAW_MODE2;
+}
+
+std::string FinishText(FinishResult result)
+{
+    switch (result) {
+    case FinishResult::OK: break;
+    case FinishResult::FLUSH_FAILED:
+        return "Error writing file: flushing or closing the image failed; the sectors written may not have reached "
+               "the disk.";
+    case FinishResult::REPLACED:
+        return "the file was replaced (renamed or moved over) during the command: the sectors were written to the "
+               "file it named before, and this path now names another file.";
     }
     return "";
 }

@@ -5,8 +5,7 @@
 #ifndef DRAVONIS_WORDS_H
 #define DRAVONIS_WORDS_H
 
-#include "backup.h"
-#include "image_file.h"
+#include "disc.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +19,24 @@ std::string CreateFailureText(OpenFailure failure);
 
 // "Error reading file at sector N."
 std::string ReadErrorText(uint64_t address);
+
+// "1 sector", "2 sectors": a count of sectors as a phrase.
+std::string Sectors(uint64_t count);
+
+// "mm:ss:ff" of a sector address (minutes keep counting past 99).
+std::string FormatMsf(uint32_t address);
+
+// What opening a disc noted, without the file's path: "track 02: its
+// sectors carry addresses from 24:41:02 on; examined with that base".
+std::string DiscNoteText(const DiscNote &note);
+// Why a disc could not be opened (access as it was opened), without the
+// path of the file concerned (opening.path).
+std::string DiscRefusalText(const DiscOpening &opening, FileAccess access);
+// "a 2048-byte-sector ISO image: it holds no error codes to check", ..., or
+// for a file none of the kinds known the dialog's own text.
+std::string ForeignImageText(ForeignImage kind);
+// Why a written file may not hold what was written ("" for OK).
+std::string FinishText(FinishResult result);
 
 // "The backup file already exists; it is never overwritten.", "Sector 181
 // no longer holds what the repair wrote ...", and the rest: what a failure

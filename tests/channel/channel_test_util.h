@@ -3,7 +3,7 @@
 // run a check against the zero delay state of a freshly started program.
 #pragma once
 
-#include "channel.h"
+#include <dravonis/channel.h>
 #include "codec_test_util.h"
 
 #include <gtest/gtest-spi.h>

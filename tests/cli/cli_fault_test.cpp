@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-// main.cpp's; the commands call it only for bad option values.
-int UsageError(const std::string &) { return EXIT_ERROR; }
-
 namespace {
 
 int64_t Offset(uint32_t address)
@@ -29,7 +26,18 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::string> &more = {},
+using Command = int (*)(const Arguments &, std::string &);
+
+// A command as main runs it, with no usage error expected.
+int RunCommand(Command command, const Arguments &args)
+{
+    std::string usage;
+    const int status = command(args, usage);
+    EXPECT_EQ(usage, "");
+    return status;
+}
+
+Outcome RunInProcess(Command command, const std::vector<std::string> &more = {},
                      const std::string &jobs = "")
 {
     Arguments args;
@@ -39,7 +47,7 @@ Outcome RunInProcess(int (*command)(const Arguments &), const std::vector<std::s
     args.positional.insert(args.positional.end(), more.begin(), more.end());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = command(args);
+    const int status = RunCommand(command, args);
     std::string out = testing::internal::GetCapturedStdout();
     return {status, out, testing::internal::GetCapturedStderr()};
 }
@@ -146,7 +154,7 @@ TEST_F(CliFaultTest, RepairReportsTheSectorItCouldNotWriteAndKeepsItsOldBytes)
         EXPECT_EQ(run.status, EXIT_ERROR);
         EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc codes failed\n");
         EXPECT_NE(run.err.find("1 sector could not be regenerated."), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("1 sectors rewritten, 1 failed"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("1 sector rewritten, 1 failed"), std::string::npos) << run.err;
         EXPECT_TRUE(TheFakeImage.WroteOnlySectorsAt({Offset(180), Offset(200)}));
         TestImage expected = image;
         RebuildForm1Sector(expected.At(180).data(), 180);
@@ -172,13 +180,13 @@ TEST_F(CliFaultTest, ACorrectionThatCouldNotBeWrittenKeepsTheOldBytes)
         args.options["--correct"] = {};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = RepairCommand(args);
+        const int status = RunCommand(RepairCommand, args);
         const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(status, EXIT_ERROR);
         EXPECT_EQ(out, "180 00:02:30 edc codes regenerated\n200 00:02:50 edc,ecc-p,ecc-q correctable:1 failed\n");
         EXPECT_NE(err.find("1 sector could not be rewritten (corrected or regenerated)."), std::string::npos) << err;
-        EXPECT_NE(err.find("1 sectors rewritten (0 corrected, 1 regenerated), 1 failed"), std::string::npos) << err;
+        EXPECT_NE(err.find("1 sector rewritten (0 corrected, 1 regenerated), 1 failed"), std::string::npos) << err;
         TestImage expected = image;
         RebuildForm1Sector(expected.At(180).data(), 180);
         EXPECT_EQ(TheFakeImage.bytes, expected.Bytes());
@@ -214,7 +222,7 @@ TEST_F(CliFaultTest, AStopRequestFinishesTheSectorAndAccountsForTheRest)
     const Outcome run = RunInProcess(RepairCommand);
     EXPECT_EQ(run.status, EXIT_ERROR);
     EXPECT_EQ(run.out, "180 00:02:30 edc codes regenerated\n");
-    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors rewritten, 1 not written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sector rewritten, 1 not written"), std::string::npos) << run.err;
     EXPECT_EQ(TheFakeImage.syncs, 1);
     TestImage expected = image;
     RebuildForm1Sector(expected.At(180).data(), 180);
@@ -229,7 +237,7 @@ TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
         a.options["--backup"] = {"fake.dvb"};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = RepairCommand(a);
+        const int status = RunCommand(RepairCommand, a);
         std::string out = testing::internal::GetCapturedStdout();
         return Outcome{status, out, testing::internal::GetCapturedStderr()};
     }();
@@ -249,7 +257,7 @@ TEST_F(CliFaultTest, ARepairWithABackupWritesItBeforeTheImage)
     again.positional = {TheFakeImage.path};
     again.options["--backup"] = {"fake.dvb"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RepairCommand(again), EXIT_ERROR);
+    EXPECT_EQ(RunCommand(RepairCommand, again), EXIT_ERROR);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("fake.dvb: The backup file already exists"),
               std::string::npos);
     EXPECT_TRUE(TheFakeImage.writeLog.empty());
@@ -271,7 +279,7 @@ protected:
         args.options["--backup"] = {"fake.dvb"};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        ASSERT_EQ(RepairCommand(args), EXIT_CLEAN);
+        ASSERT_EQ(RunCommand(RepairCommand, args), EXIT_CLEAN);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         repaired = image;
@@ -302,7 +310,7 @@ TEST_F(CliRestoreFaultTest, AStopRequestFinishesTheSectorAndASecondRestoreTheJob
     const Outcome run = Restore();
     EXPECT_EQ(run.status, EXIT_ERROR);
     EXPECT_EQ(run.out, "180 00:02:30 restored\n");
-    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sectors restored, 1 not restored"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("fake.bin: interrupted: 1 sector restored, 1 not restored"), std::string::npos) << run.err;
     EXPECT_EQ(TheFakeImage.syncs, 1);
     EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
 
@@ -326,7 +334,7 @@ TEST_F(CliRestoreFaultTest, ATornWriteIsUndoneAndTheRetryFinishes)
         EXPECT_EQ(run.out, "180 00:02:30 restored\n");
         EXPECT_NE(run.err.find("fake.bin: Error writing file; the image is only partly restored."), std::string::npos)
             << run.err;
-        EXPECT_NE(run.err.find("fake.bin: 1 sectors restored, 1 not restored"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("fake.bin: 1 sector restored, 1 not restored"), std::string::npos) << run.err;
         EXPECT_EQ(TheFakeImage.bytes, HalfRestored());
 
         TheFakeImage.failWriteAt = TheFakeImage.shortWriteAt = TheFakeImage.diskFullFrom = -1;
@@ -378,7 +386,7 @@ TEST_F(CliFaultTest, AStopRequestWhileTheBackupIsWrittenDeletesItAndWritesNothin
     args.positional = {TheFakeImage.path};
     args.options["--backup"] = {"fake.dvb"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RepairCommand(args), EXIT_ERROR);
+    EXPECT_EQ(RunCommand(RepairCommand, args), EXIT_ERROR);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("fake.bin: interrupted while writing the backup; the backup was deleted and nothing was "
                        "written"),
@@ -396,7 +404,7 @@ TEST_F(CliFaultTest, AStopRequestDuringSampleDeletesThePartialFile)
     Arguments args;
     args.positional = {"new.bin"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SampleCommand(args), EXIT_ERROR);
+    EXPECT_EQ(RunCommand(SampleCommand, args), EXIT_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "dravonis-cli: new.bin: interrupted; the partial file was deleted.\n");
     ASSERT_EQ(TheFakeImage.created.size(), 1u);

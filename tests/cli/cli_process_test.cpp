@@ -3,6 +3,7 @@
 #include "cli_runner.h"
 #include "engine.h"
 #include "image_builder.h"
+#include "open_image.h"
 #include "large_image.h"
 
 #include <signal.h>
@@ -345,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Each, CliClosedStreams, testing::ValuesIn(ClosedStreams
 bool ReadAccount(const std::string &err, const std::string &marker, unsigned &done, unsigned &notDone)
 {
     const size_t at = err.find(marker);
-    return at != std::string::npos && std::sscanf(err.c_str() + at + marker.size(), "%u sectors %*s %u not", &done,
+    return at != std::string::npos && std::sscanf(err.c_str() + at + marker.size(), "%u sector%*[s] %*s %u not", &done,
                                                   &notDone) == 2;
 }
 

@@ -34,16 +34,16 @@ TEST(OutputTest, PlacesOtherThanFilesAreBracketedWords)
     where.path = "/X\xe9.BIN";
     where.fileOffset = 4096;
     EXPECT_EQ(PlaceText(where), "/X\xe9.BIN");
-    EXPECT_EQ(PlaceJson(where), ",\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":4096");
+    EXPECT_EQ(PlaceJson(where).Str(), "{\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":4096}");
     where.interleaved = true;
     where.fileOffset = ISO_NO_OFFSET;
-    EXPECT_EQ(PlaceJson(where), ",\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":null");
+    EXPECT_EQ(PlaceJson(where).Str(), "{\"area\":\"file\",\"file\":\"/X\\u00e9.BIN\",\"file_offset\":null}");
     where.area = IsoArea::DIRECTORY;
     where.path = "/DATA";
     EXPECT_EQ(PlaceText(where), "[directory /DATA]");
     where.area = IsoArea::VOLUME_DESCRIPTOR;
     EXPECT_EQ(PlaceText(where), "[volume descriptor]");
-    EXPECT_EQ(PlaceJson(where), ",\"area\":\"volume descriptor\",\"file\":null,\"file_offset\":null");
+    EXPECT_EQ(PlaceJson(where).Str(), "{\"area\":\"volume descriptor\",\"file\":null,\"file_offset\":null}");
     where.area = IsoArea::NONE;
     EXPECT_EQ(PlaceText(where), "[no file]");
 }
@@ -55,17 +55,17 @@ TEST(OutputTest, JolietAndRockRidgeAreas)
         const char *path, *text, *json;
     } cases[] = {
         {IsoArea::JOLIET_DIRECTORY, "/Sub Dir/\xC3\x9C", "[joliet directory /Sub Dir/\xC3\x9C]",
-         ",\"area\":\"joliet directory\",\"file\":\"/Sub Dir/\xC3\x9C\",\"file_offset\":null"},
+         "{\"area\":\"joliet directory\",\"file\":\"/Sub Dir/\xC3\x9C\",\"file_offset\":null}"},
         {IsoArea::JOLIET_PATH_TABLE, "", "[joliet path table]",
-         ",\"area\":\"joliet path table\",\"file\":null,\"file_offset\":null"},
-        {IsoArea::ROCK_RIDGE, "", "[rock ridge]", ",\"area\":\"rock ridge\",\"file\":null,\"file_offset\":null"},
+         "{\"area\":\"joliet path table\",\"file\":null,\"file_offset\":null}"},
+        {IsoArea::ROCK_RIDGE, "", "[rock ridge]", "{\"area\":\"rock ridge\",\"file\":null,\"file_offset\":null}"},
     };
     for (const auto &c : cases) {
         IsoLocation where;
         where.area = c.area;
         where.path = c.path;
         EXPECT_EQ(PlaceText(where), c.text);
-        EXPECT_EQ(PlaceJson(where), c.json);
+        EXPECT_EQ(PlaceJson(where).Str(), c.json);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(OutputTest, SummarySaysWhenNoSectorOfTheKindWasFound)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "2103 sectors examined, 0 listed: no Mode 2 Form 1 sector found, nothing was checked");
     EXPECT_EQ(lines[1], "0 Mode 2 Form 1, 3 Mode 2 with disagreeing subheader copies, 2100 without sync (audio or garbage)");
-    EXPECT_EQ(lines[2], "not examined: 1 sectors before sector 172");
+    EXPECT_EQ(lines[2], "not examined: 1 sector before sector 172");
 }
 
 } // namespace

@@ -414,7 +414,7 @@ TEST_F(CliCorrect, CorrectOnlyLeavesEveryOtherSectorUntouched)
     }
     EXPECT_EQ(outcomes, (std::vector<std::string>{"180 correctable 1 corrected", "200 data 0 left", "205 codes 0 left"}));
     EXPECT_EQ(Lines(run.err).back(),
-              "dravonis-cli: " + image + ": 1 sectors rewritten (1 corrected, 0 regenerated), 2 left as they were");
+              "dravonis-cli: " + image + ": 1 sector rewritten (1 corrected, 0 regenerated), 2 left as they were");
     TestImage expected = damaged;
     expected.At(180) = clean.At(180);
     EXPECT_EQ(ReadFileBytes(image), expected.Bytes());

@@ -2,7 +2,7 @@
 // the tests never lean on the tables they check) and sector fixtures.
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "codec_reference.h"
 
 #include <gtest/gtest.h>

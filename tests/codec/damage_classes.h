@@ -5,7 +5,7 @@
 // correction rewrites from the address anyway).
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -143,26 +143,31 @@ TEST_P(EccKernelsTest, EqualReferenceOnExtremes)
     }
 }
 
-// In each family the public routine runs the last tier the tests above
-// enumerate, and the first, which needs nothing, is always there.
+// In each family the first tier needs nothing, every tier listed is one
+// this CPU runs, and the public routine runs one that needs every feature
+// any other listed tier needs: the widest.
+template <typename Tier>
+void ExpectWidestSelected(const Tier *const *tiers, int count, const Tier *portable, const Tier &selected)
+{
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(tiers[0], portable);
+    EXPECT_EQ(portable->needs, 0u);
+    const unsigned have = CpuFeatures();
+    EXPECT_EQ(selected.needs & ~have, 0u) << selected.name;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(tiers[i]->needs & ~have, 0u) << tiers[i]->name;
+        EXPECT_EQ(tiers[i]->needs & ~selected.needs, 0u) << tiers[i]->name << " needs more than " << selected.name;
+    }
+}
+
 TEST(KernelTiers, SelectedIsTheWidestAvailable)
 {
     const std::vector<const EccKernels *> ecc = KernelsOfThisCpu();
-    ASSERT_FALSE(ecc.empty());
-    EXPECT_EQ(ecc.front(), &EccKernelsPortable);
-    EXPECT_EQ(ecc.back(), &SelectedEccKernels());
-
+    ExpectWidestSelected(ecc.data(), static_cast<int>(ecc.size()), &EccKernelsPortable, SelectedEccKernels());
     const EdcRoutine *edc[8];
-    const int edcCount = AvailableEdcRoutines(edc, 8);
-    ASSERT_GT(edcCount, 0);
-    EXPECT_EQ(edc[0], &EdcRoutineSliced);
-    EXPECT_EQ(edc[edcCount - 1], &SelectedEdcRoutine());
-
+    ExpectWidestSelected(edc, AvailableEdcRoutines(edc, 8), &EdcRoutineSliced, SelectedEdcRoutine());
     const SectorVerifier *form1[8];
-    const int form1Count = AvailableSectorVerifiers(form1, 8);
-    ASSERT_GT(form1Count, 0);
-    EXPECT_EQ(form1[0], &SectorVerifierPortable);
-    EXPECT_EQ(form1[form1Count - 1], &SelectedSectorVerifier());
+    ExpectWidestSelected(form1, AvailableSectorVerifiers(form1, 8), &SectorVerifierPortable, SelectedSectorVerifier());
 }
 
 // The tiers a build for x86 has, whichever compiler built it.

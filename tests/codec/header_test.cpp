@@ -6,7 +6,7 @@ TEST(ToBcd, PacksAndTruncates)
 {
     const struct { uint32_t value; int bcd; } cases[] = {
         {0, 0x00}, {9, 0x09}, {10, 0x10}, {59, 0x59}, {74, 0x74}, {99, 0x99},
-        {100, 0xA0}, {159, 0xF9}, {160, 0x00}, {0xFFFFFFFFu, ((0xFFFFFFFFu / 10) * 16 + 5) & 0xFF},
+        {100, 0xA0}, {159, 0xF9}, {160, 0x00}, {0xFFFFFFFFu, 0x95},  // 429496729 * 16 wraps to 0x99999990, + 5
     };
     for (auto c : cases)
         EXPECT_EQ(ToBcd(c.value), c.bcd) << c.value;
@@ -89,26 +89,18 @@ TEST(IsForm1Sector, LooksAtModeSubheaderCopiesAndFormBit)
 
 // The named offsets are the raw sector's layout: each field where the
 // format puts it, the fields of each kind one after the other to the end.
-TEST(SectorLayout, NamedOffsetsAreTheFormatsOwn)
-{
-    EXPECT_EQ(CD_SYNC_OFFSET + CD_SYNC_SIZE, CD_HEADER_OFFSET);
-    EXPECT_EQ(CD_HEADER_OFFSET, 12);
-    EXPECT_EQ(CD_MODE_OFFSET, 15);
-    EXPECT_EQ(CD_HEADER_OFFSET + CD_HEADER_SIZE, CD_SUBHEADER_OFFSET);
-    EXPECT_EQ(CD_SUBHEADER_OFFSET + CD_SUBHEADER_SIZE, CD_FORM1_DATA_OFFSET);
-    EXPECT_EQ(CD_FORM1_DATA_OFFSET + CD_FORM1_DATA_SIZE, CD_FORM1_EDC_OFFSET);
-    EXPECT_EQ(CD_FORM1_EDC_OFFSET, 2072);
-    EXPECT_EQ(CD_FORM1_EDC_OFFSET + CD_EDC_SIZE, CD_ECC_P_OFFSET);
-    EXPECT_EQ(CD_ECC_P_OFFSET, 2076);
-    EXPECT_EQ(CD_ECC_P_OFFSET + CD_ECC_P_SIZE, CD_ECC_Q_OFFSET);
-    EXPECT_EQ(CD_ECC_Q_OFFSET, 2248);
-    EXPECT_EQ(CD_ECC_Q_OFFSET + CD_ECC_Q_SIZE, CD_SECTOR_SIZE);
-    EXPECT_EQ(CD_MODE1_DATA_OFFSET + 2048, CD_MODE1_EDC_OFFSET);
-    EXPECT_EQ(CD_MODE1_EDC_OFFSET + CD_EDC_SIZE, CD_MODE1_ZERO_OFFSET);
-    EXPECT_EQ(CD_MODE1_ZERO_OFFSET + CD_MODE1_ZERO_SIZE, CD_ECC_P_OFFSET);
-    EXPECT_EQ(CD_FORM2_DATA_OFFSET + CD_FORM2_DATA_SIZE, CD_FORM2_EDC_OFFSET);
-    EXPECT_EQ(CD_FORM2_EDC_OFFSET + CD_EDC_SIZE, CD_SECTOR_SIZE);
-}
+static_assert(CD_SYNC_OFFSET + CD_SYNC_SIZE == CD_HEADER_OFFSET && CD_HEADER_OFFSET == 12);
+static_assert(CD_MODE_OFFSET == 15 && CD_HEADER_OFFSET + CD_HEADER_SIZE == CD_SUBHEADER_OFFSET);
+static_assert(CD_SUBHEADER_OFFSET + CD_SUBHEADER_SIZE == CD_FORM1_DATA_OFFSET);
+static_assert(CD_FORM1_DATA_OFFSET + CD_FORM1_DATA_SIZE == CD_FORM1_EDC_OFFSET && CD_FORM1_EDC_OFFSET == 2072);
+static_assert(CD_FORM1_EDC_OFFSET + CD_EDC_SIZE == CD_ECC_P_OFFSET && CD_ECC_P_OFFSET == 2076);
+static_assert(CD_ECC_P_OFFSET + CD_ECC_P_SIZE == CD_ECC_Q_OFFSET && CD_ECC_Q_OFFSET == 2248);
+static_assert(CD_ECC_Q_OFFSET + CD_ECC_Q_SIZE == CD_SECTOR_SIZE);
+static_assert(CD_MODE1_DATA_OFFSET + 2048 == CD_MODE1_EDC_OFFSET);
+static_assert(CD_MODE1_EDC_OFFSET + CD_EDC_SIZE == CD_MODE1_ZERO_OFFSET);
+static_assert(CD_MODE1_ZERO_OFFSET + CD_MODE1_ZERO_SIZE == CD_ECC_P_OFFSET);
+static_assert(CD_FORM2_DATA_OFFSET + CD_FORM2_DATA_SIZE == CD_FORM2_EDC_OFFSET);
+static_assert(CD_FORM2_EDC_OFFSET + CD_EDC_SIZE == CD_SECTOR_SIZE);
 
 // Each field a Form 1 rebuild writes, changed alone, shows as its own bit;
 // the bytes the rebuild keeps never do.

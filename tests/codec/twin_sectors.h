@@ -4,7 +4,7 @@
 // suites, and the command line's, prove that neither is ever chosen.
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "damage_classes.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 // The image file layer, sector offsets and the format probe, on real files.
 #include "engine.h"
 #include "image_builder.h"
+#include "open_image.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // looped and bent in every way the walker must survive.
 #include "iso9660.h"
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "samples.h"
 
 #include <gtest/gtest.h>

@@ -158,7 +158,7 @@ TEST_F(PassFaultTest, ScanOfAnOpenImageGivesRowsAndWhereItStopped)
     result = ScanFile(TheFakeImage.path, observer);
     EXPECT_EQ(result.status, PASS_STOPPED);
     EXPECT_EQ(result.examined, static_cast<uint64_t>(SCAN_BLOCK_SECTORS));
-    EXPECT_EQ(result.listed, 1u);
+    EXPECT_EQ(result.counts.listed, 1u);
     EXPECT_EQ(observer.rows, (std::vector<std::pair<uint32_t, unsigned>>{{180, DAMAGE_EDC}}));
     EXPECT_TRUE(TheFakeImage.writeLog.empty());
 }

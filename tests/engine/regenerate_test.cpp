@@ -2,6 +2,7 @@
 #include "engine.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "open_image.h"
 
 #include <gtest/gtest.h>
 

@@ -115,7 +115,6 @@ TEST(CheckSectorBlock, BlocksCheckedApartListWhatTheWholeScanLists)
         }
         EXPECT_EQ(rows, expected);
     }
-    EXPECT_EQ(sizeof(SectorRow), 8u);
 }
 
 // Each listed row carries its diagnosis; every sector is counted once by

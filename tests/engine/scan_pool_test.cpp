@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <thread>
@@ -56,7 +58,7 @@ std::string Describe(const ScanResult &r)
 {
     return std::to_string(r.status) + " open " + std::to_string(r.openFailure) + " error at " +
            std::to_string(r.errorAddress) + ", " + std::to_string(r.examined) + " of " + std::to_string(r.total) +
-           ", " + std::to_string(r.listed) + " listed";
+           ", " + std::to_string(r.counts.listed) + " listed";
 }
 
 // count sectors from address 150, one in four damaged, some of another
@@ -170,15 +172,18 @@ TEST(ScanImageFileParallel, KeepsToTheLayoutsRange)
     const ImageLayout layouts[] = {{150, 400, 1234, SECTOR_MODE2_FORM1}, {150, 172, 173, SECTOR_MODE2_FORM1},
                                    {150, 2000, 3000, SECTOR_MODE2_FORM1}};
     for (const ImageLayout &layout : layouts) {
-        SCOPED_TRACE(testing::Message() << layout.firstAddress << ".." << layout.endAddress);
+        SCOPED_TRACE(testing::Message() << layout.examineFrom << ".." << layout.endAddress);
         const Walk serial = RunWalk(bytes, nullptr, -1, 0, 0, layout);
         for (const int jobs : JobCounts)
             EXPECT_EQ(RunWalk(bytes, nullptr, -1, jobs, 0, layout).calls, serial.calls) << jobs;
     }
 }
 
+// The cores the system reports online, as the system counts them, within
+// the limit.
 TEST(ScanImageFileParallel, DefaultJobsAreTheCoresWithinTheLimit)
 {
-    EXPECT_GE(DefaultScanJobs(), 1);
-    EXPECT_LE(DefaultScanJobs(), MAX_SCAN_JOBS);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    ASSERT_GT(online, 0);
+    EXPECT_EQ(DefaultScanJobs(), static_cast<int>(std::min<long>(online, MAX_SCAN_JOBS)));
 }

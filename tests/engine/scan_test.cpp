@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "open_image.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(ScanTest, StopsAtTheLayoutsEndAddressAndReportsProgress)
     EXPECT_EQ(whole.status, PASS_COMPLETED);
     EXPECT_EQ(whole.examined, 38u);
     EXPECT_EQ(whole.total, 38u);
-    EXPECT_EQ(whole.listed, 2u);
+    EXPECT_EQ(whole.counts.listed, 2u);
 
     RecordingObserver observer;
     ImageLayout layout = DefaultImageLayout();

@@ -2,7 +2,7 @@
 // check routines on arbitrary sectors. Where the codec has its fast paths
 // (VerifyForm1Sector, and the straightforward reference routines kept beside
 // the fast ones), both must give the same bytes and results.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "fuzz_target.h"
 
 #if __has_include("codec_reference.h")

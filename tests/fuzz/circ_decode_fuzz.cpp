@@ -1,7 +1,7 @@
 // CircDecode on arbitrary coded frames with arbitrary switches: the same
 // output in place as into a separate area, and a stream encoded from
 // arbitrary data comes back delayed by exactly the stages' frames.
-#include "channel.h"
+#include <dravonis/channel.h>
 #include "fuzz_target.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // (the cue sheet seeds are plain text, kept by hand). Run once from the
 // fuzz folder when a target's input layout changes:
 //   cmake --build build --target fuzz_make_seeds && build/tests/fuzz/fuzz_make_seeds tests/fuzz
-#include "channel.h"
-#include "codec.h"
+#include <dravonis/channel.h>
+#include <dravonis/codec.h>
 #include "image_builder.h"
 #include "samples.h"
 

@@ -3,7 +3,7 @@
 // from address 172 that differ from their rebuilt copies and write nothing;
 // regenerating every row must rewrite exactly those sectors, keep the file's
 // length, and leave a file that scans clean.
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "engine.h"
 #include "fake_host.h"
 #include "fake_image_file.h"

@@ -1,7 +1,7 @@
 // DecodeSubcodePacks on arbitrary packs with arbitrary switches, and the
 // round trip of arbitrary payloads: each comes back (after seven packs with
 // interleave) and every de-interleaved pack passes both parity checks.
-#include "channel.h"
+#include <dravonis/channel.h>
 #include "fuzz_target.h"
 
 #include <cstring>

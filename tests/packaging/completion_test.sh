@@ -47,6 +47,21 @@ expect "--sectors|--seed" dravonis-cli sample --se
 expect "--iso" dravonis-cli sample --i
 expect "--help" dravonis-cli restore --h
 expect "" dravonis-cli nonsense ""
+# Every option of every command the program's --help names, each alone.
+while IFS= read -r line; do
+    [[ $line == "  dravonis-cli "[a-z]* ]] || continue
+    read -ra words <<<"${line#  dravonis-cli }"
+    for option in $(grep -o -- '--[a-z-]*' <<<"${line#  dravonis-cli }" | sort -u); do
+        got=$(COMP_WORDS=("$program" "${words[0]}" "$option"); COMP_CWORD=2; COMPREPLY=(); _dravonis_cli
+              printf '%s\n' "${COMPREPLY[@]}" | grep -cx -- "$option")
+        if [ "$got" = 1 ]; then
+            passes=$((passes + 1))
+        else
+            echo "FAILED: '${words[0]} $option' is not completed"
+            failures=$((failures + 1))
+        fi
+    done
+done < <("$program" --help)
 
 # IMAGE: folders and .bin/.cue files only, in either case.
 expect "GAME2.BIN|game.bin|game.cue|games|notes|two words.bin" dravonis-cli scan ""

@@ -123,8 +123,12 @@ inline ScanResult ScanFile(const std::string &path, RecordingObserver &observer,
                            const ImageLayout &layout = DefaultImageLayout())
 {
     const ImageHandle file = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
-    if (file == INVALID_IMAGE_HANDLE)
-        return ScanResult{PASS_OPEN_FAILED, OPEN_OTHER_ERROR, 0, 0, 0, 0, {}, 0, 0, 0};
+    if (file == INVALID_IMAGE_HANDLE) {
+        ScanResult failed;
+        failed.status = PASS_OPEN_FAILED;
+        failed.openFailure = OPEN_OTHER_ERROR;
+        return failed;
+    }
     const ScanResult result = ScanImageFile(file, layout, observer);
     CloseImageFile(file);
     return result;

@@ -60,11 +60,6 @@ ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *f
     return FAKE_HANDLE;
 }
 
-ImageHandle OpenImageFile(const char *path)
-{
-    return OpenExistingFile(path, FILE_READ_WRITE, nullptr);
-}
-
 ImageHandle CreateNewFile(const char *path, ImageHandle, OpenFailure *failure)
 {
     FakeImageFile &f = TheFakeImage;

@@ -2,7 +2,7 @@
 // linking with `engine_passes` in place of the platform's file layer.
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "engine.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // EDC, with the bit set back, matches): what the dialog lists.
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 #include "codec_reference.h"
 #include "engine.h"
 

@@ -2,7 +2,7 @@
 // portable, so the native suites and the dialog suites under Wine share them.
 #pragma once
 
-#include "codec.h"
+#include <dravonis/codec.h>
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,8 @@
-#include "foreign_image.h"
+// What a file is when it is no raw image of 2352-byte sectors, told by its
+// magic bytes or the pattern of its sizes.
+#include "disc.h"
 
-#include "codec.h"
-#include "dialog_commands.h"  // the texts the command line shares with the dialog
+#include <dravonis/codec.h>
 
 #include <cstring>
 
@@ -11,14 +12,12 @@ namespace {
 struct Magic {
     const char *bytes;
     size_t size;
-    const char *text;
+    ForeignImage kind;
 };
 const Magic Magics[] = {
-    {"MComprHD", 8, "a CHD (compressed) image: extract it to .bin/.cue first (chdman extractcd)"},
-    {"ECM\0", 4, "an ECM (compressed) image: unpack it to .bin first (unecm)"},
-    {"CD_ROM_XA", 9, "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it"},
-    {"CD_ROM", 6, "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it"},
-    {"CD_DA", 5, "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it"},
+    {"MComprHD", 8, ForeignImage::CHD},        {"ECM\0", 4, ForeignImage::ECM},
+    {"CD_ROM_XA", 9, ForeignImage::CDRDAO_TOC}, {"CD_ROM", 6, ForeignImage::CDRDAO_TOC},
+    {"CD_DA", 5, ForeignImage::CDRDAO_TOC},
 };
 
 bool ReadAt(ImageHandle file, int64_t offset, void *buffer, int count)
@@ -62,26 +61,22 @@ bool AnySectorHasSync(ImageHandle file, int64_t sectors)
 
 } // namespace
 
-std::string ForeignImageText(ImageHandle file)
+ForeignImage WhatFileIs(ImageHandle file)
 {
     const int64_t size = ImageFileSize(file);
     char head[16] = {};
     const bool headRead = size >= static_cast<int64_t>(sizeof head) && ReadAt(file, 0, head, sizeof head);
     for (const Magic &m : Magics)
         if (headRead && std::memcmp(head, m.bytes, m.size) == 0)
-            return m.text;
+            return m.kind;
     if (size > 0 && IsNeroImage(file, size))
-        return "a Nero image (.nrg): convert it to .bin/.cue first";
+        return ForeignImage::NERO;
     if (size > 0 && size % 2048 == 0 && HoldsVolumeDescriptor(file, 2048, 0))
-        return "a 2048-byte-sector ISO image: it holds no error codes to check";
+        return ForeignImage::ISO_2048;
     // 2336-byte sectors keep the Mode 2 subheader (8 bytes) and drop sync and header.
     if (size > 0 && size % 2336 == 0 && HoldsVolumeDescriptor(file, 2336, 8))
-        return "2336-byte sectors: no sync or header to check";
-    if (size >= CD_SECTOR_SIZE && size % CD_SECTOR_SIZE == 0 && !HasSync(file, 0)) {
-        if (!AnySectorHasSync(file, size / CD_SECTOR_SIZE))
-            return "audio only: no data sectors";
-        return "it begins with audio (its data track comes later): scan its cue sheet, which says where the "
-               "data track starts";
-    }
-    return TEXT_NOT_RAW_MODE2;
+        return ForeignImage::SECTORS_2336;
+    if (size >= CD_SECTOR_SIZE && size % CD_SECTOR_SIZE == 0 && !HasSync(file, 0))
+        return AnySectorHasSync(file, size / CD_SECTOR_SIZE) ? ForeignImage::AUDIO_FIRST : ForeignImage::AUDIO_ONLY;
+    return ForeignImage::UNKNOWN;
 }

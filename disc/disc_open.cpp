@@ -1,0 +1,286 @@
+#include "disc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The kind of a bare image from its first sector: the sync pattern and mode
+// byte 2 (the dialog's probe) or 1. -1, with the refusal, when neither.
+int BareImageKind(const DiscFile &image, DiscOpening &opening)
+{
+    const ProbeResult probe = ProbeImageFile(image.Handle());
+    if (probe == PROBE_RAW_MODE2)
+        return SECTOR_MODE2_FORM1;
+    if (probe == PROBE_NOT_RAW_MODE2) {
+        uint8_t head[CD_SUBHEADER_OFFSET];
+        const bool mode1 = ReadImageFile(image.Handle(), head, sizeof head) == static_cast<int>(sizeof head) &&
+                           std::memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 1;
+        SeekImageFile(image.Handle(), 0);
+        if (mode1)
+            return SECTOR_MODE1;
+    }
+    opening.path = image.Path();
+    opening.refusal = probe == PROBE_READ_ERROR ? DiscRefusal::READ_ERROR : DiscRefusal::NOT_IMAGE;
+    if (probe != PROBE_READ_ERROR)
+        opening.foreign = WhatFileIs(image.Handle());
+    return -1;
+}
+
+int KindOfTrack(TrackType type)
+{
+    return type == TrackType::MODE1_2352 ? SECTOR_MODE1 : SECTOR_MODE2_FORM1;
+}
+
+// Reads the first sectors of track and decides its first address from
+// those read before the first that cannot be read whole: a read error is
+// the scan's to report, at the sector where it happens, and a sector the
+// scan never examines (below 172) must not stop it.
+void DecideBase(const DiscFile &image, const TrackLayout &track, HeaderBaseDecision &decision)
+{
+    const uint64_t lead = track.firstAddress - track.fileFirstAddress;
+    const uint64_t length = track.endAddress - track.firstAddress;
+    const int count = static_cast<int>(std::min<uint64_t>(length, HEADER_CHECK_SECTORS));
+    std::vector<uint8_t> sectors(static_cast<size_t>(count) * CD_SECTOR_SIZE);
+    int whole = 0;
+    if (SeekImageFile(image.Handle(), static_cast<int64_t>(lead) * CD_SECTOR_SIZE) == 0)
+        while (whole < count && ReadImageFile(image.Handle(), sectors.data() + static_cast<size_t>(whole) * CD_SECTOR_SIZE,
+                                              CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
+            ++whole;
+    decision = DecideHeaderBase(HeaderSamplesOf(sectors.data(), static_cast<uint32_t>(whole)), track.firstAddress, lead);
+}
+
+// Where the data track of a bare image ends: a mixed-mode disc kept as one
+// file holds its audio tracks after it. It ends where its ISO 9660 volume
+// ends (the volume space size of the primary volume descriptor, block 16),
+// when none of the 16 sectors after that end has the sync pattern, so the
+// audio (digital silence among it, all zeros) is never taken for damaged
+// data. Else, or without a volume descriptor, the track fills the file.
+uint64_t BareDataTrackEnd(const DiscFile &image, const TrackLayout &t)
+{
+    const auto readSector = [&](uint64_t address, uint8_t *sector) {
+        return address >= t.fileFirstAddress && address < t.endAddress &&
+               ReadImageFileAt(image.Handle(), SectorOffsetIn(t.fileFirstAddress, address),
+                               sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
+    };
+    uint8_t sector[CD_SECTOR_SIZE], block[2048];
+    if (!readSector(ISO_FIRST_ADDRESS + 16, sector) || !IsoBlockFromRawSector(sector, block) || block[0] != 1 ||
+        std::memcmp(block + 1, "CD001", 5) != 0)
+        return t.endAddress;
+    const uint64_t blocks = block[80] | block[81] << 8 | block[82] << 16 | static_cast<uint64_t>(block[83]) << 24;
+    const uint64_t end = ISO_FIRST_ADDRESS + blocks;
+    if (end <= t.firstAddress || end >= t.endAddress)
+        return t.endAddress;
+    for (uint64_t a = end; a < end + 16 && a < t.endAddress; ++a)
+        if (!readSector(a, sector) || std::memcmp(sector, SyncPattern, CD_SYNC_SIZE) == 0)
+            return t.endAddress;
+    return end;
+}
+
+// False, with the refusal, when option names a track the disc does not
+// examine, or (as "N" alone) a disc of several examined tracks.
+bool NamesKnownTracks(const char *option, const FirstAddresses &values, const std::vector<TrackLayout> &tracks,
+                      DiscOpening &opening)
+{
+    opening.option = option;
+    if (values.byTrack.count(0) != 0 && tracks.size() != 1) {
+        opening.refusal = DiscRefusal::ADDRESS_FOR_TRACKS;
+        opening.tracks = tracks.size();
+        return false;
+    }
+    for (const auto &[number, address] : values.byTrack) {
+        bool known = number == 0;
+        for (const TrackLayout &t : tracks)
+            known = known || t.number == number;
+        if (!known) {
+            opening.refusal = DiscRefusal::NO_SUCH_TRACK;
+            opening.track = number;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The tracks of argument before any file is opened: a cue sheet's examined
+// tracks. False, with the refusal, when it cannot be laid out.
+bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &tracks, DiscOpening &opening)
+{
+    std::vector<TrackLayout> all;
+    if (const CueRefusal refusal = ReadCueLayout(argument, all)) {
+        opening.refusal = DiscRefusal::CUE_SHEET;
+        opening.path = argument;
+        opening.cue = refusal;
+        return false;
+    }
+    for (TrackLayout &t : all)
+        if (IsExaminedTrackType(t.type))
+            tracks.push_back(std::move(t));
+    return true;
+}
+
+// The sectors of track's file that it examines, as offsets in the file (in
+// sectors): rebasing a track moves its addresses, never its bytes.
+struct FileSpan {
+    uint64_t from, to;
+};
+FileSpan SpanInFile(const DiscTrack &track)
+{
+    const uint64_t base = track.layout.fileFirstAddress;
+    const uint64_t end = std::max(track.layout.endAddress, track.layout.examineFrom);
+    return {track.layout.examineFrom - base, end - base};
+}
+
+// A sheet that names one file twice lays it out twice: every sector of it
+// would be listed, rewritten and backed up twice (the second time at an
+// address its header does not carry). Each sector of a file is examined
+// once, by the first track that holds it: a later track keeps only what
+// lies beyond the earlier ones, and is dropped, with a note, when nothing
+// does. True when track is dropped.
+bool ExaminedElsewhere(const Disc &disc, DiscTrack &track, DiscOpening &opening)
+{
+    bool clipped = false;
+    for (const DiscTrack &earlier : disc.tracks) {
+        if (earlier.file != track.file)
+            continue;
+        const FileSpan mine = SpanInFile(track), theirs = SpanInFile(earlier);
+        if (mine.from >= theirs.to || theirs.from >= mine.to || mine.from == mine.to)
+            continue;
+        clipped = true;
+        const uint64_t base = track.layout.fileFirstAddress;
+        if (mine.from >= theirs.from && mine.to <= theirs.to)
+            track.layout.endAddress = track.layout.examineFrom;  // wholly examined already
+        else if (mine.from >= theirs.from)
+            track.layout.examineFrom = base + theirs.to;
+        else
+            track.layout.endAddress = std::min(track.layout.endAddress, base + theirs.from);
+    }
+    if (!clipped)
+        return false;
+    const bool dropped = track.layout.endAddress <= track.layout.examineFrom;
+    opening.notes.push_back({dropped ? DiscNoteKind::DUPLICATE_TRACK : DiscNoteKind::SHARED_SECTORS,
+                             disc.files[track.file]->Path(), disc.fromCueSheet ? track.number : 0});
+    return dropped;
+}
+
+// Confirms t's first address with its sectors' headers, or takes the one
+// forced; moves t where they put it. False, with the refusal, for a forced
+// base the file cannot have.
+bool ConfirmBase(const DiscFile &image, const FirstAddresses &bases, int number, TrackLayout &t, DiscTrack &track,
+                 DiscOpening &opening)
+{
+    const auto forced = bases.byTrack.find(bases.byTrack.count(0) != 0 ? 0 : t.number);
+    const DiscNote note{DiscNoteKind::REBASED, t.path, number};
+    if (forced != bases.byTrack.end()) {
+        track.forced = true;
+        if (RebaseTrack(t, forced->second))
+            return true;
+        opening.refusal = DiscRefusal::BASE_OUT_OF_RANGE;
+        opening.path = t.path;
+        opening.track = number;
+        opening.address = forced->second;
+        return false;
+    }
+    if (t.endAddress <= t.firstAddress)
+        return true;
+    HeaderBaseDecision decision;
+    DecideBase(image, t, decision);
+    track.verdict = decision.verdict;
+    DiscNote said = note;
+    said.address = decision.firstAddress;
+    if (decision.verdict == HeaderBaseVerdict::OTHER_BASE && RebaseTrack(t, decision.firstAddress)) {
+        opening.notes.push_back(said);
+    } else if (decision.verdict == HeaderBaseVerdict::OTHER_BASE) {
+        // A base the file cannot have (its first sector before address 0).
+        track.verdict = HeaderBaseVerdict::CONTRADICTED;
+        said.kind = DiscNoteKind::IMPOSSIBLE_BASE;
+        opening.notes.push_back(said);
+    } else if (decision.verdict == HeaderBaseVerdict::NO_HEADERS) {
+        // Nothing to confirm the layout with, nor to contradict it.
+        said.kind = DiscNoteKind::NO_HEADERS;
+        said.samples = std::min<uint64_t>(t.endAddress - t.firstAddress, HEADER_CHECK_SECTORS);
+        opening.notes.push_back(said);
+    } else if (decision.verdict == HeaderBaseVerdict::CONTRADICTED) {
+        said.kind = DiscNoteKind::CONTRADICTED;
+        said.address = t.firstAddress;
+        said.agreeing = static_cast<uint64_t>(decision.agreeing);
+        said.samples = static_cast<uint64_t>(decision.samples);
+        opening.notes.push_back(said);
+    }
+    return true;
+}
+
+// The index of t's file in disc.files, opened now if it is not yet. A file
+// a sheet names twice, by one name or two (a link, "./"), is opened once: a
+// second open would meet the first one's lock. False, with the refusal,
+// when it cannot be opened.
+bool FileOfTrack(Disc &disc, const std::string &path, FileAccess access, size_t &file, DiscOpening &opening)
+{
+    file = 0;
+    while (file < disc.files.size() && !disc.files[file]->IsFileAt(path))
+        ++file;
+    if (file < disc.files.size())
+        return true;
+    disc.files.push_back(std::make_unique<DiscFile>(path));
+    opening.open = disc.files.back()->Open(access);
+    if (opening.open == OPEN_OK)
+        return true;
+    opening.refusal = DiscRefusal::OPEN_FAILED;
+    opening.path = path;
+    return false;
+}
+
+} // namespace
+
+DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
+                     const FirstAddresses &from)
+{
+    DiscOpening opening;
+    disc = Disc{};
+    disc.fromCueSheet = IsCueSheetPath(argument);
+    std::vector<TrackLayout> tracks;
+    if (disc.fromCueSheet && !LayOutCueSheet(argument, tracks, opening))
+        return opening;
+    if (!disc.fromCueSheet) {
+        // A bare image is one track filling the file; its kind is its first sector's.
+        tracks.push_back(BareImageTrack(argument, 0));
+    }
+    if (!NamesKnownTracks("--first-address", bases, tracks, opening) || !NamesKnownTracks("--from", from, tracks, opening))
+        return opening;
+
+    for (TrackLayout &t : tracks) {
+        size_t file = 0;
+        if (!FileOfTrack(disc, t.path, access, file, opening))
+            return opening;
+        const DiscFile &image = *disc.files[file];
+        DiscTrack track;
+        track.number = t.number;
+        track.file = file;
+        int kind = KindOfTrack(t.type);
+        if (!disc.fromCueSheet) {
+            kind = BareImageKind(image, opening);
+            if (kind < 0)
+                return opening;
+            const int64_t size = ImageFileSize(image.Handle());
+            t = BareImageTrack(t.path, size < 0 ? 0 : static_cast<uint64_t>(size) / CD_SECTOR_SIZE);
+            const uint64_t end = BareDataTrackEnd(image, t);
+            track.afterFileSystem = t.endAddress - end;
+            t.endAddress = end;
+        }
+        if (!ConfirmBase(image, bases, disc.fromCueSheet ? t.number : 0, t, track, opening))
+            return opening;
+        track.firstAddress = t.firstAddress;
+        // From 172 (where the dialog starts), or from where --from asks, never
+        // below the track's first sector. The sectors below 172 are still
+        // checked, and the summary says how many of them are damaged.
+        const auto asked = from.byTrack.find(from.byTrack.count(0) != 0 ? 0 : t.number);
+        const uint64_t examinedFrom =
+            std::max<uint64_t>(t.firstAddress, asked != from.byTrack.end() ? asked->second : uint64_t{SCAN_FIRST_ADDRESS});
+        track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
+        if (asked == from.byTrack.end() && t.firstAddress < examinedFrom)
+            track.layout.countedFrom = t.firstAddress;
+        if (ExaminedElsewhere(disc, track, opening))
+            continue;
+        disc.tracks.push_back(track);
+    }
+    return opening;
+}
