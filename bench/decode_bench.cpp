@@ -62,10 +62,11 @@ void Scattered400(uint8_t *s, std::mt19937 &rng)
         s[16 + rng() % (CD_SECTOR_SIZE - 16)] ^= ErrorValue(rng);
 }
 
-// An edit: new data, stale codes.
-void Edit200(uint8_t *s, std::mt19937 &rng)
+// An edit: new data, stale codes; longer than any burst the codes fill (a
+// contiguous edit of up to 240 bytes reads as a burst and is undone).
+void Edit400(uint8_t *s, std::mt19937 &rng)
 {
-    for (int i = 600; i < 800; ++i)
+    for (int i = 600; i < 1000; ++i)
         s[i] = static_cast<uint8_t>(rng());
 }
 
@@ -126,7 +127,7 @@ const Pattern kPatterns[] = {
     {"rectangle", Rectangle},
     {"edc_only", EdcOnly},
     {"uncorrectable400", Scattered400},
-    {"edit200", Edit200},
+    {"edit400", Edit400},
     // The classes of bench/restore_rates, each sector damaged anew.
     {"burst87_129", damage::Burst87To129},
     {"burst130_200", damage::Burst130To200},

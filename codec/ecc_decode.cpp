@@ -44,6 +44,12 @@ constexpr int STALL_ROUNDS = 2;
 // wrong place.
 constexpr int ECC_BURST_STRAYS = 16;
 
+// The words of a Q codeword where a long burst may cross it at just two
+// bytes (PlaceLongBurstWindow).
+constexpr int LONG_BURST_FIRST_WORD = 15, LONG_BURST_LAST_WORD = 25;
+constexpr int LONG_BURST_MAX_PAIRS = 64;
+constexpr int LONG_BURST_SPARED = 8;
+
 inline uint8_t MulAlphaPower(uint8_t x, int e)
 {
     if (x == 0)
@@ -446,11 +452,14 @@ private:
     // (every P codeword across it passes): then the two Q parity bytes, on no
     // P codeword, are the errors. Two data suspects are no such evidence:
     // the Q parity bytes may be wrong as well, unseen by any P codeword.
+    // Each solve changes only its own codeword's parity, so the planes can be
+    // taken one by one and skipped while their P codewords fail.
     int QErasures()
     {
         int changed = 0;
-        for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
-            if (!QFails(m) || !DiagonalPassesP(m))
+        for (int plane = 0; plane < 2; ++plane)
+        for (int m = plane; m < ECC_Q_CODEWORDS && DiagonalPassesP(plane); m += 2) {
+            if (!QFails(m))
                 continue;
             SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, Q_DATA, QByte(m, Q_DATA), Q_DATA + 1,
                           QByte(m, Q_DATA + 1));
@@ -486,6 +495,10 @@ private:
     // zeros, when there are exactly two of them.
     bool TwoSuspectsP(int plane, int suspects[2]) const
     {
+        // The suspects are the failing codewords and the marked ones, which
+        // may overlap (a codeword of known bytes can be marked and fail).
+        if (failingP_[plane] > 2 || failingP_[plane] + zeroPInPlane_[plane] < 2)
+            return false;
         int count = 0;
         for (int k = plane; k < ECC_P_CODEWORDS; k += 2) {
             if (!PFails(k) && !zeroP_[k])
@@ -743,6 +756,125 @@ int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, Ecc
     windows[0] = Window(hi - 85, lo + 85);
     windows[1] = Window(hi - 85 - 16, lo + 85 + 16);
     return 2;
+}
+
+namespace {
+
+// Bounds on a run of wrong bytes first..last: first in (firstAbove,
+// firstAtMost], last in [lastAtLeast, lastBelow).
+struct RunBounds {
+    int firstAbove, firstAtMost, lastAtLeast, lastBelow;
+};
+
+// Would P codeword of byte at, with error e taken off that byte, be left
+// with the one error of the row above or below (another byte of the same
+// run)? Then the codeword holds exactly those two, and the run covers both
+// and neither byte beyond them in the column (but for a known one, which is
+// never wrong): bounds narrowed to that.
+bool PConfirmsRun(const EccAreaSyndromes &s, const EccKnownBytes &known, int at, uint8_t e, RunBounds &bounds)
+{
+    const int k = at % P_ROW, i = at / P_ROW;
+    const uint8_t s0 = s.p[k] ^ e, s1 = s.p[ECC_P_CODEWORDS + k] ^ MulAlphaPower(e, P_N - 1 - i);
+    const int y = LocateSingleError(s0, s1, P_N);
+    if (y < 0 || (y != i - 1 && y != i + 1) || IsKnown(known, PByte(k, y)))
+        return false;
+    const int top = i < y ? i : y, above = PByte(k, top) - P_ROW, below = PByte(k, top + 1) + P_ROW;
+    if (top > 0 && !IsKnown(known, above) && above > bounds.firstAbove)
+        bounds.firstAbove = above;
+    if (PByte(k, top) < bounds.firstAtMost)
+        bounds.firstAtMost = PByte(k, top);
+    if (PByte(k, top + 1) > bounds.lastAtLeast)
+        bounds.lastAtLeast = PByte(k, top + 1);
+    if (top + 2 < P_N && !IsKnown(known, below) && below < bounds.lastBelow)
+        bounds.lastBelow = below;
+    return true;
+}
+
+// The bytes of a Q codeword's positions j, j+1 (88 bytes apart: one row
+// down, one word right) both wrong, and nothing else on it: their error
+// values from the codeword's two checks, each confirmed by its P codeword.
+// The bounds are narrowed only when both hold.
+bool ConfirmAdjacentPair(const EccAreaSyndromes &s, const EccKnownBytes &known, int m, int j, RunBounds &bounds)
+{
+    const int x = QByte(m, j), y = QByte(m, j + 1);
+    if (y != x + 88 || IsKnown(known, x) || IsKnown(known, y))
+        return false;
+    const uint8_t s0 = s.q[m], s1 = s.q[ECC_Q_CODEWORDS + m];
+    const uint8_t e1 = Divide(s1 ^ MulAlphaPower(s0, Q_N - 1 - j), GfExp256[Q_N - 1 - j] ^ GfExp256[Q_N - 2 - j]);
+    const uint8_t e0 = s0 ^ e1;
+    RunBounds narrowed = bounds;
+    if (e0 == 0 || e1 == 0 || !PConfirmsRun(s, known, x, e0, narrowed) || !PConfirmsRun(s, known, y, e1, narrowed))
+        return false;
+    bounds = narrowed;
+    return true;
+}
+
+} // namespace
+
+// A burst of 172..257 bytes leaves two or three wrong bytes in every P
+// codeword, so none points at it, and it covers a whole row. A Q codeword
+// (a diagonal: one row down for each word right) that crosses it at two
+// bytes and no more, one in each of two P codewords with exactly two wrong
+// bytes, gives those two from its two checks, and each leaves its P
+// codeword with the one error of the row next to it. Since the diagonal
+// comes back to each row 26 words on, that happens only for words 16..25 or
+// so (elsewhere it crosses the whole row twice). Each such pair bounds the
+// burst: it covers the two bytes of each P codeword and neither byte beyond
+// them in the column. A wrong guess holds by chance about once in 16,000
+// tries; its bounds disagree with the others', so the bounds that most
+// pairs agree on are taken.
+int PlaceLongBurstWindow(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow &window)
+{
+    // Such a burst crosses every P codeword (but for those of known bytes).
+    if (s.failingP[0] + s.failingP[1] < ECC_P_CODEWORDS - LONG_BURST_SPARED)
+        return 0;
+    RunBounds pairs[LONG_BURST_MAX_PAIRS];
+    int count = 0;
+    // Once two pairs agree on the rows, only pairs near them are tried: the
+    // burst spans four rows at most.
+    int band = -1, lastRow = -9;
+    for (int m = 0; m < ECC_Q_CODEWORDS && count < LONG_BURST_MAX_PAIRS; ++m) {
+        if ((s.q[m] | s.q[ECC_Q_CODEWORDS + m]) == 0)
+            continue;
+        for (int j = LONG_BURST_FIRST_WORD; j <= LONG_BURST_LAST_WORD && count < LONG_BURST_MAX_PAIRS; ++j) {
+            const int row = ((m >> 1) + j) % P_N;
+            if (band >= 0 && (row < band - 2 || row > band + 2))
+                continue;
+            pairs[count] = {-1, ECC_AREA_BYTES, -1, ECC_AREA_BYTES};
+            if (!ConfirmAdjacentPair(s, known, m, j, pairs[count]))
+                continue;
+            ++count;
+            if (band < 0 && row >= lastRow - 1 && row <= lastRow + 1)
+                band = row;
+            lastRow = row;
+        }
+    }
+    // The burst's first byte that the most pairs allow, and what those
+    // pairs allow together.
+    int best = 0;
+    RunBounds agreed = {};
+    for (int a = 0; a < count; ++a) {
+        const int first = pairs[a].firstAtMost;
+        RunBounds together = {-1, ECC_AREA_BYTES, -1, ECC_AREA_BYTES};
+        int agreeing = 0;
+        for (int b = 0; b < count; ++b) {
+            const RunBounds &p = pairs[b];
+            if (first <= p.firstAbove || first > p.firstAtMost)
+                continue;
+            ++agreeing;
+            together.firstAbove = p.firstAbove > together.firstAbove ? p.firstAbove : together.firstAbove;
+            together.lastBelow = p.lastBelow < together.lastBelow ? p.lastBelow : together.lastBelow;
+            together.lastAtLeast = p.lastAtLeast > together.lastAtLeast ? p.lastAtLeast : together.lastAtLeast;
+        }
+        if (agreeing > best && together.lastAtLeast < together.lastBelow) {
+            best = agreeing;
+            agreed = together;
+        }
+    }
+    if (best < 2)
+        return 0;
+    window = Window(agreed.firstAbove + 1, agreed.lastBelow - 1);
+    return 1;
 }
 
 void PrepareAreaSyndromes(const uint8_t *h, EccAreaSyndromes &s)

@@ -110,6 +110,11 @@ enum { ECC_BURST_MAX_BYTES = 240, ECC_BURST_MAX_WINDOWS = 2 };
 // returned; 0 when those bytes do not cluster as a burst's do.
 int PlaceBurstWindows(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow windows[ECC_BURST_MAX_WINDOWS]);
 
+// Where a burst too long for PlaceBurstWindows would lie (every P codeword
+// with two wrong bytes or more), from the Q codewords with two wrong bytes
+// side by side: one window into window and 1, or 0 when none is found.
+int PlaceLongBurstWindow(const EccAreaSyndromes &s, const EccKnownBytes &known, EccWindow &window);
+
 // Fills the bytes of window (never a known one) from the checks of both
 // codes, codeword by codeword while one has at most two of them unfilled,
 // then corrects what remains as ECC_GRADED_P_FIRST does. Result as for

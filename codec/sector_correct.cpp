@@ -82,6 +82,10 @@ public:
     // whatever else an attempt could reach lies farther from what was read.
     bool FoundUnique() const { return found_ && !ambiguous_ && 2 * changed_ < ECC_MIN_DISTANCE; }
 
+    // Nothing another attempt reaches can change the outcome: the result
+    // has no rival, or a second one has already made the sector ambiguous.
+    bool Decided() const { return FoundUnique() || ambiguous_; }
+
     bool Found() const { return found_; }
     bool Ambiguous() const { return ambiguous_; }
 
@@ -100,11 +104,13 @@ private:
 // - past ECC_HOPELESS_FAILING after the first graded order, the bold orders
 //   and the second graded one never rescue a sector;
 // - burst windows only where the syndromes place a burst, and the wider
-//   window only where the first one fails.
+//   window only where the first one fails; the window of a burst too long
+//   for those (PlaceLongBurstWindow) only where both fail.
 // Stopping at the first result that passes would miss the other: on a
 // sector a few bytes from two of them, the P-first orders may reach one
 // and the Q-first orders the other. Only a result too near to have a rival
-// (Candidates::FoundUnique) ends the search.
+// (Candidates::FoundUnique), or a second one (the sector is then ambiguous
+// whatever the rest reach), ends the search.
 void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
 {
     EccAreaSyndromes syndromes;
@@ -119,31 +125,37 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
         return failing;
     };
     const bool hopeless = attempt(ECC_GRADED_P_FIRST, nullptr) > ECC_HOPELESS_FAILING;
-    if (!hopeless && !candidates.FoundUnique())
+    if (!hopeless && !candidates.Decided())
         attempt(ECC_GRADED_Q_FIRST, nullptr);
     // The crossings first: where they used nothing of their own, the bold
     // order ran the same course, and where that used no erasure either, so
     // did the plain one (ECC_USED_*); those are not run again.
-    for (int qFirst = 0; qFirst < 2 && !candidates.FoundUnique(); ++qFirst) {
+    for (int qFirst = 0; qFirst < 2 && !candidates.Decided(); ++qFirst) {
         unsigned used = 0;
         attempt(ECC_CROSSINGS_P_FIRST + qFirst, &used);
         // used: of the bold course, once that has run (in either form)
         bool boldRan = (used & (ECC_USED_CROSSINGS | ECC_USED_ZERO_SUSPECTS)) == 0;
-        if (!boldRan && !hopeless && !candidates.FoundUnique()) {
+        if (!boldRan && !hopeless && !candidates.Decided()) {
             attempt(ECC_BOLD_P_FIRST + qFirst, &used);
             boldRan = true;
         }
-        if ((!boldRan || (used & ECC_USED_ERASURE_STEP)) && !candidates.FoundUnique())
+        if ((!boldRan || (used & ECC_USED_ERASURE_STEP)) && !candidates.Decided())
             attempt(ECC_PLAIN_P_FIRST + qFirst, nullptr);
     }
-    if (candidates.FoundUnique())
+    if (candidates.Decided())
         return;
     EccWindow windows[ECC_BURST_MAX_WINDOWS];
     const int count = PlaceBurstWindows(syndromes, known, windows);
     for (int i = 0; i < count; ++i) {
         memcpy(h, h0, sizeof h);
         if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h))
-            break;
+            return;
+    }
+    EccWindow window;
+    if (PlaceLongBurstWindow(syndromes, known, window)) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, window) == 0)
+            candidates.Offer(h);
     }
 }
 

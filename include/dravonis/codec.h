@@ -149,9 +149,9 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  *
  * The decoder tries several ways (single errors by trust or plainly, P or
  * Q first; erasures where failing codewords cross; a run of up to 240
- * bytes that a scratch wiped, placed by the codewords that point at it; a
- * codeword read as all zeros taken as suspect, not as proof) and runs every
- * one that applies. When two of them reach different sectors that both
+ * bytes that a scratch wiped, placed by the codewords that point at it or
+ * cross it at two bytes; a codeword read as all zeros taken as suspect,
+ * not as proof) and runs every one that applies. When two of them reach different sectors that both
  * pass every check, it corrects nothing: the codes cannot tell which one
  * was recorded. Only a result that changes at most 4 bytes ends the search
  * early: two sectors that pass the P and Q checks differ in 9 bytes or

@@ -198,9 +198,13 @@ const DamageCase kDamageCases[] = {
      SECTOR_DIAGNOSIS_DATA, 0},
     {"Scattered400", [](const SectorKind &, Sector &s, std::mt19937 &rng) { Scatter(s, rng, 400, 16, 2351); },
      SECTOR_DIAGNOSIS_DATA, 0},
+    // A contiguous edit of up to 240 bytes reads exactly as a burst, which
+    // the decoder fills from the parity (the edit undone): this one is
+    // longer than any burst the two codes can fill, four or five bytes in
+    // every P codeword.
     {"EditRun",
      [](const SectorKind &, Sector &s, std::mt19937 &rng) {
-         for (int i = 600; i < 800; ++i)
+         for (int i = 600; i < 1000; ++i)
              s[i] = static_cast<uint8_t>(rng());
      },
      SECTOR_DIAGNOSIS_DATA, 0},

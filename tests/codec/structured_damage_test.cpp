@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Codec, StructuredDamageTest, ::testing::ValuesIn(kKinds
 // Runs of nonzero errors: at the start of the data, across rows, across the
 // EDC and (Mode 1) the zero bytes, over the P parity, to the end. Up to 171
 // bytes some P codewords keep a single error, which places the run; from
-// 172 bytes on every P codeword has two or more, and such a run in the data
-// is not placed (left as data; never a wrong sector), while over the parity
-// the Q parity's own checks take it.
+// 172 bytes on every P codeword has two or more, and the Q codewords that
+// cross the run at two bytes place it; over the parity the Q parity's own
+// checks take it.
 TEST_P(StructuredDamageTest, BurstTable)
 {
     const SectorKind &kind = GetParam();
@@ -105,8 +105,9 @@ TEST_P(StructuredDamageTest, BurstTable)
         {87, 16, true},    {87, 24, true},    {87, 700, true},    {87, 1999, true},   {87, 2040, true},
         {87, 2100, true},  {87, 2265, true},  {129, 16, true},    {129, 401, true},   {129, 1234, true},
         {129, 1950, true}, {129, 2000, true}, {129, 2070, true},  {129, 2223, true},  {172, 2076, true},
-        {172, 2120, true}, {172, 2180, true}, {200, 2076, true},  {200, 2152, true},  {172, 16, false},
-        {172, 1000, false}, {200, 500, false}, {200, 1900, false},
+        {172, 2120, true}, {172, 2180, true}, {200, 2076, true},  {200, 2152, true},  {172, 16, true},
+        {172, 1000, true}, {200, 500, true},  {200, 1900, true},  {172, 1890, true},  {186, 16, true},
+        {186, 777, true},  {186, 1960, true}, {200, 1040, true},  {200, 1234, true},  {200, 1870, true},
     };
     for (const BurstCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.length << " bytes from " << c.first);
@@ -121,6 +122,37 @@ TEST_P(StructuredDamageTest, BurstTable)
                 EXPECT_EQ(outcome, Outcome::kRestored);
             }
         }
+    }
+}
+
+// Long runs at starts all over the sector (every fifth byte): from 172 bytes
+// on only the Q codewords that cross a run at two bytes place it, which
+// they cannot where the P codewords with two wrong bytes lie outside the
+// words those Q codewords cross there (a burst starting in a row's first
+// third and reaching past its middle two rows on). Never a wrong sector;
+// restored at least as often as measured.
+TEST_P(StructuredDamageTest, LongBurstsAtEveryFifthStart)
+{
+    const SectorKind &kind = GetParam();
+    struct Sweep {
+        int length;
+        double restored; // at least this share of the starts
+    };
+    const Sweep sweeps[] = {{172, 0.97}, {186, 0.88}, {200, 0.72}};
+    for (const Sweep &sweep : sweeps) {
+        SCOPED_TRACE(::testing::Message() << sweep.length << " bytes");
+        std::mt19937 rng(static_cast<unsigned>(sweep.length));
+        int restored = 0, starts = 0;
+        for (int first = 16; first + sweep.length <= CD_SECTOR_SIZE; first += 5, ++starts) {
+            const Sector original = BuiltSector(kind, rng);
+            Sector damaged = original;
+            for (int i = first; i < first + sweep.length; ++i)
+                damaged[i] ^= damage::ErrorValue(rng);
+            restored += Correct(kind, original, damaged) == Outcome::kRestored;
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GE(restored, sweep.restored * starts);
     }
 }
 
@@ -213,7 +245,7 @@ TEST_P(StructuredDamageTest, RandomDamageIsRestoredOrLeftNeverWrong)
         double restored; // at least this share
     };
     const Floor floors[] = {
-        {"burst 87-129 bytes", 0.97},          {"burst 130-200 bytes", 0.50},   {"one P codeword zeroed", 0.99},
+        {"burst 87-129 bytes", 0.97},          {"burst 130-200 bytes", 0.92},   {"one P codeword zeroed", 0.99},
         {"one Q codeword zeroed", 0.99},       {"two P codewords of one plane", 0.98},
         {"2-3 damaged codewords", 0.90},       {"41-60 random bytes", 0.88},
     };
