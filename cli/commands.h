@@ -17,5 +17,6 @@ int ScanCommand(const Arguments &args, std::string &usage);
 int RepairCommand(const Arguments &args, std::string &usage);
 int RestoreCommand(const Arguments &args, std::string &usage);
 int SampleCommand(const Arguments &args, std::string &usage);
+int FilesCommand(const Arguments &args, std::string &usage);
 
 #endif

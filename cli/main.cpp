@@ -47,6 +47,10 @@ const Command Commands[] = {
      1, false, RepairCommand},
     {"restore", "IMAGE FILE", "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
      {FIRST_ADDRESS, {"--force"}}, 2, false, RestoreCommand},
+    {"files", "IMAGE",
+     "list every file and directory of the disc's file system: its first sector, size, kind and the health of its\n"
+     "      sectors (exit status 1 when any is damaged)",
+     {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
     {"sample", "FILE",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},

@@ -179,4 +179,26 @@ struct DiscScan {
 // does not complete.
 DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs);
 
+// ---- The files on a disc ------------------------------------------------------
+
+enum class FileKind { DIRECTORY, FORM1, FORM2, MIXED, AUDIO };
+
+// A file or directory of the disc's file system and the health of its sectors.
+struct FileHealth {
+    std::string path;     // in the primary tree, "/DATA/LEVEL1.BIN"
+    std::string joliet;   // the Joliet tree's name of the same data, or ""
+    uint64_t address = 0; // of its first data sector (after any extended attribute record)
+    uint64_t size = 0;    // bytes, as recorded
+    uint64_t sectors = 0; // its recorded size over 2048, rounded up, extent by extent
+    FileKind kind = FileKind::FORM1;
+    // Its damaged sectors by diagnosis, and its missing (fill) sectors.
+    uint64_t codes = 0, correctable = 0, data = 0, missing = 0;
+    bool Clean() const;
+};
+
+// Every file and directory of map (the primary tree, the root first, each
+// listed once, with its Joliet name where the Joliet tree names the same
+// data), each with the rows (of one scan of the disc) that lie in its data.
+std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorRow> &rows);
+
 #endif

@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// A failing sector of the kind restored from its own parity, when it can be.
+void CorrectInMemory(uint8_t *sector, uint32_t address, int kind)
+{
+    if (kind == SECTOR_MODE1 && !VerifyMode1Sector(sector, static_cast<int>(address)))
+        CorrectMode1Sector(sector, address);
+    else if (kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector) && !VerifyForm1Sector(sector, static_cast<int>(address)))
+        CorrectForm1Sector(sector, address);
+}
+
+} // namespace
+
 DiscFile::~DiscFile()
 {
     if (handle_ != INVALID_IMAGE_HANDLE)
@@ -42,8 +55,13 @@ IsoMap DiscFile::ReadFiles(const ImageLayout &layout, uint64_t trackFirst, uint6
         if (address < first || address >= end)
             return false;
         uint8_t sector[CD_SECTOR_SIZE];
-        return SeekImageFile(file, SectorOffsetIn(layout.fileFirstAddress, address)) == 0 &&
-               ReadImageFile(file, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE && IsoBlockFromRawSector(sector, data);
+        if (SeekImageFile(file, SectorOffsetIn(layout.fileFirstAddress, address)) != 0 ||
+            ReadImageFile(file, sector, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)
+            return false;
+        // Corrected in memory where the parity allows, so that a damaged
+        // directory sector does not hide its files; the image is not touched.
+        CorrectInMemory(sector, static_cast<uint32_t>(address), layout.sectorKind);
+        return IsoBlockFromRawSector(sector, data);
     };
     return ReadIsoMap(read, static_cast<uint32_t>(named - ISO_FIRST_ADDRESS));
 }

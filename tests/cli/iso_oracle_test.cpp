@@ -413,6 +413,18 @@ TEST_F(JolietOracle, ScanNamesDamageInTheJolietAndRockRidgeAreas)
                                                                    {"joliet directory", {"/Sub Dir"}},
                                                                    {"joliet path table", {"null"}},
                                                                    {"file", {"/README.TXT", "/hidden.bin"}}}));
+
+    // `files` gives each primary-tree file the Joliet name of the same data,
+    // and its damage.
+    std::map<std::string, std::map<std::string, std::string>> files;
+    for (const std::string &line : Lines(RunCli({"files", "--json", bin}).out)) {
+        std::map<std::string, std::string> f;
+        ASSERT_TRUE(ParseJsonObject(line, f)) << line;
+        files[f["file"]] = f;
+    }
+    EXPECT_EQ(files["/README.TXT"]["joliet"], "/readme.txt");
+    EXPECT_EQ(files["/README.TXT"]["codes"], "1");
+    EXPECT_EQ(files["/SUB_DIR"]["joliet"], "null");  // a Joliet directory is an extent of its own
 }
 
 } // namespace

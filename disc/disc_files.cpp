@@ -1,0 +1,92 @@
+// Each file of a disc's file system and the damage its sectors carry, from
+// the rows of one scan.
+#include "disc.h"
+
+#include <map>
+
+namespace {
+
+FileKind KindOf(const IsoEntry &entry)
+{
+    if (entry.directory)
+        return FileKind::DIRECTORY;
+    if (entry.form == IsoForm::CDDA)
+        return FileKind::AUDIO;
+    if (entry.interleaved)
+        return FileKind::MIXED;
+    return entry.form == IsoForm::FORM2 ? FileKind::FORM2 : FileKind::FORM1;
+}
+
+uint64_t SectorsOf(const IsoEntry &entry)
+{
+    uint64_t sectors = 0;
+    for (const IsoExtent &e : entry.extents)
+        sectors += (uint64_t{e.dataLength} + ISO_BLOCK_SIZE - 1) / ISO_BLOCK_SIZE;
+    return sectors;
+}
+
+// The Joliet path of each first data block the Joliet tree names.
+std::map<uint32_t, std::string> JolietNames(const IsoMap &map)
+{
+    std::map<uint32_t, std::string> names;
+    const std::vector<IsoEntry> &entries = map.JolietEntries();
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].extents.empty())
+            names.emplace(entries[i].extents.front().block + entries[i].extents.front().attributeBlocks,
+                          map.JolietPathOf(i));
+    return names;
+}
+
+void Count(const SectorRow &row, FileHealth &health)
+{
+    if (row.damage & REASON_MISSING)
+        ++health.missing;
+    else if (row.diagnosis == SECTOR_DIAGNOSIS_CODES)
+        ++health.codes;
+    else if (row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE)
+        ++health.correctable;
+    else
+        ++health.data;
+}
+
+} // namespace
+
+bool FileHealth::Clean() const
+{
+    return codes + correctable + data + missing == 0;
+}
+
+std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorRow> &rows)
+{
+    std::vector<FileHealth> files;
+    std::map<std::string, size_t> byPath;
+    const std::map<uint32_t, std::string> joliet = JolietNames(map);
+    const std::vector<IsoEntry> &entries = map.Entries();
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        const IsoEntry &entry = entries[i];
+        FileHealth f;
+        f.path = map.PathOf(i);
+        f.kind = KindOf(entry);
+        f.size = entry.size;
+        f.sectors = SectorsOf(entry);
+        if (!entry.extents.empty()) {
+            const uint32_t first = entry.extents.front().block + entry.extents.front().attributeBlocks;
+            f.address = uint64_t{first} + ISO_FIRST_ADDRESS;
+            const auto name = joliet.find(first);
+            if (name != joliet.end())
+                f.joliet = name->second;
+        }
+        byPath.emplace(f.path, files.size());
+        files.push_back(f);
+    }
+    // Each damaged sector counts for the file or directory whose data it holds.
+    for (const SectorRow &row : rows) {
+        const IsoLocation at = map.Locate(row.address);
+        if (at.area != IsoArea::FILE && at.area != IsoArea::DIRECTORY)
+            continue;
+        const auto owner = byPath.find(at.path);
+        if (owner != byPath.end())
+            Count(row, files[owner->second]);
+    }
+    return files;
+}
