@@ -51,6 +51,10 @@ const Command Commands[] = {
      "list every file and directory of the disc's file system: its first sector, size, kind and the health of its\n"
      "      sectors (exit status 1 when any is damaged)",
      {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
+    {"replace", "IMAGE PATH FILE",
+     "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
+     "      directory records (--backup: save every sector first; --force: even a file other names share)",
+     {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
     {"sample", "FILE",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
