@@ -86,7 +86,7 @@ expect "game.bin|game.cue|games" dravonis-cli restore ga
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli restore game.bin ga
 expect "" dravonis-cli restore game.bin game.dvb ""
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli replace game.bin /README.TXT readme.txt --backup ga
-expect "--backup|--first-address|--force" dravonis-cli replace game.bin --f
+expect "--first-address|--force" dravonis-cli replace game.bin --f
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli sample ga
 
 # After "--" every word is a file, even one that starts with a dash.
