@@ -50,7 +50,7 @@ std::string RefusalText(const ReplaceResult &r, const std::string &path, const s
     case ReplaceRefusal::AUDIO: return path + " is a CD-DA file: its sectors hold audio, not data.";
     case ReplaceRefusal::FORM2_ON_MODE1: return path + " is recorded as a Form 2 file, on a Mode 1 track.";
     case ReplaceRefusal::MULTI_EXTENT: return path + " is recorded in several extents; replace takes a file of one.";
-    case ReplaceRefusal::OUTSIDE_TRACK: return sector + " of " + path + " lies outside the examined track or the image.";
+    case ReplaceRefusal::OUTSIDE_TRACK: return sector + " of " + path + " lies outside the track or the image.";
     case ReplaceRefusal::OVERLAPS_STRUCTURE:
         return sector + " of " + path + " belongs to the file system's own structures too.";
     case ReplaceRefusal::TOO_LARGE:

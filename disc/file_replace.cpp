@@ -141,7 +141,8 @@ struct Step {
 class Replacer {
 public:
     Replacer(const DiscTrack &track, ImageHandle image, const ReplacementBytes &bytes, ReplaceResult &result)
-        : layout_(track.layout), image_(image), bytes_(bytes), result_(result)
+        : layout_(track.layout), first_(std::max<uint64_t>(track.firstAddress, track.layout.fileFirstAddress)),
+          image_(image), bytes_(bytes), result_(result)
     {
     }
 
@@ -263,12 +264,14 @@ private:
         return false;
     }
 
+    // From the track's first sector, not only where a scan starts: the
+    // directories of a small disc may lie before sector 172.
     bool InTrack(uint64_t address, uint64_t imageEnd) const
     {
-        return address >= layout_.examineFrom && address < imageEnd;
+        return address >= first_ && address < imageEnd;
     }
 
-    // The file's sectors in file order, each inside the examined track.
+    // The file's sectors in file order, each inside the track.
     bool FileSectors(const IsoEntry &entry, uint64_t imageEnd)
     {
         for (const IsoExtent &x : entry.extents) {
@@ -463,6 +466,7 @@ private:
     }
 
     const ImageLayout layout_;
+    const uint64_t first_;  // the track's first sector
     const ImageHandle image_;
     const ReplacementBytes &bytes_;
     ReplaceResult &result_;
