@@ -126,7 +126,11 @@ int ReplaceCommand(const Arguments &args, std::string &usage)
     Disc disc;
     if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
         return EXIT_ERROR;
-    // Read shared: the image itself, held for writing, is refused here.
+    for (const auto &file : disc.files)
+        if (file->IsFileAt(input)) {
+            PrintNote(input, "this is the image itself, not bytes to put in it. Nothing was written.");
+            return EXIT_ERROR;
+        }
     OpenFailure why = OPEN_OK;
     const ImageHandle in = OpenExistingFile(input.c_str(), FILE_READ_SHARED, &why);
     if (in == INVALID_IMAGE_HANDLE) {

@@ -183,6 +183,23 @@ TEST_P(CliReplaceRefusal, WritesNothing)
 INSTANTIATE_TEST_SUITE_P(Each, CliReplaceRefusal, testing::ValuesIn(Refusals),
                          [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
+// The new bytes must be another file, and one that exists.
+TEST(CliReplace, TheImageItselfOrAMissingFileIsNoReplacement)
+{
+    SampleDisc disc;
+    const std::vector<uint8_t> before = ReadFileBytes(disc.path);
+    const std::string otherName = disc.dir.File("same.bin");
+    std::filesystem::create_hard_link(disc.path, otherName);
+    const CliRun same = RunCli({"replace", disc.path, "/README.TXT", otherName});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, "dravonis-cli: " + otherName + ": this is the image itself, not bytes to put in it. Nothing "
+                        "was written.\n");
+    const CliRun missing = RunCli({"replace", disc.path, "/README.TXT", disc.input});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find(disc.input + ": Error opening file"), std::string::npos) << missing.err;
+    EXPECT_EQ(ReadFileBytes(disc.path), before);
+}
+
 // --force replaces a hard-linked file all the same: both names get the new
 // size.
 TEST(CliReplace, ForceReplacesAHardLinkedFileUnderEveryName)
