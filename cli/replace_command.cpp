@@ -52,7 +52,7 @@ std::string RefusalText(const ReplaceResult &r, const std::string &path, const s
     case ReplaceRefusal::MULTI_EXTENT: return path + " is recorded in several extents; replace takes a file of one.";
     case ReplaceRefusal::OUTSIDE_TRACK: return sector + " of " + path + " lies outside the track or the image.";
     case ReplaceRefusal::OVERLAPS_STRUCTURE:
-        return sector + " of " + path + " belongs to the file system's own structures too.";
+        return sector + " of " + path + " belongs to the file system's own structures too, or twice to the file.";
     case ReplaceRefusal::TOO_LARGE:
         return input + " is " + std::to_string(r.bytes) + " bytes; " + path + " has room for " +
                std::to_string(r.room) + ": moving it would mean rebuilding the file system.";

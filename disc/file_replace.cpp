@@ -288,7 +288,14 @@ private:
                 sectors_.push_back(static_cast<uint32_t>(address));
             }
         }
-        return true;
+        // Extents that overlap each other: a sector of the file twice.
+        std::vector<uint32_t> sorted = sectors_;
+        std::sort(sorted.begin(), sorted.end());
+        const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twice == sorted.end())
+            return true;
+        result_.address = *twice;
+        return Refuse(ReplaceRefusal::OVERLAPS_STRUCTURE);
     }
 
     // Whether other names share the file's sectors: another record of its
@@ -437,8 +444,9 @@ private:
             return ReplaceRefusal::NONE;
         }
         const uint8_t zero[4] = {};
-        const bool zeroEdc = original[15] == 2 && std::memcmp(original + 16, original + 20, 4) == 0 &&
-                             (original[SUBMODE_AT] & SUBMODE_FORM2) && std::memcmp(original + FORM2_EDC_AT, zero, 4) == 0;
+        const bool wasForm2 = original[15] == 2 && std::memcmp(original + 16, original + 20, 4) == 0 &&
+                              (original[SUBMODE_AT] & SUBMODE_FORM2);
+        const bool zeroEdc = wasForm2 && std::memcmp(original + FORM2_EDC_AT, zero, 4) == 0;
         BuildSector(sector, SECTOR_MODE2_FORM2, static_cast<int>(step.address));
         if (zeroEdc)
             std::memset(sector + FORM2_EDC_AT, 0, 4);
