@@ -151,6 +151,10 @@ const Refusal Refusals[] = {
      },
      "the directory sector 173, which must be rewritten for /DATA/LEVEL1.BIN, is damaged beyond what its parity "
      "restores. Nothing was written."},
+    // A dumper's fill: no subheader to keep.
+    {"MissingFileSector", "/DATA/LEVEL1.BIN", 100, [](const std::string &image) { WriteSectorAt(image, 190, Sector{}); },
+     "sector 190 of /DATA/LEVEL1.BIN is not a sector of the track's kind, or damaged beyond telling its form. Nothing "
+     "was written."},
     {"Form2WrongSize", "/STREAM.XA", STREAM_SECTORS * 2336 - 1, nullptr,
      "NEW is 70079 bytes; /STREAM.XA takes exactly 70080: 30 sectors of 2336 bytes (subheader, data and EDC each). "
      "Nothing was written."},
@@ -198,6 +202,23 @@ TEST(CliReplace, TheImageItselfOrAMissingFileIsNoReplacement)
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find(disc.input + ": Error opening file"), std::string::npos) << missing.err;
     EXPECT_EQ(ReadFileBytes(disc.path), before);
+}
+
+// A file's sector whose second subheader copy is damaged keeps the
+// subheader its EDC confirms.
+TEST(CliReplace, AFileSectorKeepsTheSubheaderItsCodesConfirm)
+{
+    SampleDisc disc;
+    Sector s = ReadSectorAt(disc.path, 180);
+    s[22] ^= 0x01;
+    WriteSectorAt(disc.path, 180, s);
+    WriteFile(disc.input, SomeBytes(40 * 2048, 9));
+    const CliRun run = RunCli({"replace", disc.path, "/DATA/LEVEL1.BIN", disc.input});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sector after = ReadSectorAt(disc.path, 180);
+    const uint8_t subheader[8] = {0, 0, 0x08, 0, 0, 0, 0x08, 0};
+    EXPECT_TRUE(std::equal(subheader, subheader + 8, after.begin() + 16));
+    EXPECT_EQ(VerifyForm1Sector(after.data(), 180), 1);
 }
 
 // --force replaces a hard-linked file all the same: both names get the new
