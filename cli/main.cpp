@@ -79,6 +79,18 @@ void PrintUsage(std::FILE *to)
                  PROGRAM_NAME);
 }
 
+// The first positional word of c that is missing when given are there:
+// "IMAGE", "PATH", "FILE" (a repeated one without its "...").
+std::string MissingWord(const Command &c, size_t given)
+{
+    const std::string words = c.arguments;
+    size_t start = 0;
+    for (size_t i = 0; i < given && words.find(' ', start) != std::string::npos; ++i)
+        start = words.find(' ', start) + 1;
+    const std::string word = words.substr(start, words.find(' ', start) - start);
+    return word.substr(0, word.find("..."));
+}
+
 bool AsksFor(const std::vector<std::string> &words, const char *option)
 {
     for (const std::string &w : words) {
@@ -138,7 +150,7 @@ int main(int argc, char **argv)
         if (!ParseArguments({words.begin() + 1, words.end()}, c.options, args, error))
             return UsageError(std::string(c.name) + ": " + error);
         if (args.positional.size() < c.positionals)
-            return UsageError(std::string(c.name) + ": missing " + (args.positional.empty() ? "IMAGE" : "FILE"));
+            return UsageError(std::string(c.name) + ": missing " + MissingWord(c, args.positional.size()));
         if (args.positional.size() > c.positionals && !c.orMore)
             return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
         std::string usage;
