@@ -85,6 +85,10 @@ void FillSector(const dravonis_disc &d, size_t track, const SectorRow &row, Sect
 
 bool CallbackObserver::OnRow(size_t track, const SectorRow &row)
 {
+    // The rest of a block's rows come after a stop: the caller has heard
+    // its last one.
+    if (stopped_)
+        return false;
     if (keep_)
         keep_->push_back({row, track});
     if (!callbacks_ || !callbacks_->on_sector)
