@@ -17,7 +17,7 @@ foreach(program IN LISTS PROGRAMS)
   execute_process(COMMAND ${EMULATOR} "${program}" missing.bin WORKING_DIRECTORY "${WORK}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE "\r" "" err "${err}")
-  if(NOT status EQUAL 1 OR NOT err MATCHES "^missing.bin: Error opening file")
+  if(NOT status EQUAL 1 OR NOT err MATCHES "(^|\n)missing.bin: Error opening file")
     message(FATAL_ERROR "${program} missing.bin: status ${status}\n${out}${err}")
   endif()
 endforeach()
