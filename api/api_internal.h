@@ -7,6 +7,8 @@
 
 #include "disc.h"
 
+#include <deque>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -17,7 +19,9 @@ struct dravonis_disc {
     FileAccess access = FILE_READ_SHARED;
     FirstAddresses bases, from;
     std::string shown;               // the path as the caller gave it, for messages
-    std::vector<std::string> notes;  // what opening it noted, worded
+    // What opening it noted, worded; a deque, so that a note added later
+    // moves none the caller holds.
+    std::deque<std::string> notes;
     bool finished = false;           // a repair or restore closed its files
 };
 
@@ -36,8 +40,11 @@ template <typename Body> dravonis_result Guarded(Body body)
         return body();
     } catch (const std::bad_alloc &) {
         return Fail(DRAVONIS_ERR_NO_MEMORY, "out of memory");
+    } catch (const std::exception &e) {
+        // The system refused a resource, such as a thread for the scan.
+        return Fail(DRAVONIS_ERR_NO_MEMORY, std::string("out of resources: ") + e.what());
     } catch (...) {
-        return Fail(DRAVONIS_ERR_NO_MEMORY, "out of memory");
+        return Fail(DRAVONIS_ERR_NO_MEMORY, "out of resources");
     }
 }
 

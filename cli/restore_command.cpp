@@ -69,8 +69,7 @@ int RestoreCommand(const Arguments &args, std::string &usage)
     bool ok = RestoreBackup(image.Handle(), [&](uint32_t address) { return OffsetOnDisc(disc, address); }, backup,
                             args.Has("--force"), steps, report, failure);
     if (report.oldFormat)
-        PrintNote(backup, "This backup is of the first format, without checksums: neither it nor the image could be "
-                          "checked; restored as it stands.");
+        PrintNote(backup, TEXT_OLD_FORMAT_BACKUP);
     printed = FlushOutput() && printed;
     ok = FinishFile(image, !report.restored.empty()) && ok;
     return ReportRestore(shown, image, backup, report, failure, ok, printed) ? EXIT_CLEAN : EXIT_ERROR;

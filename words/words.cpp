@@ -230,6 +230,8 @@ std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan)
 const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[] = "interrupted during the scan; nothing was written";
 const char TEXT_BACKUP_INTERRUPTED[] =
     "interrupted while writing the backup; the backup was deleted and nothing was written";
+const char TEXT_OLD_FORMAT_BACKUP[] = "This backup is of the first format, without checksums: neither it nor the "
+                                      "image could be checked; restored as it stands.";
 const char TEXT_RESTORE_ACROSS_FILES[] =
     "its data tracks lie in more than one image file: restore onto the track's own file. Nothing was restored.";
 

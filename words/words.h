@@ -64,6 +64,8 @@ std::string MissingSectorsText(uint64_t count);
 // corrections among the writes "2 sectors could not be rewritten
 // (corrected or regenerated).".
 std::string RepairFailuresText(uint64_t failed, bool corrections);
+// A backup of the first format, restored without checks.
+extern const char TEXT_OLD_FORMAT_BACKUP[];
 // A restore onto a disc of several image files.
 extern const char TEXT_RESTORE_ACROSS_FILES[];
 

@@ -59,7 +59,7 @@ typedef enum dravonis_result {
     DRAVONIS_ERR_NOT_CORRECTABLE,/* the sector's parity cannot restore it */
     DRAVONIS_ERR_NO_FILE_SYSTEM, /* no ISO 9660 file system was found */
     DRAVONIS_ERR_STATE,          /* not now: a repair on a disc opened for reading, a call on a disc already repaired */
-    DRAVONIS_ERR_NO_MEMORY
+    DRAVONIS_ERR_NO_MEMORY       /* out of memory, or of another resource (a thread for the scan) */
 } dravonis_result;
 
 /* A short English name of result ("the file could not be opened"); a
@@ -199,13 +199,15 @@ typedef struct dravonis_open_options {
 DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_access access,
                                                 const dravonis_open_options *options, dravonis_disc **disc);
 
-/* Flushes nothing (the repairs have) and closes every file of disc,
- * releasing its lock, and frees it. NULL is allowed. */
+/* Closes every file of disc, releasing its lock, and frees it (a repair
+ * or a restore has flushed what it wrote before it returned). NULL is
+ * allowed. */
 DRAVONIS_API void dravonis_disc_close(dravonis_disc *disc);
 
-/* What opening disc noted, in order: index below dravonis_disc_note_count().
+/* What opening disc noted, in order (and a restore of a backup without
+ * checksums after them): index below dravonis_disc_note_count().
  * The string (the command line's words, with the file first) belongs to the
- * disc; NULL for an index out of range. */
+ * disc and lives until dravonis_disc_close(); NULL for an index out of range. */
 DRAVONIS_API size_t dravonis_disc_note_count(const dravonis_disc *disc);
 DRAVONIS_API const char *dravonis_disc_note(const dravonis_disc *disc, size_t index);
 
@@ -343,8 +345,10 @@ typedef struct dravonis_repair_summary {
  * nothing written: a track whose headers contradict its layout (unless its
  * first address was given), a scan that did not complete, a backup across
  * two image files. DRAVONIS_ERR_WRITE when a sector failed or the flush
- * did. *summary (unless NULL) is filled however it ends. Afterwards the
- * disc's files are closed: only dravonis_disc_close() may follow. */
+ * did. *summary (unless NULL) is filled however it ends. A NULL options
+ * regenerates every listed sector, without a backup. After a refusal
+ * (nothing written) the disc stays open as it was; once writing began, its
+ * files are flushed and closed, and only dravonis_disc_close() may follow. */
 DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dravonis_repair_options *options,
                                                   const dravonis_callbacks *callbacks,
                                                   dravonis_repair_summary *summary);
@@ -355,7 +359,10 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
  * backup of another image, or one whose sectors the image no longer holds
  * as the repair left them, is refused (force nonzero skips the second
  * check). *restored (unless NULL) receives the sectors written back, also
- * on failure. Afterwards the disc's files are closed. */
+ * on failure. Afterwards the disc's files are closed (only
+ * dravonis_disc_close() may follow), except after a refusal before the
+ * backup was read. A backup of the first format, without checksums, is
+ * restored as it stands, with a note (dravonis_disc_note). */
 DRAVONIS_API dravonis_result dravonis_disc_restore(dravonis_disc *disc, const char *backup_path, int force,
                                                    const dravonis_callbacks *callbacks, uint64_t *restored);
 

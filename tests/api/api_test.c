@@ -481,6 +481,8 @@ static void refused_repair(const dravonis_repair_options *options, const char *a
     CHECK(dravonis_disc_repair(disc, options, NULL, &s) == want);
     CHECK_TEXT(dravonis_last_message(), words.bytes);
     CHECK(s.regenerated == 0 && s.corrected == 0);
+    /* Nothing was written, and the disc is still open. */
+    CHECK(dravonis_disc_scan(disc, 0, NULL, NULL) == DRAVONIS_OK);
     dravonis_disc_close(disc);
     CHECK(same_bytes(path_of("held.bin"), path_of("a.bin")));
     free(words.bytes);
@@ -611,6 +613,88 @@ static void test_stops(void)
     }
 }
 
+/* ---- Notes and options: an image whose headers carry another base ------------- */
+
+static void test_notes_and_options(void)
+{
+    static const dravonis_track_address base[] = {{0, 10000}};
+    static const dravonis_track_address from[] = {{0, 10050}};
+    dravonis_open_options options = {NULL, 0, NULL, 0};
+    dravonis_disc *disc = NULL;
+    dravonis_scan_summary s;
+    uint8_t sector[DRAVONIS_SECTOR_SIZE];
+    text err, lines = {0}, expected;
+    char *end;
+    dravonis_callbacks callbacks = {add_line, NULL, NULL};
+    FILE *f = fopen("later.bin", "wb");
+    uint32_t i;
+    callbacks.context = &lines;
+    append(&lines, "");
+    /* 100 Form 1 sectors from address 10000 (02:13:25), as a later track
+     * cut out of its disc; the one at 10060 with a wrong EDC. */
+    for (i = 0; i < 100; ++i) {
+        memset(sector, 0, sizeof sector);
+        memset(sector + 24, (int)(i + 1), 2048);
+        CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 10000 + i) == DRAVONIS_OK);
+        if (i == 60)
+            sector[2072] ^= 1;
+        fwrite(sector, 1, sizeof sector, f);
+    }
+    fclose(f);
+
+    /* The note, as the command line's first line on standard error. */
+    err = cli_refusal("scan later.bin");
+    end = strchr(err.bytes, '\n');
+    if (end)
+        *end = 0;
+    expected = run(1, "scan later.bin");
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_note_count(disc) == 1 && dravonis_disc_track_count(disc) == 1);
+    CHECK_TEXT(dravonis_disc_note(disc, 0) ? dravonis_disc_note(disc, 0) : "", err.bytes);
+    CHECK(strstr(err.bytes, "from 02:13:25 on") != NULL);
+    CHECK(dravonis_disc_note(disc, 1) == NULL);
+    CHECK(dravonis_disc_scan(disc, 0, &callbacks, &s) == DRAVONIS_OK);
+    CHECK_TEXT(lines.bytes, expected.bytes);
+    CHECK(s.listed == 1);
+    dravonis_disc_close(disc);
+    free(expected.bytes);
+
+    /* Its first address given: no note, the same rows; examined from 10050 on. */
+    options.first_addresses = base;
+    options.first_address_count = 1;
+    lines.length = 0;
+    lines.bytes[0] = 0;
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_note_count(disc) == 0);
+    CHECK(dravonis_disc_scan(disc, 0, &callbacks, NULL) == DRAVONIS_OK);
+    CHECK(strstr(lines.bytes, "10060 ") == lines.bytes);
+    dravonis_disc_close(disc);
+    options.from = from;
+    options.from_count = 1;
+    expected = run(1, "scan later.bin --first-address 10000 --from 10050");
+    lines.length = 0;
+    lines.bytes[0] = 0;
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_scan(disc, 0, &callbacks, &s) == DRAVONIS_OK);
+    CHECK(s.examined == 50 && s.listed == 1);
+    CHECK_TEXT(lines.bytes, expected.bytes);
+    dravonis_disc_close(disc);
+    free(expected.bytes);
+    free(err.bytes);
+
+    /* A track that the disc does not have: the command line's usage words. */
+    {
+        static const dravonis_track_address no_track[] = {{5, 10000}};
+        text words = cli_refusal("scan later.bin --first-address 5=10000");
+        options.first_addresses = no_track;
+        options.from_count = 0;
+        CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_ERR_ARGUMENT);
+        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL && dravonis_last_message()[0] != 0);
+        free(words.bytes);
+    }
+    free(lines.bytes);
+}
+
 /* ---- Two threads, two discs ---------------------------------------------------- */
 
 static pthread_mutex_t meeting = PTHREAD_MUTEX_INITIALIZER;
@@ -708,6 +792,7 @@ int main(int argc, char **argv)
     test_chosen_sectors();
     test_refusals();
     test_stops();
+    test_notes_and_options();
     test_two_threads();
     if (failures == 0) {
         /* Kept for a look when anything failed. */
