@@ -1,7 +1,7 @@
 // The disc model: a bare image or a cue sheet opened as a disc (its files,
 // each open once, its data tracks laid out and confirmed by their own
-// sector headers), the pass over its tracks, and the backup journal with
-// restore. It depends on the engine and the codec only and prints nothing:
+// sector headers), the pass over its tracks, what a repair writes where,
+// and the backup journal with restore. It depends on the engine and the codec only and prints nothing:
 // every verdict, note and refusal is a value; words.h words them.
 #ifndef DRAVONIS_DISC_H
 #define DRAVONIS_DISC_H

@@ -24,7 +24,8 @@
  *   discs may be used on different threads at once. One disc is used by one
  *   thread at a time (calls on it are not synchronised). Callbacks run on
  *   the thread that made the call, never on another one, even when a scan
- *   checks its sectors on several threads.
+ *   checks its sectors on several threads. A callback may call the sector
+ *   functions and use other discs, never the disc whose call it serves.
  * - No function prints anything or touches the process's signals. */
 #ifndef DRAVONIS_DRAVONIS_H
 #define DRAVONIS_DRAVONIS_H
