@@ -503,6 +503,15 @@ static void test_refusals(void)
     refused_open("nope.bin", DRAVONIS_OPEN_READ, "scan nope.bin", DRAVONIS_ERR_OPEN);
     refused_open("notes.txt", DRAVONIS_OPEN_READ, "scan notes.txt", DRAVONIS_ERR_NOT_IMAGE);
     refused_open(work, DRAVONIS_OPEN_READ, "scan \"$PWD\"", DRAVONIS_ERR_OPEN);
+    f = fopen("gone.cue", "w");
+    fputs("FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n", f);
+    fclose(f);
+    refused_open("gone.cue", DRAVONIS_OPEN_READ, "scan gone.cue", DRAVONIS_ERR_NOT_IMAGE);
+    /* No write permission: refused for a repair, even to root. */
+    copy_file(path_of("a.bin"), path_of("read-only.bin"));
+    CHECK(chmod("read-only.bin", 0444) == 0);
+    refused_open("read-only.bin", DRAVONIS_OPEN_REPAIR, "repair read-only.bin", DRAVONIS_ERR_OPEN);
+    CHECK(strstr(dravonis_last_message(), "needs write access") != NULL);
 
     options.sectors = unlisted;
     options.sector_count = 1;
@@ -531,6 +540,32 @@ static void test_refusals(void)
     CHECK_TEXT(dravonis_last_message(), words.bytes);
     dravonis_disc_close(holder);
     free(words.bytes);
+
+    /* Headers that agree on no base: scanned as laid out, never repaired. */
+    {
+        uint8_t sector[DRAVONIS_SECTOR_SIZE];
+        uint32_t i;
+        dravonis_repair_summary s;
+        f = fopen("scattered.bin", "wb");
+        for (i = 0; i < 64; ++i) {
+            memset(sector, 0, sizeof sector);
+            memset(sector + 24, (int)(i + 1), 2048);
+            CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 150 + i * 7) ==
+                  DRAVONIS_OK);
+            fwrite(sector, 1, sizeof sector, f);
+        }
+        fclose(f);
+        words = cli_refusal("repair scattered.bin");
+        CHECK(dravonis_disc_open("scattered.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+        CHECK(dravonis_disc_note_count(holder) == 1);
+        CHECK(dravonis_disc_repair(holder, NULL, NULL, &s) == DRAVONIS_ERR_REFUSED);
+        /* The command line says the note first, then the refusal. */
+        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
+        CHECK(strstr(dravonis_last_message(), "headers contradict its layout") != NULL);
+        CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
+        dravonis_disc_close(holder);
+        free(words.bytes);
+    }
 
     CHECK(dravonis_disc_open(NULL, DRAVONIS_OPEN_READ, NULL, &reader) == DRAVONIS_ERR_ARGUMENT);
     CHECK(strcmp(dravonis_result_text(DRAVONIS_ERR_OPEN), "the file could not be opened") == 0);
