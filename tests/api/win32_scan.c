@@ -3,12 +3,14 @@
  * linked through its import library. Scans the image of its argument and
  * prints each listed sector and its file, then the counts:
  *   win32_scan IMAGE
+ *   win32_scan --japanese     (the image named in Japanese, given in UTF-8)
  *   172 /
  *   ...
  *   examined 178, listed 5 */
 #include <dravonis/dravonis.h>
 
 #include <stdio.h>
+#include <string.h>
 #include <windows.h>
 
 typedef dravonis_result (*open_fn)(const char *, dravonis_access, const dravonis_open_options *, dravonis_disc **);
@@ -61,7 +63,11 @@ int main(int argc, char **argv)
         }
     }
 #endif
-    result = open_disc(argv[1], DRAVONIS_OPEN_READ, NULL, &disc);
+    /* A name that no ANSI code page of the test holds, in UTF-8 as the
+     * API takes every path: "\u30C7\u30A3\u30B9\u30AF.bin". */
+    result = open_disc(strcmp(argv[1], "--japanese") == 0 ? "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.bin"
+                                                          : argv[1],
+                       DRAVONIS_OPEN_READ, NULL, &disc);
     if (result == DRAVONIS_OK) {
         result = scan_disc(disc, 0, &callbacks, &summary);
         close_disc(disc);
