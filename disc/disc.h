@@ -222,7 +222,7 @@ enum class RepairAction { REGENERATE, REFRAME, CORRECT, LEAVE };
 // sector whose mode byte or subheader copy is damaged is given back as its
 // codes confirm it: the frame they confirm, regenerated, or a correction
 // from the parity where only that confirms it (in CORRECT_ONLY too).
-RepairAction ActionFor(const SectorRow &row, RepairMode mode);
+RepairAction RepairActionFor(const SectorRow &row, RepairMode mode);
 
 // A listed sector and the index of its track in the disc.
 struct TrackRow {

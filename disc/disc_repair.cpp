@@ -3,7 +3,7 @@
 // alone, its backup's plan and the rewrite of one row.
 #include "disc.h"
 
-RepairAction ActionFor(const SectorRow &row, RepairMode mode)
+RepairAction RepairActionFor(const SectorRow &row, RepairMode mode)
 {
     if (row.damage & REASON_MISSING)
         return RepairAction::LEAVE;
@@ -62,7 +62,7 @@ BackupPlan PlanBackup(const Disc &disc, const std::vector<TrackRow> &rows, Repai
             plan.writes.clear();
             return plan;
         }
-        const RepairAction action = ActionFor(row.row, mode);
+        const RepairAction action = RepairActionFor(row.row, mode);
         if (action != RepairAction::LEAVE)
             plan.writes.push_back({row.row.address, track.layout.sectorKind,
                                    action == RepairAction::CORRECT   ? REWRITE_CORRECT
@@ -76,7 +76,7 @@ WriteOutcome RewriteRow(const Disc &disc, const TrackRow &row, RepairMode mode)
 {
     const DiscTrack &track = disc.tracks[row.track];
     const ImageHandle file = disc.files[track.file]->Handle();
-    switch (ActionFor(row.row, mode)) {
+    switch (RepairActionFor(row.row, mode)) {
     case RepairAction::CORRECT: return CorrectSector(file, track.layout, row.row.address);
     case RepairAction::REGENERATE: return RegenerateSector(file, track.layout, row.row.address);
     case RepairAction::REFRAME: return ReframeSector(file, track.layout, row.row.address);
