@@ -567,6 +567,37 @@ static void test_refusals(void)
         free(words.bytes);
     }
 
+    /* A cue sheet of two image files: one backup holds one file's sectors,
+     * and a restore goes onto one file. */
+    {
+        text made = run(2, "sample b.bin --seed 7");
+        dravonis_repair_options two = {0};
+        text restore_words;
+        char *last;
+        free(made.bytes);
+        f = fopen("two.cue", "w");
+        fputs("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+              "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n", f);
+        fclose(f);
+        remove("two.dvb");
+        words = cli_refusal("repair two.cue --backup two.dvb");
+        restore_words = cli_refusal("restore two.cue exists.dvb");
+        last = strrchr(words.bytes, '\n');
+        two.backup_path = "two.dvb";
+        CHECK(dravonis_disc_open("two.cue", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+        CHECK(dravonis_disc_track_count(holder) == 2 && dravonis_disc_note_count(holder) == 1);
+        CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
+        CHECK(dravonis_disc_repair(holder, &two, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), last ? last + 1 : words.bytes);
+        CHECK(access("two.dvb", F_OK) != 0);
+        last = strrchr(restore_words.bytes, '\n');
+        CHECK(dravonis_disc_restore(holder, "exists.dvb", 0, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), last ? last + 1 : restore_words.bytes);
+        dravonis_disc_close(holder);
+        free(words.bytes);
+        free(restore_words.bytes);
+    }
+
     CHECK(dravonis_disc_open(NULL, DRAVONIS_OPEN_READ, NULL, &reader) == DRAVONIS_ERR_ARGUMENT);
     CHECK(strcmp(dravonis_result_text(DRAVONIS_ERR_OPEN), "the file could not be opened") == 0);
     CHECK(strcmp(dravonis_result_text((dravonis_result)999), "unknown result") == 0);
