@@ -40,6 +40,41 @@ dravonis_result RefusalResult(DiscRefusal refusal)
     return DRAVONIS_ERR_ARGUMENT;
 }
 
+// The API's numbers are the libraries' own, so rows pass through as they
+// are; these say so wherever either side changes.
+static_assert(DRAVONIS_REASON_SYNC == DAMAGE_SYNC && DRAVONIS_REASON_ADDRESS == DAMAGE_ADDRESS &&
+              DRAVONIS_REASON_EDC == DAMAGE_EDC && DRAVONIS_REASON_ECC_P == DAMAGE_ECC_P &&
+              DRAVONIS_REASON_ECC_Q == DAMAGE_ECC_Q && DRAVONIS_REASON_RESERVED == DAMAGE_RESERVED &&
+              DRAVONIS_REASON_MODE == REASON_MODE && DRAVONIS_REASON_SUBHEADER == REASON_SUBHEADER &&
+              DRAVONIS_REASON_MISSING == REASON_MISSING);
+static_assert(DRAVONIS_DIAGNOSIS_CODES == SECTOR_DIAGNOSIS_CODES &&
+              DRAVONIS_DIAGNOSIS_CORRECTABLE == SECTOR_DIAGNOSIS_CORRECTABLE &&
+              DRAVONIS_DIAGNOSIS_DATA == SECTOR_DIAGNOSIS_DATA);
+static_assert(DRAVONIS_OUTCOME_NONE == WRITE_NONE && DRAVONIS_OUTCOME_REGENERATED == WRITE_REGENERATED &&
+              DRAVONIS_OUTCOME_FAILED == WRITE_FAILED && DRAVONIS_OUTCOME_CORRECTED == WRITE_CORRECTED &&
+              DRAVONIS_OUTCOME_LEFT == WRITE_LEFT);
+static_assert(DRAVONIS_KIND_MODE0 == SECTOR_MODE0 && DRAVONIS_KIND_MODE1 == SECTOR_MODE1 &&
+              DRAVONIS_KIND_MODE2_FORMLESS == SECTOR_MODE2_FORMLESS && DRAVONIS_KIND_MODE2_FORM1 == SECTOR_MODE2_FORM1 &&
+              DRAVONIS_KIND_MODE2_FORM2 == SECTOR_MODE2_FORM2);
+static_assert(DRAVONIS_SECTOR_SIZE == CD_SECTOR_SIZE);
+
+int AreaOf(IsoArea area)
+{
+    switch (area) {
+    case IsoArea::NONE: break;
+    case IsoArea::SYSTEM_AREA: return DRAVONIS_AREA_SYSTEM_AREA;
+    case IsoArea::VOLUME_DESCRIPTOR: return DRAVONIS_AREA_VOLUME_DESCRIPTOR;
+    case IsoArea::PATH_TABLE: return DRAVONIS_AREA_PATH_TABLE;
+    case IsoArea::DIRECTORY: return DRAVONIS_AREA_DIRECTORY;
+    case IsoArea::EXTENDED_ATTRIBUTES: return DRAVONIS_AREA_EXTENDED_ATTRIBUTES;
+    case IsoArea::FILE: return DRAVONIS_AREA_FILE;
+    case IsoArea::JOLIET_PATH_TABLE: return DRAVONIS_AREA_JOLIET_PATH_TABLE;
+    case IsoArea::JOLIET_DIRECTORY: return DRAVONIS_AREA_JOLIET_DIRECTORY;
+    case IsoArea::ROCK_RIDGE: return DRAVONIS_AREA_ROCK_RIDGE;
+    }
+    return DRAVONIS_AREA_NONE;
+}
+
 } // namespace
 
 dravonis_result CheckDisc(const dravonis_disc *disc)
@@ -76,7 +111,7 @@ void FillSector(const dravonis_disc &d, size_t track, const SectorRow &row, Sect
     if (!files.Found())
         return;
     out.place = files.Locate(row.address);
-    s.area = static_cast<int>(out.place.area);
+    s.area = AreaOf(out.place.area);
     if (IsoAreaHasPath(out.place.area))
         s.path = out.place.path.c_str();
     if (out.place.area == IsoArea::FILE && out.place.fileOffset != ISO_NO_OFFSET)
