@@ -92,6 +92,14 @@ dravonis_result CheckDisc(const dravonis_disc *disc)
     return DRAVONIS_OK;
 }
 
+dravonis_result CheckJobs(int jobs)
+{
+    if (jobs < 0 || jobs > MAX_SCAN_JOBS)
+        return Fail(DRAVONIS_ERR_ARGUMENT,
+                    "jobs: a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", or 0 for every core");
+    return DRAVONIS_OK;
+}
+
 bool AskProgress(const dravonis_callbacks *callbacks, int phase, uint64_t done, uint64_t total)
 {
     return callbacks && callbacks->on_progress && callbacks->on_progress(callbacks->context, phase, done, total) != 0;
@@ -255,9 +263,8 @@ DRAVONIS_API dravonis_result dravonis_disc_scan(dravonis_disc *disc, int jobs, c
     return Guarded([&]() -> dravonis_result {
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
-        if (jobs < 0 || jobs > MAX_SCAN_JOBS)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "jobs: a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) +
-                                                   ", or 0 for every core");
+        if (const dravonis_result checked = CheckJobs(jobs))
+            return checked;
         CallbackObserver observer(*disc, callbacks, nullptr);
         return ScanFailure(*disc, ScanForApi(*disc, jobs, observer, summary));
     });

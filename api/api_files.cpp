@@ -12,9 +12,8 @@ DRAVONIS_API dravonis_result dravonis_disc_files(dravonis_disc *disc, int jobs, 
     return Guarded([&]() -> dravonis_result {
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
-        if (jobs < 0 || jobs > MAX_SCAN_JOBS)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "jobs: a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) +
-                                                   ", or 0 for every core");
+        if (const dravonis_result checked = CheckJobs(jobs))
+            return checked;
         std::vector<TrackRow> rows;
         CallbackObserver observer(*disc, callbacks, &rows);
         if (const dravonis_result failed = ScanFailure(*disc, ScanForApi(*disc, jobs, observer, nullptr)))

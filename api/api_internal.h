@@ -87,5 +87,7 @@ dravonis_result ScanFailure(const dravonis_disc &d, const DiscScan &scan);
 
 // DRAVONIS_ERR_ARGUMENT / DRAVONIS_ERR_STATE checks of a disc argument.
 dravonis_result CheckDisc(const dravonis_disc *disc);
+// DRAVONIS_OK for a count of scan threads the API takes (0: every core).
+dravonis_result CheckJobs(int jobs);
 
 #endif

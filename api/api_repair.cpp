@@ -33,9 +33,8 @@ dravonis_result CheckOptions(const dravonis_repair_options &o)
             return Fail(DRAVONIS_ERR_ARGUMENT, "--sector needs a decimal sector address, or TRACK=address, not '" +
                                                    std::to_string(o.sectors[i].track) + "=" +
                                                    std::to_string(o.sectors[i].address) + "'");
-    if (o.jobs < 0 || o.jobs > MAX_SCAN_JOBS)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "jobs: a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) +
-                                               ", or 0 for every core");
+    if (const dravonis_result checked = CheckJobs(o.jobs))
+        return checked;
     return DRAVONIS_OK;
 }
 
