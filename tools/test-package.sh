@@ -146,18 +146,22 @@ for pair in "dravonis:-ldravonis" "dravonis-codec:-ldravonis-codec" "dravonis-ch
   libs=$(pkg-config --libs-only-l "${pair%%:*}" | xargs)
   [ "$libs" = "${pair#*:}" ] || fail "pkg-config ${pair%%:*} links '$libs', not '${pair#*:}'"
 done
-build_line='cc fix_after_patch.c $(pkg-config --cflags --libs dravonis) -o fix_after_patch'
-grep -qxF "$build_line" README.md || fail "README's build line is not: $build_line"
-mkdir "$work/pc"
-cp examples/fix_after_patch.c "$work/pc/"
-(cd "$work/pc" && eval "$build_line -std=c99 -pedantic -Wall -Wextra -Werror") || fail "README's build line fails"
+# README's build lines as written, the shared library's and the static one's
+# (which needs no libdravonis.so at run time).
+readme_build() {
+  local line=$2
+  grep -qxF "$line" README.md || fail "README lacks the build line: $line"
+  mkdir "$work/$1"
+  cp examples/fix_after_patch.c "$work/$1/"
+  (cd "$work/$1" && eval "$line -std=c99 -pedantic -Wall -Wextra -Werror") || fail "README's build line fails: $line"
+}
+# shellcheck disable=SC2016  # the lines are README's, expanded by eval
+readme_build pc 'cc fix_after_patch.c $(pkg-config --cflags --libs dravonis) -o fix_after_patch'
 LD_LIBRARY_PATH=$libdir examples_check pkg-config -DFIX="$work/pc/fix_after_patch"
-# The static library alone: no libdravonis.so needed at run time.
-# shellcheck disable=SC2046  # pkg-config's words are meant to be split
-cc -std=c99 -Wall -Wextra -Werror examples/fix_after_patch.c $(pkg-config --cflags dravonis) "$libdir/libdravonis.a" \
-  -lstdc++ -lm -pthread -o "$work/fix_after_patch_static"
-! readelf -d "$work/fix_after_patch_static" | grep -q 'NEEDED.*libdravonis' || fail "the static build needs libdravonis.so"
-examples_check static -DFIX="$work/fix_after_patch_static"
+# shellcheck disable=SC2016
+readme_build static 'cc fix_after_patch.c $(pkg-config --cflags dravonis) $(pkg-config --variable=libdir dravonis)/libdravonis.a -lstdc++ -lm -pthread -o fix_after_patch'
+! readelf -d "$work/static/fix_after_patch" | grep -q 'NEEDED.*libdravonis' || fail "the static build needs libdravonis.so"
+examples_check static -DFIX="$work/static/fix_after_patch"
 # scan.py (ctypes), loading libdravonis.so.1 where the loader finds it.
 LD_LIBRARY_PATH=$libdir examples_check python -DPYTHON=python3 -DSCAN_PY="$PWD/examples/scan.py"
 # shellcheck disable=SC2046  # pkg-config's words are meant to be split
