@@ -1,7 +1,9 @@
 # The Unix tree: dravonis-cli with its man page and bash completion, README
-# and the licence, and the codec and channel libraries with their headers, a
-# CMake package (find_package(Dravonis)) and a pkg-config file. Component
-# `cli` is the program, `dev` the libraries (two Debian packages).
+# and the licence; the C API's shared library; and for building against
+# them, the C API's header, static library and .so link, the codec and
+# channel libraries with their headers, a CMake package (find_package(Dravonis))
+# and pkg-config files. Component `cli` is the program, `lib` the shared
+# library, `dev` the rest (three Debian packages).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -27,15 +29,27 @@ install(TARGETS codec channel EXPORT DravonisTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # A stripped install (the packages') drops the libraries' debugging
 # sections as Debian's own -dev packages do, and keeps their symbols.
-foreach(library codec channel)
+
+# The C API: libdravonis.so.1.x.y and its soname link in `lib`, the .so link
+# a program links by in `dev` with libdravonis.a and the header. A shared
+# library is read, not run: mode 0644, as Debian asks.
+install(TARGETS dravonis EXPORT DravonisTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${DRAVONIS_STATIC_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+get_filename_component(static_api_name ${DRAVONIS_STATIC_LIBRARY} NAME)
+
+foreach(archive $<TARGET_FILE_NAME:codec> $<TARGET_FILE_NAME:channel> ${static_api_name})
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
       --enable-deterministic-archives
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${archive}\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()" COMPONENT dev)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/include/dravonis/codec.h ${PROJECT_SOURCE_DIR}/include/dravonis/channel.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/dravonis/dravonis.h ${PROJECT_SOURCE_DIR}/include/dravonis/codec.h
+              ${PROJECT_SOURCE_DIR}/include/dravonis/channel.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravonis COMPONENT dev)
 
 set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Dravonis)
@@ -48,7 +62,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/DravonisConfig.cmake ${CMAKE_CURRENT_B
 
 # pkg-config finds its prefix from where the file lies, so the tree can be
 # installed under any prefix (cmake --install --prefix) or moved.
+# `dravonis` is the C API; `dravonis-codec` and `dravonis-channel` the C++
+# libraries.
 file(RELATIVE_PATH pc_prefix_from_here /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" pc_prefix_from_here "${pc_prefix_from_here}")
-configure_file(dravonis.pc.in dravonis.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dravonis.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+foreach(pc dravonis dravonis-codec dravonis-channel)
+  configure_file(${pc}.pc.in ${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+endforeach()

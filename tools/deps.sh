@@ -14,8 +14,9 @@ native+=(help2man gzip)
 # walker's oracle test reads back.
 native+=(xorriso)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
-# man-db and pkg-config for the checks of the packages as a user gets them.
-package=(dpkg-dev file lintian man-db pkg-config)
+# lintian, man-db, pkg-config and python3 (the ctypes example) for the checks
+# of the packages as a user gets them.
+package=(dpkg-dev file lintian man-db pkg-config python3)
 
 want=("${native[@]}")
 case "${1:-native}" in

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/, each from a build folder of its own:
 #   dravonis_<version>_amd64.deb         dravonis-cli, man page, bash completion
-#   libdravonis-dev_<version>_amd64.deb  codec and channel libraries, headers,
-#                                        CMake package, pkg-config file
-#   dravonis-<version>-win32.zip         Dravonis.exe, dravonis-cli.exe, texts
+#   libdravonis1_<version>_amd64.deb     the C API's shared library
+#   libdravonis-dev_<version>_amd64.deb  the C API's header, .so link and static
+#                                        library, the codec and channel libraries
+#                                        and headers, CMake package, pkg-config files
+#   dravonis-<version>-win32.zip         Dravonis.exe, dravonis-cli.exe, dravonis.dll, texts
 #   SHA256SUMS
 # The Debian packages are built with Debian's hardening flags and must pass
-# lintian without errors. tools/test-package.sh checks them as a user would.
+# lintian without errors or warnings. tools/test-package.sh checks them as a
+# user would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,11 +29,12 @@ cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/u
   -DBUILD_TESTING=OFF -DDRAVONIS_BENCH=OFF \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build build-package -j "$jobs"
 cpack --config build-package/CPackConfig.cmake -B "$PWD/build-package/cpack" >/dev/null
 mv build-package/cpack/*.deb dist/
-lintian --fail-on error --no-tag-display-limit --info dist/*.deb
+lintian --fail-on error,warning --no-tag-display-limit --info dist/*.deb
 
 # The Windows zip, cross-built with mingw-w64 like the win32 preset.
 cmake -S . -B build-package-win32 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \

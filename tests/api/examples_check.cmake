@@ -1,6 +1,9 @@
-# Runs the C API's examples against the build tree on a sample image:
+# Runs the C API's examples on a sample image, against the build tree or an
+# installed package:
 #   cmake -DCLI=dravonis-cli -DWORK=folder [-DFIX=fix_after_patch] [-DPYTHON=python3 -DSCAN_PY=scan.py
-#         -DLIBRARY=libdravonis.so.1] -P examples_check.cmake
+#         [-DLIBRARY=libdravonis.so.1]] -P examples_check.cmake
+# Without LIBRARY, scan.py loads libdravonis.so.1 where the dynamic loader
+# finds it (LD_LIBRARY_PATH, the system's folders).
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -41,7 +44,9 @@ if(FIX)
 endif()
 
 if(SCAN_PY)
-  set(ENV{DRAVONIS_LIBRARY} ${LIBRARY})
+  if(LIBRARY)
+    set(ENV{DRAVONIS_LIBRARY} ${LIBRARY})
+  endif()
   run(${PYTHON} ${SCAN_PY} disc.cue)
   set(expected "172 ecc-q codes /\n174 edc codes /README.TXT\n193 ecc-p codes /DATA/LEVEL1.BIN\n"
                "220 address codes /DATA/LEVEL2.BIN\n278 sync codes -\n")
