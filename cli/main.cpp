@@ -51,10 +51,27 @@ const Command Commands[] = {
      "list every file and directory of the disc's file system: its first sector, size, kind and the health of its\n"
      "      sectors (exit status 1 when any is damaged)",
      {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
+    {"extract", "IMAGE DIR [PATH...]",
+     "write the disc's files (or the named files and directories) under DIR, each sector's data corrected from its\n"
+     "      parity where it can be (--raw: whole 2352-byte sectors; --force: overwrite files, never links)",
+     {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
+    {"iso", "IMAGE OUT.iso",
+     "write the first data track's user data as an ISO image, each sector corrected from its parity where it can\n"
+     "      be (--force: overwrite OUT.iso)",
+     {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
     {"sample", "FILE",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
+
+// The name of the first positional word missing: "IMAGE", "FILE", "DIR".
+std::string MissingWord(const Command &c, size_t given)
+{
+    std::string words = c.arguments;
+    for (size_t i = 0; i < given && words.find(' ') != std::string::npos; ++i)
+        words.erase(0, words.find(' ') + 1);
+    return words.substr(0, words.find(' '));
+}
 
 void PrintUsage(std::FILE *to)
 {
@@ -134,7 +151,7 @@ int main(int argc, char **argv)
         if (!ParseArguments({words.begin() + 1, words.end()}, c.options, args, error))
             return UsageError(std::string(c.name) + ": " + error);
         if (args.positional.size() < c.positionals)
-            return UsageError(std::string(c.name) + ": missing " + (args.positional.empty() ? "IMAGE" : "FILE"));
+            return UsageError(std::string(c.name) + ": missing " + MissingWord(c, args.positional.size()));
         if (args.positional.size() > c.positionals && !c.orMore)
             return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
         std::string usage;

@@ -8,6 +8,7 @@
 
 #include "backup.h"
 #include "cue_sheet.h"
+#include "extract.h"
 #include "header_base.h"
 #include "iso9660.h"
 #include "scan.h"
@@ -154,6 +155,11 @@ struct DiscOpening {
 // twice is opened once, and each of its sectors examined once.
 DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
                      const FirstAddresses &from = {});
+
+// The disc's ISO 9660 file system: its first track's, whose map names
+// sectors up to the disc's end (its files may lie in later tracks). Not
+// found for a disc without one.
+IsoMap ReadDiscFiles(const Disc &disc);
 
 // ---- The pass over a disc -----------------------------------------------------
 

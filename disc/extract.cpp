@@ -100,11 +100,29 @@ public:
                     primaryAt[same] = at;
             }
         }
-        // Then what only the primary tree names, below the directories the
-        // Joliet tree already gave names to.
+        // A primary directory is the Joliet directory that holds the Joliet
+        // names of its files (the two trees' directories are extents of their
+        // own), and so on upwards.
+        for (uint32_t i = 1; i < primary.size(); ++i) {
+            if (primaryAt[i] == SIZE_MAX || primary[i].directory)
+                continue;
+            for (uint32_t p = primary[i].parent, j = candidates_[primaryAt[i]].parent; p != 0 && j != SIZE_MAX;
+                 p = primary[p].parent, j = candidates_[j].parent) {
+                if (primaryAt[p] != SIZE_MAX)
+                    break;
+                primaryAt[p] = j;
+            }
+        }
+        // Then the files only the primary tree names (hidden from the Joliet
+        // one), with the directories above them the Joliet tree lacks.
+        std::vector<bool> needed(primary.size(), joliet.empty());
+        for (uint32_t i = 1; i < primary.size(); ++i)
+            if (primaryAt[i] == SIZE_MAX && !primary[i].directory)
+                for (uint32_t p = i; p != 0 && primaryAt[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
+                    needed[p] = true;
         for (uint32_t i = 1; i < primary.size(); ++i) {
             const IsoEntry &e = primary[i];
-            if (primaryAt[i] != SIZE_MAX)
+            if (primaryAt[i] != SIZE_MAX || !needed[i])
                 continue;
             if (refusedPrimary[e.parent] || (e.parent != 0 && primaryAt[e.parent] == SIZE_MAX)) {
                 refusedPrimary[i] = true;
