@@ -5,6 +5,7 @@
 
 #include "cue_files.h"
 #include "iso9660.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,13 +19,6 @@ bool SameEntryData(const IsoEntry &a, const IsoEntry &b)
 {
     return !a.extents.empty() && !b.extents.empty() && a.extents.front().block == b.extents.front().block &&
            a.extents.front().dataLength == b.extents.front().dataLength && a.directory == b.directory;
-}
-
-std::string Folded(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // A path as the user gives it, in the form the trees' paths take: from the
@@ -106,12 +100,10 @@ public:
         for (uint32_t i = 1; i < primary.size(); ++i) {
             if (primaryAt[i] == SIZE_MAX || primary[i].directory)
                 continue;
-            for (uint32_t p = primary[i].parent, j = candidates_[primaryAt[i]].parent; p != 0 && j != SIZE_MAX;
-                 p = primary[p].parent, j = candidates_[j].parent) {
-                if (primaryAt[p] != SIZE_MAX)
-                    break;
+            size_t j = candidates_[primaryAt[i]].parent;
+            for (uint32_t p = primary[i].parent; p != 0 && j != SIZE_MAX && primaryAt[p] == SIZE_MAX;
+                 p = primary[p].parent, j = candidates_[j].parent)
                 primaryAt[p] = j;
-            }
         }
         // Then the files only the primary tree names (hidden from the Joliet
         // one), with the directories above them the Joliet tree lacks.
@@ -183,26 +175,31 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-// Writes a file's bytes to an open file.
-class FileSink : public DataSink {
+// A file's bytes into a file of the folder.
+class OutFileSink : public DataSink {
 public:
-    FileSink(ImageHandle file, ExtractObserver *observer, const std::function<bool()> *stop)
-        : file_(file), observer_(observer), stop_(stop)
-    {
-    }
+    OutFileSink(ImageHandle file, ExtractObserver &observer) : file_(file), observer_(observer) {}
+    bool Write(const uint8_t *data, size_t size) override { return WriteOutFile(file_, data, size); }
+    bool StopRequested() override { return observer_.StopRequested(); }
+
+private:
+    ImageHandle file_;
+    ExtractObserver &observer_;
+};
+
+// The ISO image's bytes into the new file beside its name.
+class NewFileSink : public DataSink {
+public:
+    NewFileSink(ImageHandle file, const std::function<bool()> &stop) : file_(file), stop_(stop) {}
     bool Write(const uint8_t *data, size_t size) override
     {
         return WriteImageFile(file_, data, static_cast<int>(size)) == static_cast<int>(size);
     }
-    bool StopRequested() override
-    {
-        return observer_ ? observer_->StopRequested() : (stop_ && *stop_ && (*stop_)());
-    }
+    bool StopRequested() override { return stop_ && stop_(); }
 
 private:
     ImageHandle file_;
-    ExtractObserver *observer_;
-    const std::function<bool()> *stop_;
+    const std::function<bool()> &stop_;
 };
 
 bool Troubled(const DataResult &data)
@@ -235,11 +232,11 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
     std::vector<Candidate> candidates = planner.Candidates();
     std::vector<bool> chosen(candidates.size(), paths.empty());
     for (const std::string &path : paths) {
-        const std::string primary = Folded(AskedPath(path, true)), joliet = AskedPath(path, false);
+        const std::string primary = AsciiUpper(AskedPath(path, true)), joliet = AskedPath(path, false);
         bool found = primary == "/";
         for (size_t i = 0; i < candidates.size(); ++i) {
             const Candidate &c = candidates[i];
-            if ((!c.primary.empty() && Within(Folded(c.primary), primary)) ||
+            if ((!c.primary.empty() && Within(AsciiUpper(c.primary), primary)) ||
                 (!c.joliet.empty() && Within(c.joliet, joliet))) {
                 found = true;
                 // With the directories above it.
@@ -248,7 +245,7 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
             }
         }
         for (const RefusedName &r : planner.refused)
-            found = found || Within(Folded(r.shown), primary) || Within(r.shown, joliet);
+            found = found || Within(AsciiUpper(r.shown), primary) || Within(r.shown, joliet);
         if (!found)
             plan.unknown.push_back(path);
     }
@@ -258,7 +255,7 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
     for (RefusedName &r : planner.refused) {
         bool wanted = paths.empty();
         for (const std::string &path : paths)
-            wanted = wanted || Within(Folded(r.shown), Folded(AskedPath(path, true))) ||
+            wanted = wanted || Within(AsciiUpper(r.shown), AsciiUpper(AskedPath(path, true))) ||
                      Within(AskedPath(path, false), r.shown) || Within(r.shown, AskedPath(path, false));
         if (wanted)
             plan.refused.push_back(std::move(r));
@@ -325,7 +322,7 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
         } else {
             const ImageHandle file = CreateOutFile(folder, item.parts, overwrite, &done.created);
             if (file != INVALID_IMAGE_HANDLE) {
-                FileSink sink(file, &observer, nullptr);
+                OutFileSink sink(file, observer);
                 done.data = ReadFileData(source, item.entry, form, sink);
                 if (done.data.status == DataStatus::STOPPED || done.data.status == DataStatus::READ_ERROR ||
                     done.data.status == DataStatus::WRITE_FAILED) {
@@ -362,7 +359,7 @@ IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_
     }
     if (file == INVALID_IMAGE_HANDLE)
         return result;
-    FileSink sink(file, nullptr, &stopRequested);
+    NewFileSink sink(file, stopRequested);
     result.data = ReadUserData(source, first, end, sink);
     if (result.data.status != DataStatus::DONE || SyncImageFile(file) != 0) {
         DiscardNewFile(file, result.temporary.c_str());

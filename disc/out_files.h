@@ -27,9 +27,13 @@ OpenFailure MakeFolderIn(const std::string &folder, const std::vector<std::strin
 
 // A file to write at folder/parts...: new, or (with overwrite) an existing
 // regular file cut to nothing; never through a link. Written with
-// WriteImageFile, then FinishOutFile.
+// WriteOutFile, then FinishOutFile (or DiscardOutFile).
 ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, bool overwrite,
                           OpenFailure *failure);
+
+// Writes size bytes, retrying short writes; false when they could not all
+// be written.
+bool WriteOutFile(ImageHandle file, const uint8_t *data, size_t size);
 
 // No time to set: the system's own stays.
 constexpr int64_t NO_FILE_TIME = INT64_MIN;

@@ -151,17 +151,32 @@ ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::stri
     return fd;
 }
 
+bool WriteOutFile(ImageHandle file, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(static_cast<int>(file), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool FinishOutFile(ImageHandle file, int64_t seconds)
 {
     struct timespec times[2];
     TimesOf(seconds, times);
     const bool timed = seconds == NO_FILE_TIME || futimens(static_cast<int>(file), times) == 0;
-    return CloseImageFile(file) == 0 && timed;
+    // An interrupted close has still closed the descriptor on Linux.
+    return (close(static_cast<int>(file)) == 0 || errno == EINTR) && timed;
 }
 
 void DiscardOutFile(ImageHandle file, const std::string &folder, const std::vector<std::string> &parts)
 {
-    CloseImageFile(file);
+    close(static_cast<int>(file));
     const int dir = parts.empty() ? -1 : OpenLevels(folder, parts, parts.size() - 1);
     if (dir < 0)
         return;

@@ -132,16 +132,29 @@ ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::stri
     return file;
 }
 
+bool WriteOutFile(ImageHandle file, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(static_cast<HANDLE>(file), data, chunk, &written, NULL) || written == 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 bool FinishOutFile(ImageHandle file, int64_t seconds)
 {
     const FILETIME t = FileTimeOf(seconds);
     const bool timed = seconds == NO_FILE_TIME || SetFileTime(static_cast<HANDLE>(file), NULL, &t, &t) != 0;
-    return CloseImageFile(file) == 0 && timed;
+    return CloseHandle(static_cast<HANDLE>(file)) != 0 && timed;
 }
 
 void DiscardOutFile(ImageHandle file, const std::string &folder, const std::vector<std::string> &parts)
 {
-    CloseImageFile(file);
+    CloseHandle(static_cast<HANDLE>(file));
     if (!parts.empty() && LevelsAreFolders(folder, parts, parts.size() - 1))
         DeleteFileW(LongPathOf(PathOf(folder, parts, parts.size())).c_str());
 }

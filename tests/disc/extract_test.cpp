@@ -51,8 +51,9 @@ TEST(Extract, NamesAFolderMayTake)
         std::string name = c.name;
         SCOPED_TRACE(name);
         EXPECT_EQ(CheckedName(name), c.why);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(name, c.kept);
+        }
     }
     std::string withNul("A\0B", 3);
     EXPECT_EQ(CheckedName(withNul), NameProblem::CONTROL);
