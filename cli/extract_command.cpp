@@ -9,7 +9,12 @@
 #include "platform.h"
 #include "words.h"
 
+#include <algorithm>
+
 namespace {
+
+// Files written at once: past a few, the disk is all that is left to wait for.
+constexpr int EXTRACT_JOBS = 4;
 
 // Each file's account on standard error as it is written.
 class ExtractReport final : public ExtractObserver {
@@ -99,7 +104,8 @@ int ExtractCommand(const Arguments &args, std::string &usage)
 
     ExtractReport report(shown);
     const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc, track),
-                                                 args.Has("--raw") ? FileForm::RAW : FileForm::USER_DATA, force, report);
+                                                 args.Has("--raw") ? FileForm::RAW : FileForm::USER_DATA, force, report,
+                                                 std::min(DefaultScanJobs(), EXTRACT_JOBS));
     for (auto &file : disc.files)
         file->Finish(false);
     if (result.folder != OPEN_OK) {

@@ -8,6 +8,10 @@
 #include "text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cctype>
 #include <map>
 #include <set>
@@ -297,50 +301,138 @@ int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &d)
     return offset >= -48 && offset <= 52 ? local - offset * 15 * 60 : local;
 }
 
+namespace {
+
+// One file of the plan written, or why not.
+ExtractedItem WriteFileItem(const std::string &folder, const ExtractPlan &plan, size_t i, const SectorSource &source,
+                            FileForm form, bool overwrite, ExtractObserver &observer)
+{
+    const ExtractItem &item = plan.items[i];
+    ExtractedItem done;
+    done.item = i;
+    const ImageHandle file = CreateOutFile(folder, item.parts, overwrite, &done.created);
+    if (file == INVALID_IMAGE_HANDLE)
+        return done;
+    OutFileSink sink(file, observer);
+    done.data = ReadFileData(source, item.entry, form, sink);
+    if (done.data.status == DataStatus::DONE)
+        done.timeSet = FinishOutFile(file, SecondsOfIsoDate(item.entry.date));
+    else
+        DiscardOutFile(file, folder, item.parts);  // never a file cut short under its name
+    return done;
+}
+
+// The files of a plan written on several threads, each file by one, and
+// handed back in the plan's order.
+class FileWriters {
+public:
+    FileWriters(const std::vector<size_t> &files, int jobs,
+                const std::function<ExtractedItem(size_t)> &write)
+        : files_(files), done_(files.size()), ready_(files.size(), false), write_(write)
+    {
+        const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(files.size())));
+        running_ = threads;
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this] { Work(); });
+    }
+    ~FileWriters()
+    {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            t.join();
+    }
+
+    // The k-th file's result, once written; false when it never will be
+    // (the writing was stopped before it).
+    bool Take(size_t k, ExtractedItem &item)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_[k] || running_ == 0; });
+        if (!ready_[k])
+            return false;
+        item = done_[k];
+        return true;
+    }
+    void Stop() { stop_ = true; }
+
+private:
+    void Work()
+    {
+        for (size_t k; !stop_ && (k = next_++) < files_.size();) {
+            ExtractedItem item = write_(files_[k]);
+            if (item.data.status == DataStatus::STOPPED)
+                stop_ = true;
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_[k] = std::move(item);
+            ready_[k] = true;
+            changed_.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        changed_.notify_all();
+    }
+
+    const std::vector<size_t> &files_;
+    std::vector<ExtractedItem> done_;
+    std::vector<bool> ready_;
+    const std::function<ExtractedItem(size_t)> &write_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    int running_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
 ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
-                              FileForm form, bool overwrite, ExtractObserver &observer)
+                              FileForm form, bool overwrite, ExtractObserver &observer, int jobs)
 {
     ExtractResult result;
     result.folder = MakeFolder(folder);
     if (result.folder != OPEN_OK)
         return result;
-    std::vector<size_t> folders;  // timed last: writing into a folder changes its time
+    // The folders first, so that files go into them on any thread.
+    std::vector<ExtractedItem> folders(plan.items.size());
+    std::vector<size_t> files;
     for (size_t i = 0; i < plan.items.size(); ++i) {
-        if (observer.StopRequested()) {
-            result.stopped = true;
-            break;
+        if (!plan.items[i].directory) {
+            files.push_back(i);
+            continue;
         }
-        const ExtractItem &item = plan.items[i];
-        ExtractedItem done;
-        done.item = i;
-        if (item.directory) {
-            done.created = MakeFolderIn(folder, item.parts);
-            if (done.created == OPEN_OK) {
-                ++result.directories;
-                folders.push_back(i);
-            }
-        } else {
-            const ImageHandle file = CreateOutFile(folder, item.parts, overwrite, &done.created);
-            if (file != INVALID_IMAGE_HANDLE) {
-                OutFileSink sink(file, observer);
-                done.data = ReadFileData(source, item.entry, form, sink);
-                if (done.data.status == DataStatus::STOPPED || done.data.status == DataStatus::READ_ERROR ||
-                    done.data.status == DataStatus::WRITE_FAILED) {
-                    DiscardOutFile(file, folder, item.parts);
-                    result.stopped = done.data.status == DataStatus::STOPPED;
-                } else {
-                    done.timeSet = FinishOutFile(file, SecondsOfIsoDate(item.entry.date));
-                    ++result.files;
-                }
-            }
-        }
-        result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.timeSet;
-        observer.OnItem(plan, done);
-        if (result.stopped)
-            break;
+        folders[i].item = i;
+        folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
     }
-    for (auto i = folders.rbegin(); i != folders.rend(); ++i)
-        SetFolderTime(folder, plan.items[*i].parts, SecondsOfIsoDate(plan.items[*i].entry.date));
+    const std::function<ExtractedItem(size_t)> write = [&](size_t i) {
+        return WriteFileItem(folder, plan, i, source, form, overwrite, observer);
+    };
+    {
+        FileWriters writers(files, jobs, write);
+        size_t nextFile = 0;
+        for (size_t i = 0; i < plan.items.size() && !result.stopped; ++i) {
+            ExtractedItem done = folders[i];
+            if (!plan.items[i].directory) {
+                if (!writers.Take(nextFile++, done)) {
+                    result.stopped = true;
+                    break;
+                }
+                result.stopped = done.data.status == DataStatus::STOPPED;
+                if (done.created == OPEN_OK && done.data.status == DataStatus::DONE)
+                    ++result.files;
+            } else if (done.created == OPEN_OK) {
+                ++result.directories;
+            }
+            result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.timeSet;
+            observer.OnItem(plan, done);
+        }
+        if (result.stopped)
+            writers.Stop();
+    }
+    // Timed last, deepest first: writing into a folder changes its time.
+    for (size_t i = plan.items.size(); i-- > 0;)
+        if (plan.items[i].directory && folders[i].created == OPEN_OK)
+            SetFolderTime(folder, plan.items[i].parts, SecondsOfIsoDate(plan.items[i].entry.date));
     return result;
 }
 

@@ -83,6 +83,7 @@ class ExtractObserver {
 public:
     virtual ~ExtractObserver() = default;
     virtual void OnItem(const ExtractPlan &plan, const ExtractedItem &done) = 0;
+    // Asked on the threads that write files too.
     virtual bool StopRequested() { return false; }
 };
 
@@ -95,9 +96,12 @@ struct ExtractResult {
 
 // Makes folder when it is missing, then every item of plan in it, each
 // file's data from source (form as asked), each with its record's date.
-// Call CheckTargets first: this only refuses to follow links.
+// Files are written on jobs threads, the observer told of each item in the
+// plan's order on the calling thread (StopRequested is asked on any of
+// them). A file whose reading fails or is stopped is deleted, never left
+// cut short. Call CheckTargets first: this only refuses to follow links.
 ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
-                              FileForm form, bool overwrite, ExtractObserver &observer);
+                              FileForm form, bool overwrite, ExtractObserver &observer, int jobs = 1);
 
 // Seconds since 1970-01-01 UTC of a directory record's recording date.
 int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &date);
