@@ -70,7 +70,10 @@ std::string MissingWord(const Command &c, size_t given)
     std::string words = c.arguments;
     for (size_t i = 0; i < given && words.find(' ') != std::string::npos; ++i)
         words.erase(0, words.find(' ') + 1);
-    return words.substr(0, words.find(' '));
+    std::string word = words.substr(0, words.find(' '));
+    if (word.size() > 3 && word.compare(word.size() - 3, 3, "...") == 0)
+        word.resize(word.size() - 3);
+    return word;
 }
 
 void PrintUsage(std::FILE *to)
