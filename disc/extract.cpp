@@ -147,7 +147,10 @@ private:
         if (parent != SIZE_MAX)
             parts = candidates_[parent].item.parts;
         parts.push_back(name);
-        if (why == NameProblem::NONE && !taken_.insert(parts).second)
+        std::vector<std::string> key;
+        for (const std::string &part : parts)
+            key.push_back(SameNameKey(part));
+        if (why == NameProblem::NONE && !taken_.insert(key).second)
             why = NameProblem::TWICE;
         if (why != NameProblem::NONE) {
             refused.push_back({shown, why});

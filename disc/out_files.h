@@ -54,6 +54,10 @@ bool SetFolderTime(const std::string &folder, const std::vector<std::string> &pa
 // replaced, not followed). False when it could not.
 bool RenameOver(const std::string &from, const std::string &to, bool overwrite);
 
+// What makes two names one in a folder of this system: the name itself on
+// POSIX, its letters in capitals on Windows (whose folders ignore case).
+std::string SameNameKey(const std::string &name);
+
 // True on systems that keep some names for devices (Windows: CON, PRN, AUX,
 // NUL, COM1..9, LPT1..9, with any extension), for the name given.
 bool IsReservedName(const std::string &name);

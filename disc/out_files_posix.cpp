@@ -214,6 +214,11 @@ bool RenameOver(const std::string &from, const std::string &to, bool overwrite)
     return lstat(to.c_str(), &st) != 0 && errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
 }
 
+std::string SameNameKey(const std::string &name)
+{
+    return name;
+}
+
 bool IsReservedName(const std::string &)
 {
     return false;

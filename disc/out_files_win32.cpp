@@ -182,6 +182,17 @@ bool RenameOver(const std::string &from, const std::string &to, bool overwrite)
                        MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) != 0;
 }
 
+std::string SameNameKey(const std::string &name)
+{
+    // NTFS compares names by its own upper-case table, the system's
+    // invariant mapping of the same letters.
+    std::wstring wide = WideOfUtf8(name);
+    if (!wide.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()), &wide[0],
+                     static_cast<int>(wide.size()));
+    return Utf8OfWide(wide);
+}
+
 bool IsReservedName(const std::string &name)
 {
     // The device names hold with any extension and trailing spaces: "nul.txt".
