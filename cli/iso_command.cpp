@@ -65,7 +65,7 @@ int IsoCommand(const Arguments &args, std::string &usage)
         file->Finish(false);
 
     if (result.created != OPEN_OK) {
-        PrintNote(result.temporary, CreateFailureText(result.created));
+        PrintNote(out, CreateFailureText(result.created));
         return EXIT_ERROR;
     }
     bool damaged = false;
