@@ -71,6 +71,8 @@ foreach(case IN LISTS cases)
   if(NOT EXISTS "${WORK}/${folder}/${name}.iso" OR EXISTS "${WORK}/${folder}/${name}.iso.partial")
     message(FATAL_ERROR "iso into ${folder}: no image, or its temporary name left")
   endif()
+  # Out of the way of the folder scan below.
+  file(REMOVE_RECURSE "${WORK}/${folder}/${name} files" "${WORK}/${folder}/${name} iso.bin" "${WORK}/${folder}/${name}.iso")
 endforeach()
 
 # A folder's images, listed through the wide calls: each cue sheet, and no

@@ -135,6 +135,34 @@ TEST_F(SampleDiscFiles, LinksPlantedAfterTheCheckLeadNowhere)
     EXPECT_TRUE(fs::exists(fs::path(out) / "STREAM.XA"));
 }
 
+// Stopped part-way, an extraction leaves whole files only: the one in
+// hand is deleted, the rest never begun.
+TEST_F(SampleDiscFiles, AStoppedExtractionLeavesNoFileCutShort)
+{
+    const ExtractPlan plan = PlanExtraction(map, {});
+    struct StopSoon : ExtractObserver {
+        int asked = 0;
+        void OnItem(const ExtractPlan &, const ExtractedItem &) override {}
+        bool StopRequested() override { return ++asked > 3; }
+    } observer;
+    const ExtractResult result = WriteExtraction(out, plan, source, FileForm::USER_DATA, false, observer);
+    EXPECT_TRUE(result.stopped);
+    size_t files = 0;
+    for (const ExtractItem &item : plan.items) {
+        fs::path path = out;
+        for (const std::string &part : item.parts)
+            path /= part;
+        if (item.directory || !fs::exists(path))
+            continue;
+        ++files;
+        EXPECT_EQ(fs::file_size(path), item.entry.form == IsoForm::FORM1 ? item.entry.size
+                                                                           : (item.entry.size + 2047) / 2048 * 2336)
+            << path;
+    }
+    EXPECT_EQ(files, result.files);
+    EXPECT_LT(files, 4u);
+}
+
 // Stopped part-way, the ISO image is neither under its name nor under the
 // temporary one.
 TEST_F(SampleDiscFiles, AStoppedIsoImageLeavesNothing)
