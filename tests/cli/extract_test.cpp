@@ -282,7 +282,7 @@ struct HandMadeDisc {
         std::string id;  // as recorded, version included
         uint16_t xa = SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1;
         uint32_t size = 0;  // 0: the id's length
-        std::vector<Sector> sectors;  // its sectors, else one Form 1 sector holding its id
+        std::vector<Sector> sectors = {};  // its sectors, else one Form 1 sector holding its id
     };
 
     static TestImage Make(const std::vector<File> &files)
@@ -411,6 +411,26 @@ TEST(CliExtract, Form2FilesAndTheIsoOfThem)
     const std::vector<uint8_t> written = ReadFileBytes(iso);
     ASSERT_EQ(written.size(), 60u * 2048);
     EXPECT_EQ(std::memcmp(written.data() + 30 * 2048, image.At(FIRST_ADDRESS + 30).data() + 24, 2048), 0);
+}
+
+// A CD-DA file: whole 2352-byte sectors, as many as its size over 2048,
+// unchecked (audio has no codes).
+TEST(CliExtract, AudioFilesComeOutAsWholeSectors)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+    std::vector<Sector> audio(2);
+    for (size_t i = 0; i < audio.size(); ++i)
+        for (size_t b = 0; b < CD_SECTOR_SIZE; ++b)
+            audio[i][b] = static_cast<uint8_t>(b * 7 + i + 1);
+    TestImage image = HandMadeDisc::Make({{"TRACK.DA;1", SAMPLE_XA_PERMISSIONS | SAMPLE_XA_CDDA, 2 * 2048, audio}});
+    image.WriteTo(bin);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> got = ReadFileBytes(out + "/TRACK.DA");
+    ASSERT_EQ(got.size(), 2u * CD_SECTOR_SIZE);
+    EXPECT_TRUE(std::equal(audio[0].begin(), audio[0].end(), got.begin()));
+    EXPECT_TRUE(std::equal(audio[1].begin(), audio[1].end(), got.begin() + CD_SECTOR_SIZE));
 }
 
 } // namespace
