@@ -59,22 +59,14 @@ const Command Commands[] = {
      "write the first data track's user data as an ISO image, each sector corrected from its parity where it can\n"
      "      be (--force: overwrite OUT.iso)",
      {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
+    {"replace", "IMAGE PATH FILE",
+     "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
+     "      directory records (--backup: save every sector first; --force: even a file other names share)",
+     {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
     {"sample", "FILE",
      "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
      {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
-
-// The name of the first positional word missing: "IMAGE", "FILE", "DIR".
-std::string MissingWord(const Command &c, size_t given)
-{
-    std::string words = c.arguments;
-    for (size_t i = 0; i < given && words.find(' ') != std::string::npos; ++i)
-        words.erase(0, words.find(' ') + 1);
-    std::string word = words.substr(0, words.find(' '));
-    if (word.size() > 3 && word.compare(word.size() - 3, 3, "...") == 0)
-        word.resize(word.size() - 3);
-    return word;
-}
 
 void PrintUsage(std::FILE *to)
 {
@@ -93,6 +85,18 @@ void PrintUsage(std::FILE *to)
                  "--jobs N checks on N threads (1 to 64; every core by default).\n"
                  "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
                  PROGRAM_NAME);
+}
+
+// The first positional word of c that is missing when given are there:
+// "IMAGE", "PATH", "FILE" (a repeated one without its "...").
+std::string MissingWord(const Command &c, size_t given)
+{
+    const std::string words = c.arguments;
+    size_t start = 0;
+    for (size_t i = 0; i < given && words.find(' ', start) != std::string::npos; ++i)
+        start = words.find(' ', start) + 1;
+    const std::string word = words.substr(start, words.find(' ', start) - start);
+    return word.substr(0, word.find("..."));
 }
 
 bool AsksFor(const std::vector<std::string> &words, const char *option)

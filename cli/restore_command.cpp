@@ -12,6 +12,8 @@
 #include "platform.h"
 #include "words.h"
 
+#include <algorithm>
+
 namespace {
 
 // "interrupted: 3 sectors restored, 9 not restored" and the like.
@@ -24,13 +26,17 @@ std::string RestoreAccount(const RestoreReport &report)
 
 // Where the sector of an address lies in the disc's one file: where the
 // track that holds its address puts it (the tracks of one file may lie at
-// several bases: PREGAP, sessions); -1 in no track, or in several.
+// several bases: PREGAP, sessions); -1 in no track, or in several. A track
+// holds its sectors from its first one, also those before where a scan
+// starts (172): a replace, or a repair --from, may have written them.
 int64_t OffsetOnDisc(const Disc &disc, uint32_t address)
 {
     int64_t offset = -1;
     int holders = 0;
     for (const DiscTrack &track : disc.tracks)
-        if (address >= track.layout.examineFrom && address < track.layout.endAddress) {
+        if (address >= std::max<uint64_t>(std::min(track.firstAddress, track.layout.examineFrom),
+                                          track.layout.fileFirstAddress) &&
+            address < track.layout.endAddress) {
             offset = SectorOffsetIn(track.layout.fileFirstAddress, address);
             ++holders;
         }

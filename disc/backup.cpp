@@ -181,12 +181,16 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
         // What the repair will write there, as the engine's rewrite makes
         // it (regenerated or corrected); a sector it will refuse keeps its
         // bytes.
-        uint8_t rebuilt[CD_SECTOR_SIZE];
-        std::memcpy(rebuilt, original, CD_SECTOR_SIZE);
-        const ImageLayout layout{fileFirstAddress, fileFirstAddress, UINT64_MAX, writes[i].kind};
-        PrepareRewrite(rebuilt, layout, address, writes[i].rewrite);
+        uint32_t writtenCrc = writes[i].writtenCrc;
+        if (!writes[i].replaced) {
+            uint8_t rebuilt[CD_SECTOR_SIZE];
+            std::memcpy(rebuilt, original, CD_SECTOR_SIZE);
+            const ImageLayout layout{fileFirstAddress, fileFirstAddress, UINT64_MAX, writes[i].kind};
+            PrepareRewrite(rebuilt, layout, address, writes[i].rewrite);
+            writtenCrc = Crc32(rebuilt, CD_SECTOR_SIZE);
+        }
         PutLe(record, address, 4);
-        PutLe(record + 4, Crc32(rebuilt, CD_SECTOR_SIZE), 4);
+        PutLe(record + 4, writtenCrc, 4);
         PutLe(record + RECORD_SIZE - 4, Crc32(record, RECORD_SIZE - 4), 4);
         written = WriteImageFile(out, record, RECORD_SIZE) == RECORD_SIZE;
     }

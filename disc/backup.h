@@ -63,10 +63,14 @@ uint32_t Crc32(const uint8_t *bytes, size_t count);
 // A sector a repair is about to rewrite: its address, the kind
 // (SECTOR_MODE2_FORM1, SECTOR_MODE1) it is rebuilt as, and whether it is
 // regenerated or corrected (engine.h's PrepareRewrite tells what is written).
+// A sector given new contents (a file replaced) is none of those: replaced
+// is true and writtenCrc is the CRC-32 of the 2352 bytes it gets.
 struct PlannedWrite {
     uint32_t address;
     int kind;
     RewriteKind rewrite = REWRITE_REGENERATE;
+    bool replaced = false;
+    uint32_t writtenCrc = 0;
 };
 
 // Reads the sectors to be rewritten (addresses increasing, each a whole

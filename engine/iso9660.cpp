@@ -481,6 +481,7 @@ private:
                 Record r;
                 if (!ParseRecord(block + offset, room - offset, r))
                     return Fail("damaged record in " + where + std::to_string(at));
+                const uint32_t recordOffset = offset;
                 offset += block[offset];
                 ++records_;
                 uint32_t suspFrom = suspSkip_;
@@ -498,7 +499,7 @@ private:
                         return Fail("damaged . or .. record in " + where + std::to_string(at));
                     continue;
                 }
-                if (!AddRecord(dir, r, continued, pending))
+                if (!AddRecord(dir, r, at, recordOffset, continued, pending))
                     return Fail(problem.empty() ? "damaged record in " + where + std::to_string(at) : problem);
             }
         }
@@ -537,14 +538,15 @@ private:
         return ok;
     }
 
-    bool AddRecord(const PendingDirectory &dir, const Record &r, uint32_t &continued,
-                   std::vector<PendingDirectory> &pending)
+    bool AddRecord(const PendingDirectory &dir, const Record &r, uint32_t recordBlock, uint32_t recordOffset,
+                   uint32_t &continued, std::vector<PendingDirectory> &pending)
     {
         std::vector<IsoEntry> &entries = walking_->entries;
         std::string name;
         if (!FileName(r, walking_->joliet, name))
             return false;
-        const IsoExtent extent{r.extent, r.dataLength, r.attributeBlocks, r.unitSize, r.gapSize};
+        const IsoExtent extent{r.extent,    r.dataLength, r.attributeBlocks, r.unitSize,
+                               r.gapSize, recordBlock,  static_cast<uint16_t>(recordOffset)};
         if (continued != UINT32_MAX) {
             // The next part of a multi-extent file: same name, a file again.
             IsoEntry &file = entries[continued];

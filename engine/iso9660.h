@@ -124,6 +124,11 @@ struct IsoExtent {
     uint8_t attributeBlocks = 0;  // extended attribute record length: data starts at block + this
     uint8_t unitSize = 0;       // ISO 9660 interleaving: file unit size in blocks (0: contiguous)
     uint8_t gapSize = 0;        //   and interleave gap in blocks
+    // Where the directory record that names this extent lies: the logical
+    // block of its directory's sector and its byte offset in that block's
+    // user data (a tree's root, named by its volume descriptor: 0 and 0).
+    uint32_t recordBlock = 0;
+    uint16_t recordOffset = 0;
 };
 
 // A directory or file as listed by its directory record.

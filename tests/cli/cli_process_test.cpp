@@ -237,6 +237,47 @@ TEST(CliProcess, AnImageRenamedOverDuringTheRepairIsAnError)
     EXPECT_EQ(ReadFileBytes(path), TestImage::Clean(40).Bytes());
 }
 
+// A stop request while a replace writes: it finishes the sector in hand,
+// says what it wrote, and its backup puts the image back. The program is
+// held at its line for the first sector (standard output full, each line
+// flushed as its sector is written), and the test asks it to stop once
+// that sector holds the new bytes.
+TEST(CliProcess, AStopRequestDuringAReplaceEndsItAfterTheSectorInHand)
+{
+    TempDir dir;
+    const std::string path = dir.File("a.bin"), input = dir.File("new.bin"), backup = dir.File("a.dvb");
+    ASSERT_EQ(RunCli({"sample", path, "--iso"}).status, 0);
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    std::vector<uint8_t> bytes(40 * 2048);  // /DATA/LEVEL1.BIN's room, sectors 176 to 215
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    {
+        std::ofstream out(input, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CliProcess *const process = StartCliHeld({"replace", path, "/DATA/LEVEL1.BIN", input, "--backup", backup}, 1);
+    const bool written = WaitUntil(CliPid(process), [&] {
+        const Sector s = ReadSectorAt(path, 176);
+        return std::equal(bytes.begin(), bytes.begin() + 2048, s.begin() + 24);
+    });
+    if (written)
+        kill(CliPid(process), SIGINT);
+    const CliRun run = FinishCli(process);
+    ASSERT_TRUE(written) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "176 00:02:26 data\n");
+    EXPECT_EQ(run.err, "dravonis-cli: " + path + ": interrupted: 1 sector rewritten, 40 not written; restore puts the "
+                       "image back from " + backup + "\n");
+    const std::vector<uint8_t> after = ReadFileBytes(path);
+    ASSERT_EQ(after.size(), before.size());
+    // Sector 176 alone written: the rest of the file, and its directory at 173, as they were.
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 26 * CD_SECTOR_SIZE, before.begin()));
+    EXPECT_TRUE(std::equal(after.begin() + 27 * CD_SECTOR_SIZE, after.end(), before.begin() + 27 * CD_SECTOR_SIZE));
+    const CliRun restore = RunCli({"restore", path, backup});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 // The large image: read through a cue sheet whose audio tracks cover its
 // holes (whose zero sectors a bare scan lists as missing, a line each), and
 // repaired as a bare image with --sector. Every sector past 2 and 4 GiB is

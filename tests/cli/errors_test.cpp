@@ -239,6 +239,10 @@ const BadArgumentsCase BadArgumentsCases[] = {
      "dravonis-cli: --first-address needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 "
      "(99:59:74), not '2=100:00:00'"},
     {{"restore", "a.bin"}, "dravonis-cli: restore: missing FILE"},
+    {{"replace", "a.bin"}, "dravonis-cli: replace: missing PATH"},
+    {{"replace", "a.bin", "/README.TXT"}, "dravonis-cli: replace: missing FILE"},
+    {{"replace", "a.bin", "/README.TXT", "new.txt", "more"}, "dravonis-cli: replace: unexpected argument 'more'"},
+    {{"sample"}, "dravonis-cli: sample: missing FILE"},
     {{"sample", "s.bin", "--sectors", "10"}, "dravonis-cli: --sectors needs a number from 200 to 1000000"},
     {{"sample", "s.bin", "--seed", "-1"}, "dravonis-cli: --seed needs a decimal number"},
     {{"sample", "s.bin", "--iso", "--sectors", "10001"},

@@ -213,6 +213,56 @@ TEST_F(IsoOracle, SameFilesExtentsAndContentsAsLibcdio)
 }
 
 
+std::vector<uint8_t> NewBytes(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+void WriteNewFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// After `replace`, libcdio reads the new file back, at its new size, and
+// the other files as they were; a scan lists nothing it did not list
+// before.
+TEST_F(IsoOracle, AReplacedFileReadsBackWithLibcdio)
+{
+    const std::vector<std::string> before = Lines(RunCli({"scan", bin}).out);
+    const std::vector<uint8_t> level2 = NewBytes(10000, 1), readme = NewBytes(4096, 2);
+    const std::string input = dir.File("new.bin");
+    WriteNewFile(input, level2);
+    const CliRun replaced = RunCli({"replace", bin, "/DATA/LEVEL2.BIN", input});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    WriteNewFile(input, readme);  // the room of its two sectors, to the byte
+    ASSERT_EQ(RunCli({"replace", bin, "readme.txt", input}).status, 0);
+
+    const std::string plain = dir.File("user.iso");
+    RunTool({"cd-read", "--no-header", "-c", cue, "-m", "m2f1", "-s", "0", "-n", std::to_string(SECTORS), "-o", plain});
+    const std::map<std::string, Listed> listed = ParseListing(RunTool({"iso-info", "--no-header", "-l", plain}).out);
+    ASSERT_EQ(listed.count("/data/level2.bin"), 1u);
+    EXPECT_EQ(listed.at("/data/level2.bin").size, level2.size());
+    EXPECT_EQ(listed.at("/readme.txt").size, readme.size());
+    EXPECT_EQ(listed.at("/data/level1.bin").size, 81420u);
+    const std::pair<const char *, const std::vector<uint8_t> *> files[] = {{"/data/level2.bin", &level2},
+                                                                          {"/readme.txt", &readme}};
+    for (const auto &[path, bytes] : files) {
+        const std::string out = dir.File("extracted");
+        std::remove(out.c_str());
+        RunTool({"iso-read", "--no-header", "-i", plain, "-e", path, "-o", out});
+        EXPECT_EQ(ReadFileBytes(out), *bytes) << path;
+    }
+    for (const std::string &line : Lines(RunCli({"scan", bin}).out))
+        EXPECT_NE(std::find(before.begin(), before.end(), line), before.end()) << line;
+}
+
+
 // The Joliet tree and the Rock Ridge areas against xorriso, an independent
 // maker: a tree written by `xorriso -as mkisofs -J -R` (hidden.bin hidden
 // from the ISO 9660 tree, so only the Joliet tree names it), its 2048-byte
@@ -420,6 +470,63 @@ TEST_F(JolietOracle, ScanNamesDamageInTheJolietAndRockRidgeAreas)
     EXPECT_EQ(files["/README.TXT"]["joliet"], "/readme.txt");
     EXPECT_EQ(files["/README.TXT"]["codes"], "1");
     EXPECT_EQ(files["/SUB_DIR"]["joliet"], "null");  // a Joliet directory is an extent of its own
+}
+
+// On a Mode 1 disc of two trees: a file only the Joliet tree names, given
+// by its Joliet path, and a file both trees name, whose records in both get
+// the new size. libcdio reads both back from the ISO the sectors hold.
+TEST_F(JolietOracle, ReplacesAJolietOnlyFileAndEveryRecordOfAFile)
+{
+    const std::string bin = dir.File("disc.bin"), input = dir.File("new.bin");
+    raw.WriteTo(bin);
+    const std::vector<uint8_t> hidden = NewBytes(3000, 3), readme = NewBytes(6100, 4);
+    WriteNewFile(input, hidden);
+    const CliRun run = RunCli({"replace", bin, "/hidden.bin", input});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("/hidden.bin replaced: 3000 bytes (was 5000); 4 sectors rewritten (2 data, 1 zeroed, "
+                           "1 directory)"),
+              std::string::npos)
+        << run.err;
+    WriteNewFile(input, readme);
+    // Its primary record lies in the root directory at 169, before where a
+    // scan starts: the backup holds it, and restore puts it back.
+    const std::vector<uint8_t> once = ReadFileBytes(bin);
+    const std::string backup = dir.File("disc.dvb");
+    ASSERT_EQ(RunCli({"replace", bin, "/README.TXT;1", input, "--backup", backup}).status, 0);
+    const CliRun restore = RunCli({"restore", bin, backup});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(ReadFileBytes(bin), once);
+    const CliRun both = RunCli({"replace", bin, "/README.TXT;1", input});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(both.err.find("(3 data, 0 zeroed, 2 directory)"), std::string::npos) << both.err;
+    EXPECT_NE(both.out.find("169 00:02:19 directory\n"), std::string::npos) << both.out;
+    EXPECT_EQ(RunCli({"scan", bin}).status, 0);
+
+    const std::vector<uint8_t> sectors = ReadFileBytes(bin);
+    std::vector<uint8_t> plain;
+    for (size_t at = 0; at + CD_SECTOR_SIZE <= sectors.size(); at += CD_SECTOR_SIZE)
+        plain.insert(plain.end(), sectors.begin() + at + 16, sectors.begin() + at + 16 + ISO_BLOCK_SIZE);
+    const std::string replacedIso = dir.File("replaced.iso");
+    WriteNewFile(replacedIso, plain);
+    const std::map<std::string, Listed> joliet =
+        ParseListing(RunTool({"iso-info", "--no-header", "--no-rock-ridge", "-l", replacedIso}).out);
+    const std::map<std::string, Listed> primary =
+        ParseListing(RunTool({"iso-info", "--no-header", "--no-rock-ridge", "--no-joliet", "-l", replacedIso}).out);
+    EXPECT_EQ(joliet.at("/hidden.bin").size, hidden.size());
+    EXPECT_EQ(joliet.at("/readme.txt").size, readme.size());
+    ASSERT_EQ(primary.count("/readme.txt"), 1u);  // libcdio lists the primary names without ";1"
+    EXPECT_EQ(primary.at("/readme.txt").size, readme.size());
+    EXPECT_EQ(primary.count("/hidden.bin"), 0u);
+    const std::string out = dir.File("extracted");
+    RunTool({"iso-read", "--no-header", "-i", replacedIso, "-e", "/readme.txt", "-o", out});
+    EXPECT_EQ(ReadFileBytes(out), readme);
+    // iso-read (and xorriso) read no name the Joliet tree alone gives: the
+    // bytes at the extent iso-info lists.
+    const Listed &h = joliet.at("/hidden.bin");
+    ASSERT_LE((h.block + 3) * size_t(ISO_BLOCK_SIZE), plain.size());
+    EXPECT_TRUE(std::equal(hidden.begin(), hidden.end(), plain.begin() + h.block * ISO_BLOCK_SIZE));
+    EXPECT_TRUE(std::all_of(plain.begin() + h.block * ISO_BLOCK_SIZE + hidden.size(),
+                            plain.begin() + (h.block + 3) * ISO_BLOCK_SIZE, [](uint8_t b) { return b == 0; }));
 }
 
 } // namespace

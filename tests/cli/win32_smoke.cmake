@@ -1,6 +1,6 @@
 # The Windows build of dravonis-cli, run under Wine: sample, scan, repair with
-# a backup, rescan, restore, a cue sheet, the open error, the ISO sample; the
-# native suites cover the rest with the same engine.
+# a backup, rescan, restore, a cue sheet, the open error, the ISO sample and a
+# file replaced in it; the native suites cover the rest with the same engine.
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_smoke.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -53,5 +53,22 @@ list(LENGTH lines count)
 if(NOT count EQUAL 5 OR NOT out MATCHES "^172 00:02:22 ecc-q codes \\[directory /\\]" OR
    NOT out MATCHES "193 00:02:43 ecc-p codes /DATA/LEVEL1.BIN\n" OR NOT out MATCHES "278 00:03:53 sync codes \\[no file\\]")
   message(FATAL_ERROR "scan of the ISO sample:\n${out}${err}")
+endif()
+# A file replaced in place, and put back from the backup.
+file(SHA256 "${WORK}/disc.bin" iso_original)
+string(REPEAT "0123456789" 500 text)
+file(WRITE "${WORK}/new.txt" "${text}")
+cli(0 replace disc.bin /data/level1.bin new.txt --backup disc.dvb)
+if(NOT err MATCHES "/DATA/LEVEL1.BIN replaced: 5000 bytes \\(was 81420\\)" OR NOT out MATCHES "^176 00:02:26 data\n")
+  message(FATAL_ERROR "replace in the ISO sample:\n${out}${err}")
+endif()
+cli(1 files disc.bin)
+if(NOT out MATCHES "/DATA/LEVEL1.BIN +176 +5000 form1 +clean")
+  message(FATAL_ERROR "files after the replace:\n${out}${err}")
+endif()
+cli(0 restore disc.bin disc.dvb)
+file(SHA256 "${WORK}/disc.bin" iso_restored)
+if(NOT iso_restored STREQUAL iso_original)
+  message(FATAL_ERROR "restore did not give back the image before the replace")
 endif()
 file(REMOVE_RECURSE "${WORK}")

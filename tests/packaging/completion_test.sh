@@ -36,7 +36,7 @@ expect() {
 }
 
 # Commands, and the options of each command.
-expect "repair|restore" dravonis-cli re
+expect "repair|replace|restore" dravonis-cli re
 expect "scan" dravonis-cli sc
 expect "--version" dravonis-cli --v
 expect "--jobs|--json" dravonis-cli scan --j
@@ -85,6 +85,8 @@ expect "" dravonis-cli repair game.bin ""
 expect "game.bin|game.cue|games" dravonis-cli restore ga
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli restore game.bin ga
 expect "" dravonis-cli restore game.bin game.dvb ""
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli replace game.bin /README.TXT readme.txt --backup ga
+expect "--first-address|--force" dravonis-cli replace game.bin --f
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli sample ga
 
 # After "--" every word is a file, even one that starts with a dash.
