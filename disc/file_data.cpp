@@ -28,32 +28,25 @@ bool IsForm2Sector(const uint8_t *sector)
     return sector[CD_MODE_OFFSET] == 2 && std::memcmp(sub, sub + 4, 4) == 0 && (sub[2] & 0x20) != 0;
 }
 
-size_t DataOffset(int kind)
-{
-    return kind == SECTOR_MODE1 ? CD_MODE1_DATA_OFFSET : CD_FORM1_DATA_OFFSET;
-}
-
 // A sector that should carry 2048 bytes of data (a Form 1 file's, an ISO
-// image's): restored in place from its own parity, exactly as a repair that
-// corrects would restore it, where its codes fail.
+// image's): restored in place where its codes fail and its parity allows.
 Verdict CheckForm1Data(uint8_t *sector, uint32_t address, int kind)
 {
     if (PassesCodes(sector, address, kind))
         return Verdict::CLEAN;
     if (kind == SECTOR_MODE2_FORM1 && IsForm2Sector(sector) && !IsFillSector(sector))
         return Verdict::FORM2;
-    uint8_t copy[CD_SECTOR_SIZE];
-    std::memcpy(copy, sector, CD_SECTOR_SIZE);
-    const ImageLayout layout{ISO_FIRST_ADDRESS, 0, UINT64_MAX, kind};
-    if (!PrepareRewrite(copy, layout, address, REWRITE_CORRECT))
-        return Verdict::UNRESTORABLE;
-    const size_t data = DataOffset(kind);
-    const bool changed = std::memcmp(copy + data, sector + data, ISO_BLOCK_SIZE) != 0;
-    std::memcpy(sector, copy, CD_SECTOR_SIZE);
+    uint8_t data[ISO_BLOCK_SIZE];
+    const size_t at = UserDataOffset(kind);
+    std::memcpy(data, sector + at, ISO_BLOCK_SIZE);
+    if (MakeSectorSound(sector, address, kind))
+        return std::memcmp(data, sector + at, ISO_BLOCK_SIZE) != 0 ? Verdict::CORRECTED : Verdict::CLEAN;
     // A Form 2 sector that had lost its form bit is itself again.
-    if (kind == SECTOR_MODE2_FORM1 && !IsForm1Sector(sector))
+    if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+        RestoreForm2Subheader(sector);
         return Verdict::FORM2;
-    return changed ? Verdict::CORRECTED : Verdict::CLEAN;
+    }
+    return Verdict::UNRESTORABLE;
 }
 
 // A sector of a Form 2 or mixed file: a Form 1 sector as above, a Form 2
@@ -155,7 +148,7 @@ private:
         else if (shape_ == Shape::FORM1 || shape_ == Shape::RAW)
             v = CheckForm1Data(sector, address, source_.sectorKind);
         const size_t size = lastBytes != 0 ? lastBytes : BytesOf(shape_);
-        const size_t from = shape_ == Shape::FORM1 ? DataOffset(source_.sectorKind)
+        const size_t from = shape_ == Shape::FORM1 ? UserDataOffset(source_.sectorKind)
                             : shape_ == Shape::XA  ? size_t{CD_SUBHEADER_OFFSET}
                                                    : 0;
         std::memcpy(out, sector + from, size);
@@ -201,19 +194,6 @@ bool IsXaFile(const IsoEntry &file)
     return file.form == IsoForm::FORM2 || file.interleaved;
 }
 
-// The recorded bytes a sector stands for: 2048, or the 2324 or 2336 some
-// mastering tools count a Form 2 file's sectors in.
-uint32_t RecordedUnit(const IsoEntry &file)
-{
-    if (!IsXaFile(file) || file.size % ISO_BLOCK_SIZE == 0)
-        return ISO_BLOCK_SIZE;
-    if (file.size % ISO_FORM2_DATA_SIZE == 0)
-        return ISO_FORM2_DATA_SIZE;
-    if (file.size % XA_SECTOR_BYTES == 0)
-        return XA_SECTOR_BYTES;
-    return ISO_BLOCK_SIZE;
-}
-
 Shape ShapeOf(const IsoEntry &file, FileForm form)
 {
     if (form == FileForm::RAW)
@@ -224,6 +204,35 @@ Shape ShapeOf(const IsoEntry &file, FileForm form)
 }
 
 } // namespace
+
+bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind)
+{
+    if (PassesCodes(sector, address, kind))
+        return true;
+    uint8_t copy[CD_SECTOR_SIZE];
+    std::memcpy(copy, sector, CD_SECTOR_SIZE);
+    const ImageLayout layout{ISO_FIRST_ADDRESS, 0, UINT64_MAX, kind};
+    if (!PrepareRewrite(copy, layout, address, REWRITE_CORRECT) || !IsSectorOfKind(copy, kind))
+        return false;
+    std::memcpy(sector, copy, CD_SECTOR_SIZE);
+    return true;
+}
+
+size_t UserDataOffset(int kind)
+{
+    return kind == SECTOR_MODE1 ? CD_MODE1_DATA_OFFSET : CD_FORM1_DATA_OFFSET;
+}
+
+uint64_t SectorsOfExtent(uint32_t dataLength, bool xa)
+{
+    if (xa && dataLength % ISO_BLOCK_SIZE != 0) {
+        if (dataLength % XA_SECTOR_BYTES == 0)
+            return dataLength / XA_SECTOR_BYTES;
+        if (dataLength % ISO_FORM2_DATA_SIZE == 0)
+            return dataLength / ISO_FORM2_DATA_SIZE;
+    }
+    return (uint64_t{dataLength} + ISO_BLOCK_SIZE - 1) / ISO_BLOCK_SIZE;
+}
 
 SectorSource SourceOfTrack(const Disc &disc, const DiscTrack &track)
 {
@@ -239,12 +248,11 @@ SectorSource SourceOfTrack(const Disc &disc, const DiscTrack &track)
 DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileForm form, DataSink &sink)
 {
     const Shape shape = ShapeOf(file, form);
-    const uint32_t unit = RecordedUnit(file);
     Reader reader(source, shape, IsXaFile(file), sink);
     uint64_t promised = 0;  // the output bytes of the parts read so far
     bool going = true;
     for (const IsoExtent &x : file.extents) {
-        const uint64_t count = (uint64_t{x.dataLength} + unit - 1) / unit;
+        const uint64_t count = SectorsOfExtent(x.dataLength, IsXaFile(file));
         // A Form 1 part ends where its recorded size does.
         const uint32_t tail = shape == Shape::FORM1 && x.dataLength % ISO_BLOCK_SIZE != 0
                                   ? x.dataLength % ISO_BLOCK_SIZE

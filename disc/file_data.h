@@ -70,6 +70,21 @@ struct DataResult {
 // sector, 16..2351; CD-DA: whole sectors), or every sector whole.
 enum class FileForm { USER_DATA, RAW };
 
+// A data sector of kind (SECTOR_MODE2_FORM1, SECTOR_MODE1) whose data its
+// codes confirm, in place: as it is, or restored from its own parity (its
+// frame too) exactly as a repair that corrects restores it. False, sector
+// unchanged, when it cannot be.
+bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind);
+
+// Where a sector of kind holds its 2048 bytes of data: 16 (Mode 1) or 24.
+size_t UserDataOffset(int kind);
+
+// The sectors of one part of a file: its recorded size over 2048, rounded
+// up; for a Form 2 or mixed file (xa) over 2336 or 2324 when the size is a
+// whole multiple of that and not of 2048 (some mastering tools record
+// those).
+uint64_t SectorsOfExtent(uint32_t dataLength, bool xa);
+
 // The bytes of file (a directory record's entry) into sink. Its sectors are
 // its recorded size over 2048 rounded up, part by part (a Form 2 or mixed
 // file whose size is a multiple of 2324 or 2336 and not of 2048 counts in
