@@ -208,6 +208,11 @@ struct FileHealth {
 // data), each with the rows (of one scan of the disc) that lie in its data.
 std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorRow> &rows);
 
+// A path of the disc as a user gives it, in the form the trees' paths take:
+// from the root, without a version (";1") or the full stop of an empty
+// extension, without a trailing '/'.
+std::string TreePath(std::string path);
+
 // ---- Replacing a file in place ---------------------------------------------------
 
 // The bytes put in place of a file: size bytes, which read gives from any

@@ -4,6 +4,7 @@
 #include "extract.h"
 
 #include "cue_files.h"
+#include "disc.h"
 #include "iso9660.h"
 #include "text.h"
 
@@ -23,23 +24,6 @@ bool SameEntryData(const IsoEntry &a, const IsoEntry &b)
 {
     return !a.extents.empty() && !b.extents.empty() && a.extents.front().block == b.extents.front().block &&
            a.extents.front().dataLength == b.extents.front().dataLength && a.directory == b.directory;
-}
-
-// A path as the user gives it, in the form the trees' paths take: from the
-// root, no trailing '/', a primary name's version left out.
-std::string AskedPath(std::string path, bool dropVersion)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || path[0] != '/')
-        path = "/" + path;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (dropVersion) {
-        const size_t semicolon = path.rfind(';');
-        if (semicolon != std::string::npos && semicolon > path.rfind('/'))
-            path.erase(semicolon);
-    }
-    return path;
 }
 
 bool Within(const std::string &path, const std::string &asked)
@@ -238,32 +222,36 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
     Planner planner(map);
     std::vector<Candidate> candidates = planner.Candidates();
     std::vector<bool> chosen(candidates.size(), paths.empty());
-    for (const std::string &path : paths) {
-        const std::string primary = AsciiUpper(AskedPath(path, true)), joliet = AskedPath(path, false);
-        bool found = primary == "/";
+    std::vector<std::string> asked;  // in capitals: names match whatever their case
+    for (const std::string &path : paths)
+        asked.push_back(AsciiUpper(TreePath(path)));
+    const auto names = [&](const std::string &shown, const std::string &a) {
+        return !shown.empty() && Within(AsciiUpper(shown), a);
+    };
+    for (size_t p = 0; p < paths.size(); ++p) {
+        bool found = asked[p] == "/";
         for (size_t i = 0; i < candidates.size(); ++i) {
             const Candidate &c = candidates[i];
-            if ((!c.primary.empty() && Within(AsciiUpper(c.primary), primary)) ||
-                (!c.joliet.empty() && Within(c.joliet, joliet))) {
-                found = true;
-                // With the directories above it.
-                for (size_t at = i; at != SIZE_MAX && !chosen[at]; at = candidates[at].parent)
-                    chosen[at] = true;
-            }
+            if (!names(c.primary, asked[p]) && !names(c.joliet, asked[p]))
+                continue;
+            found = true;
+            // With the directories above it.
+            for (size_t at = i; at != SIZE_MAX && !chosen[at]; at = candidates[at].parent)
+                chosen[at] = true;
         }
+        // A refused entry, or a path below one, is said as refused.
         for (const RefusedName &r : planner.refused)
-            found = found || Within(AsciiUpper(r.shown), primary) || Within(r.shown, joliet);
+            found = found || names(r.shown, asked[p]) || Within(asked[p], AsciiUpper(r.shown));
         if (!found)
-            plan.unknown.push_back(path);
+            plan.unknown.push_back(paths[p]);
     }
     for (size_t i = 0; i < candidates.size(); ++i)
         if (chosen[i])
             plan.items.push_back(std::move(candidates[i].item));
     for (RefusedName &r : planner.refused) {
         bool wanted = paths.empty();
-        for (const std::string &path : paths)
-            wanted = wanted || Within(AsciiUpper(r.shown), AsciiUpper(AskedPath(path, true))) ||
-                     Within(AskedPath(path, false), r.shown) || Within(r.shown, AskedPath(path, false));
+        for (const std::string &a : asked)
+            wanted = wanted || names(r.shown, a) || Within(a, AsciiUpper(r.shown));
         if (wanted)
             plan.refused.push_back(std::move(r));
     }

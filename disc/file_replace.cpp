@@ -32,24 +32,6 @@ bool SameFolded(const std::string &a, const std::string &b)
            });
 }
 
-// The path as the trees name it: from the root, without a version (";1")
-// or the full stop of an empty extension, without a trailing '/'.
-std::string TreePath(std::string path)
-{
-    const size_t version = path.rfind(';');
-    if (version != std::string::npos && version + 1 < path.size() &&
-        path.find_first_not_of("0123456789", version + 1) == std::string::npos)
-        path.erase(version);
-    if (path.size() > 1 && path.back() == '.')
-        path.pop_back();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (!path.empty() && path[0] == '/')
-        return path;
-    std::string rooted(1, '/');
-    return rooted.append(path);
-}
-
 struct FoundEntry {
     bool found = false;
     bool joliet = false;
