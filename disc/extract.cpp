@@ -401,14 +401,19 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
     {
         FileWriters writers(files, jobs, write);
         size_t nextFile = 0;
-        for (size_t i = 0; i < plan.items.size() && !result.stopped; ++i) {
+        // After a stop, the files other threads finished meanwhile are still
+        // told of: they were written.
+        for (size_t i = 0; i < plan.items.size(); ++i) {
             ExtractedItem done = folders[i];
             if (!plan.items[i].directory) {
                 if (!writers.Take(nextFile++, done)) {
-                    result.stopped = true;
-                    break;
+                    result.stopped = true;  // never begun
+                    continue;
                 }
-                result.stopped = done.data.status == DataStatus::STOPPED;
+                if (done.data.status == DataStatus::STOPPED) {
+                    result.stopped = true;
+                    writers.Stop();
+                }
                 if (done.created == OPEN_OK && done.data.status == DataStatus::DONE)
                     ++result.files;
             } else if (done.created == OPEN_OK) {
@@ -417,8 +422,6 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
             result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.timeSet;
             observer.OnItem(plan, done);
         }
-        if (result.stopped)
-            writers.Stop();
     }
     // Timed last, deepest first: writing into a folder changes its time.
     for (size_t i = plan.items.size(); i-- > 0;)
