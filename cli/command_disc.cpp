@@ -74,11 +74,6 @@ bool ParseFirstAddresses(const Arguments &args, FirstAddresses &out, std::string
     return ParseTrackAddresses(args, "--first-address", out, error);
 }
 
-std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
-{
-    return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
-}
-
 bool ScanJobsOption(const Arguments &args, int &jobs, std::string &error)
 {
     jobs = DefaultScanJobs();

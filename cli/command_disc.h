@@ -5,6 +5,7 @@
 
 #include "arguments.h"
 #include "disc.h"
+#include "words.h"
 
 #include <functional>
 #include <string>
@@ -37,8 +38,5 @@ DiscScan ScanCommandDisc(Disc &disc, const std::function<bool(size_t track, cons
 // it failed.
 bool FinishFile(DiscFile &file, bool written);
 
-// How messages name a track: "" for the only track of a bare image, else
-// "track 02: ".
-std::string TrackPrefix(const Disc &disc, const DiscTrack &track);
 
 #endif

@@ -9,8 +9,7 @@
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
                             bool json, const std::string &image)
 {
-    const IsoMap &own = disc.tracks[track].files;
-    const IsoMap &files = own.Found() ? own : disc.tracks.front().files;
+    const IsoMap &files = FileSystemOfTrack(disc, track);
     IsoLocation place;
     if (files.Found())
         place = files.Locate(row.address);

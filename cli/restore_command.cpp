@@ -24,25 +24,6 @@ std::string RestoreAccount(const RestoreReport &report)
            " not restored";
 }
 
-// Where the sector of an address lies in the disc's one file: where the
-// track that holds its address puts it (the tracks of one file may lie at
-// several bases: PREGAP, sessions); -1 in no track, or in several. A track
-// holds its sectors from its first one, also those before where a scan
-// starts (172): a replace, or a repair --from, may have written them.
-int64_t OffsetOnDisc(const Disc &disc, uint32_t address)
-{
-    int64_t offset = -1;
-    int holders = 0;
-    for (const DiscTrack &track : disc.tracks)
-        if (address >= std::max<uint64_t>(std::min(track.firstAddress, track.layout.examineFrom),
-                                          track.layout.fileFirstAddress) &&
-            address < track.layout.endAddress) {
-            offset = SectorOffsetIn(track.layout.fileFirstAddress, address);
-            ++holders;
-        }
-    return holders == 1 ? offset : -1;
-}
-
 // The account on standard error, once the image is flushed; true when all
 // is restored and said.
 bool ReportRestore(const std::string &shown, const DiscFile &image, const std::string &backup,
@@ -76,8 +57,7 @@ int RestoreCommand(const Arguments &args, std::string &usage)
     if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
         return EXIT_ERROR;
     if (disc.files.size() > 1) {
-        PrintNote(shown, "its data tracks lie in more than one image file: restore onto the track's own file. "
-                         "Nothing was restored.");
+        PrintNote(shown, TEXT_RESTORE_ACROSS_FILES);
         return EXIT_ERROR;
     }
     DiscFile &image = *disc.files.front();
@@ -91,8 +71,7 @@ int RestoreCommand(const Arguments &args, std::string &usage)
     bool ok = RestoreBackup(image.Handle(), [&](uint32_t address) { return OffsetOnDisc(disc, address); }, backup,
                             args.Has("--force"), steps, report, failure);
     if (report.oldFormat)
-        PrintNote(backup, "This backup is of the first format, without checksums: neither it nor the image could be "
-                          "checked; restored as it stands.");
+        PrintNote(backup, TEXT_OLD_FORMAT_BACKUP);
     printed = FlushOutput() && printed;
     ok = FinishFile(image, !report.restored.empty()) && ok;
     return ReportRestore(shown, image, backup, report, failure, ok, printed) ? EXIT_CLEAN : EXIT_ERROR;

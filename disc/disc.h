@@ -1,7 +1,7 @@
 // The disc model: a bare image or a cue sheet opened as a disc (its files,
 // each open once, its data tracks laid out and confirmed by their own
-// sector headers), the pass over its tracks, and the backup journal with
-// restore. It depends on the engine and the codec only and prints nothing:
+// sector headers), the pass over its tracks, what a repair writes where,
+// and the backup journal with restore. It depends on the engine and the codec only and prints nothing:
 // every verdict, note and refusal is a value; words.h words them.
 #ifndef DRAVONIS_DISC_H
 #define DRAVONIS_DISC_H
@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,10 @@ struct DiscScan {
 // does not complete.
 DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs);
 
+// The file system that places the sectors of a track after its scan: its
+// own, or the first track's when it has none.
+const IsoMap &FileSystemOfTrack(const Disc &disc, size_t track);
+
 // ---- The files on a disc ------------------------------------------------------
 
 enum class FileKind { DIRECTORY, FORM1, FORM2, MIXED, AUDIO };
@@ -321,5 +326,81 @@ struct ReplaceOptions {
 // flushed before the first write.
 ReplaceResult ReplaceFile(Disc &disc, const std::string &path, const ReplacementBytes &bytes,
                           const ReplaceOptions &options, ReplaceObserver &observer);
+
+// ---- Repairing a disc ------------------------------------------------------------
+
+// What a repair asks of the listed sectors.
+enum class RepairMode {
+    REGENERATE,   // every chosen sector regenerated over its data as it stands
+    CORRECT,      // the correctable ones restored from their parity, the others regenerated
+    CORRECT_ONLY  // the correctable ones restored, every other one left as it is
+};
+
+// What the repair does with one listed sector.
+enum class RepairAction { REGENERATE, REFRAME, CORRECT, LEAVE };
+
+// A missing sector holds nothing to restore from, and is never written. A
+// sector whose mode byte or subheader copy is damaged is given back as its
+// codes confirm it: the frame they confirm, regenerated, or a correction
+// from the parity where only that confirms it (in CORRECT_ONLY too).
+RepairAction RepairActionFor(const SectorRow &row, RepairMode mode);
+
+// A listed sector and the index of its track in the disc.
+struct TrackRow {
+    SectorRow row;
+    size_t track;
+};
+
+// A sector the user names: its address, and the number of its track (0
+// when not given: any track that holds the address).
+struct NamedSector {
+    int track;
+    uint32_t address;
+    bool operator<(const NamedSector &other) const
+    {
+        return track != other.track ? track < other.track : address < other.address;
+    }
+};
+
+// What choosing the named sectors among the listed ones came to.
+struct SectorChoice {
+    std::vector<NamedSector> unlisted;  // named, and not listed by the scan
+    // Addresses named without a track that lie in several tracks (one file
+    // laid out at two bases: the same address, two sectors), with the
+    // numbers of those tracks.
+    std::map<uint32_t, std::vector<int>> ambiguous;
+    bool Sound() const { return unlisted.empty() && ambiguous.empty(); }
+};
+
+// Keeps in rows the ones to rewrite: every row when wanted is empty, else
+// the named ones. Nothing may be written unless the choice is Sound.
+SectorChoice ChooseRows(const Disc &disc, std::vector<TrackRow> &rows, const std::set<NamedSector> &wanted);
+
+// The tracks (indices into disc.tracks) a repair must not write to: those
+// whose headers contradict their layout, unless their base was forced (a
+// repair at wrong addresses would rewrite every header of a good image).
+std::vector<size_t> UnsoundBases(const Disc &disc);
+
+// The backup of a repair: what the rows to rewrite will be (the rows left
+// are not written, so not saved), all in one file at one base. When they
+// are not, oneFile is false and the two tracks are named.
+struct BackupPlan {
+    bool oneFile = true;
+    size_t track = 0, otherTrack = 0;  // the first row's track, and the first of another file or base
+    std::vector<PlannedWrite> writes;
+};
+BackupPlan PlanBackup(const Disc &disc, const std::vector<TrackRow> &rows, RepairMode mode);
+
+// Rewrites the row's sector as the action for mode says (WRITE_LEFT for
+// LEAVE, nothing written).
+WriteOutcome RewriteRow(const Disc &disc, const TrackRow &row, RepairMode mode);
+
+// Where the sector of an address lies in the disc's one file: where the
+// track that holds its address puts it (the tracks of one file may lie at
+// several bases: PREGAP, sessions); -1 in no track, or in several. A track
+// holds its sectors from its first one, also those before where a scan
+// starts (172): a replace, or a repair --from, may have written them. For
+// restoring a backup.
+int64_t OffsetOnDisc(const Disc &disc, uint32_t address);
 
 #endif

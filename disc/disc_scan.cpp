@@ -75,3 +75,9 @@ DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs)
     }
     return scan;
 }
+
+const IsoMap &FileSystemOfTrack(const Disc &disc, size_t track)
+{
+    const IsoMap &own = disc.tracks[track].files;
+    return own.Found() ? own : disc.tracks.front().files;
+}

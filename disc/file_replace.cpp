@@ -4,6 +4,7 @@
 // each sector built again from what it holds now, checked against the
 // plan, and written through the guarded write.
 #include "disc.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,18 +20,6 @@ enum {
     RECORD_EXTENT_AT = 2,
     FORM2_EDC_AT = 2348
 };
-
-char Folded(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameFolded(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Folded(x) == Folded(y);
-           });
-}
 
 struct FoundEntry {
     bool found = false;
@@ -48,7 +37,7 @@ FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
             const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();
             for (uint32_t i = 0; i < tree.size(); ++i) {
                 const std::string name = joliet ? map.JolietPathOf(i) : map.PathOf(i);
-                if (folded ? SameFolded(name, path) : name == path)
+                if (folded ? EqualIgnoringCase(name, path) : name == path)
                     return {true, joliet, i};
             }
         }

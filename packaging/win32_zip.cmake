@@ -1,5 +1,6 @@
 # The Windows zip, dravonis-<version>-win32.zip: Dravonis.exe and
-# dravonis-cli.exe, README.txt, LICENSE.txt and NOTICES.txt (the runtime
+# dravonis-cli.exe, dravonis.dll (with libdravonis.dll.a, dravonis.def and
+# dravonis.h), README.txt, LICENSE.txt and NOTICES.txt (the runtime
 # libraries linked into the programs), the texts with Windows line ends.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME dravonis-${DRAVONIS_VERSION}-win32)
@@ -10,6 +11,12 @@ foreach(program Dravonis dravonis-cli)
     install(TARGETS ${program} RUNTIME DESTINATION .)
   endif()
 endforeach()
+# The C API for other Windows programs: dravonis.dll beside the programs,
+# its import library, its .def file and its header.
+if(TARGET dravonis)
+  install(TARGETS dravonis RUNTIME DESTINATION . ARCHIVE DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/api/dravonis.def ${PROJECT_SOURCE_DIR}/include/dravonis/dravonis.h DESTINATION .)
+endif()
 
 set(texts)
 foreach(pair README.md:README.txt LICENSE:LICENSE.txt packaging/win32/NOTICES.txt:NOTICES.txt)

@@ -193,6 +193,64 @@ std::string FinishText(FinishResult result)
     return "";
 }
 
+std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
+{
+    return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
+}
+
+std::string UnlistedSectorText(const NamedSector &named)
+{
+    return "sector " + (named.track != 0 ? std::to_string(named.track) + "=" : std::string()) +
+           std::to_string(named.address) + " is not listed by the scan; nothing was written";
+}
+
+std::string AmbiguousSectorText(uint32_t address, const std::vector<int> &tracks)
+{
+    std::string which;
+    for (int number : tracks)
+        which += (which.empty() ? "" : ", ") + std::to_string(number) + "=" + std::to_string(address);
+    return "sector " + std::to_string(address) + " is listed in more than one track; name it with its track (--sector " +
+           which + "). Nothing was written.";
+}
+
+std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track)
+{
+    return TrackPrefix(disc, track) + "not repaired: its sectors' headers contradict its layout; "
+                                      "give its first address with --first-address to repair it. Nothing was written.";
+}
+
+std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan)
+{
+    const DiscTrack &owner = disc.tracks[plan.track], &other = disc.tracks[plan.otherTrack];
+    return "--backup holds the sectors of one image file at one base, and these lie in " + TrackPrefix(disc, owner) +
+           disc.files[owner.file]->Path() + " and " + TrackPrefix(disc, other) + disc.files[other.file]->Path() +
+           ": repair one at a time (--sector). Nothing was written.";
+}
+
+const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[] = "interrupted during the scan; nothing was written";
+const char TEXT_BACKUP_INTERRUPTED[] =
+    "interrupted while writing the backup; the backup was deleted and nothing was written";
+const char TEXT_OLD_FORMAT_BACKUP[] = "This backup is of the first format, without checksums: neither it nor the "
+                                      "image could be checked; restored as it stands.";
+const char TEXT_RESTORE_ACROSS_FILES[] =
+    "its data tracks lie in more than one image file: restore onto the track's own file. Nothing was restored.";
+
+std::string MissingSectorsText(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " sector is missing: nothing in it to restore from"
+                                               : " sectors are missing: nothing in them to restore from");
+}
+
+std::string RepairFailuresText(uint64_t failed, bool corrections)
+{
+    // Corrections among them: the dialog's words would misname them.
+    if (corrections)
+        return Sectors(failed) + " could not be rewritten (corrected or regenerated).";
+    char text[64];
+    FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
+    return text;
+}
+
 std::string PrintableName(const std::string &name)
 {
     std::string out;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // "Error opening file: no such file." and the like; where the file may be
 // read but access is for writing, the text says the command needs it.
@@ -42,6 +43,31 @@ std::string FinishText(FinishResult result);
 // no longer holds what the repair wrote ...", and the rest: what a failure
 // of WriteBackup (writing true) or RestoreBackup says.
 std::string BackupFailureText(const BackupFailure &failure, bool writing);
+
+// How messages name a track: "" for the only track of a bare image, else
+// "track 02: ".
+std::string TrackPrefix(const Disc &disc, const DiscTrack &track);
+
+// Why a repair wrote nothing: "sector 2=200 is not listed by the scan;
+// nothing was written", an address of several tracks named without its
+// track, a track whose headers contradict its layout, a backup across two
+// files (plan as PlanBackup made it).
+std::string UnlistedSectorText(const NamedSector &named);
+std::string AmbiguousSectorText(uint32_t address, const std::vector<int> &tracks);
+std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track);
+std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan);
+extern const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[];  // "interrupted during the scan; nothing was written"
+extern const char TEXT_BACKUP_INTERRUPTED[];  // "interrupted while writing the backup; the backup was deleted ..."
+// "1 sector is missing: nothing in it to restore from", "N sectors are ...".
+std::string MissingSectorsText(uint64_t count);
+// "2 sectors could not be regenerated." (the dialog's words), or with
+// corrections among the writes "2 sectors could not be rewritten
+// (corrected or regenerated).".
+std::string RepairFailuresText(uint64_t failed, bool corrections);
+// A backup of the first format, restored without checks.
+extern const char TEXT_OLD_FORMAT_BACKUP[];
+// A restore onto a disc of several image files.
+extern const char TEXT_RESTORE_ACROSS_FILES[];
 
 // ---- Files in and out -------------------------------------------------------
 

@@ -11,7 +11,8 @@ file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ZIP}" WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
 
 set(dir "${WORK}/dravonis-${VERSION}-win32")
-foreach(file Dravonis.exe dravonis-cli.exe README.txt LICENSE.txt NOTICES.txt)
+foreach(file Dravonis.exe dravonis-cli.exe dravonis.dll libdravonis.dll.a dravonis.def dravonis.h README.txt LICENSE.txt
+             NOTICES.txt)
   if(NOT EXISTS "${dir}/${file}")
     message(FATAL_ERROR "the zip has no dravonis-${VERSION}-win32/${file}")
   endif()

@@ -1,0 +1,64 @@
+// Results, the thread's last message and the version.
+#include "api_internal.h"
+
+#include "dravonis_version.h"
+
+namespace {
+
+thread_local std::string lastMessage;
+
+} // namespace
+
+dravonis_result Fail(dravonis_result result, const std::string &message)
+{
+    try {
+        lastMessage = message;
+    } catch (...) {
+        lastMessage.clear();
+    }
+    return result;
+}
+
+void ClearMessage()
+{
+    lastMessage.clear();
+}
+
+std::string NoteText(const std::string &path, const std::string &text)
+{
+    return path.empty() ? text : path + ": " + text;
+}
+
+extern "C" {
+
+DRAVONIS_API const char *dravonis_result_text(dravonis_result result)
+{
+    switch (result) {
+    case DRAVONIS_OK: return "success";
+    case DRAVONIS_ERR_ARGUMENT: return "invalid argument";
+    case DRAVONIS_ERR_OPEN: return "the file could not be opened";
+    case DRAVONIS_ERR_NOT_IMAGE: return "not a raw CD image or cue sheet that can be read";
+    case DRAVONIS_ERR_READ: return "the file could not be read";
+    case DRAVONIS_ERR_WRITE: return "writing or flushing the image failed";
+    case DRAVONIS_ERR_REFUSED: return "refused; nothing was written";
+    case DRAVONIS_ERR_BACKUP: return "the backup could not be written or used";
+    case DRAVONIS_ERR_STOPPED: return "stopped on request";
+    case DRAVONIS_ERR_NOT_CORRECTABLE: return "the sector's parity cannot restore it";
+    case DRAVONIS_ERR_NO_FILE_SYSTEM: return "no file system found";
+    case DRAVONIS_ERR_STATE: return "not possible on this disc now";
+    case DRAVONIS_ERR_NO_MEMORY: return "out of memory";
+    }
+    return "unknown result";
+}
+
+DRAVONIS_API const char *dravonis_last_message(void)
+{
+    return lastMessage.c_str();
+}
+
+DRAVONIS_API const char *dravonis_version(void)
+{
+    return DRAVONIS_VERSION;
+}
+
+} // extern "C"

@@ -1,0 +1,93 @@
+// What the C API's files share: the disc behind a handle, the thread's
+// last message, and the guard that turns an exception into a result.
+#ifndef DRAVONIS_API_INTERNAL_H
+#define DRAVONIS_API_INTERNAL_H
+
+#include <dravonis/dravonis.h>
+
+#include "disc.h"
+
+#include <deque>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+struct dravonis_disc {
+    Disc disc;
+    FileAccess access = FILE_READ_SHARED;
+    FirstAddresses bases, from;
+    std::string shown;               // the path as the caller gave it, for messages
+    // What opening it noted, worded; a deque, so that a note added later
+    // moves none the caller holds.
+    std::deque<std::string> notes;
+    bool finished = false;           // a repair or restore closed its files
+};
+
+// Sets the thread's last message and returns result.
+dravonis_result Fail(dravonis_result result, const std::string &message);
+// "path: text", as the command line words a note (without its name).
+std::string NoteText(const std::string &path, const std::string &text);
+// Empties the thread's last message: each call starts afresh.
+void ClearMessage();
+
+// Runs body, a call of the API; a failed allocation is DRAVONIS_ERR_NO_MEMORY.
+template <typename Body> dravonis_result Guarded(Body body)
+{
+    ClearMessage();
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return Fail(DRAVONIS_ERR_NO_MEMORY, "out of memory");
+    } catch (const std::exception &e) {
+        // The system refused a resource, such as a thread for the scan.
+        return Fail(DRAVONIS_ERR_NO_MEMORY, std::string("out of resources: ") + e.what());
+    } catch (...) {
+        return Fail(DRAVONIS_ERR_NO_MEMORY, "out of resources");
+    }
+}
+
+// The listed sector of a row of disc's track, for a callback; path and
+// track_file point into the strings kept in `place` and the disc.
+struct SectorForCallback {
+    dravonis_sector sector{};
+    IsoLocation place;
+};
+void FillSector(const dravonis_disc &d, size_t track, const SectorRow &row, SectorForCallback &out);
+
+// What a stop from the caller's callbacks, or a callback's own nonzero,
+// looks like to the disc library.
+class CallbackObserver final : public DiscObserver {
+public:
+    CallbackObserver(const dravonis_disc &d, const dravonis_callbacks *callbacks, std::vector<TrackRow> *keep)
+        : disc_(d), callbacks_(callbacks), keep_(keep)
+    {
+    }
+    bool OnRow(size_t track, const SectorRow &row) override;
+    void OnProgress(uint64_t examined, uint64_t total) override;
+    bool StopRequested() override { return stopped_; }
+    bool Stopped() const { return stopped_; }
+
+private:
+    const dravonis_disc &disc_;
+    const dravonis_callbacks *callbacks_;
+    std::vector<TrackRow> *keep_;
+    bool stopped_ = false;
+};
+
+// Asks the caller's progress callback; true for a stop request.
+bool AskProgress(const dravonis_callbacks *callbacks, int phase, uint64_t done, uint64_t total);
+
+// The scan of a disc for the API, jobs as the caller gives them (0: every
+// core); the summary filled when asked for.
+DiscScan ScanForApi(dravonis_disc &d, int jobs, CallbackObserver &observer, dravonis_scan_summary *summary);
+// The words of a scan that did not complete, and its result.
+dravonis_result ScanFailure(const dravonis_disc &d, const DiscScan &scan);
+
+// DRAVONIS_ERR_ARGUMENT / DRAVONIS_ERR_STATE checks of a disc argument.
+dravonis_result CheckDisc(const dravonis_disc *disc);
+// DRAVONIS_OK for a count of scan threads the API takes (0: every core).
+dravonis_result CheckJobs(int jobs);
+
+#endif

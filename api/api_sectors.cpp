@@ -1,0 +1,109 @@
+// Sectors: built, checked and corrected one at a time, by the routines the
+// scan and the repair use.
+#include "api_internal.h"
+
+#include <cstring>
+
+namespace {
+
+// One sector's own layout: the address alone, examined as a track of kind.
+ImageLayout SectorLayout(int kind, uint32_t address)
+{
+    ImageLayout layout{};
+    layout.fileFirstAddress = address;
+    layout.examineFrom = address;
+    layout.endAddress = uint64_t{address} + 1;
+    layout.sectorKind = kind;
+    return layout;
+}
+
+bool CheckedKind(dravonis_kind kind)
+{
+    return kind == DRAVONIS_KIND_MODE2_FORM1 || kind == DRAVONIS_KIND_MODE1;
+}
+
+// The class of a sector a check did not list, by the counter it went to.
+int ClassOf(const SectorCounts &c, int kind)
+{
+    if (c.missing)
+        return DRAVONIS_CLASS_MISSING;
+    if (c.form1)
+        return kind == SECTOR_MODE2_FORM1 ? DRAVONIS_CLASS_EXAMINED : DRAVONIS_CLASS_FORM1;
+    if (c.mode1)
+        return kind == SECTOR_MODE1 ? DRAVONIS_CLASS_EXAMINED : DRAVONIS_CLASS_MODE1;
+    if (c.form2EdcCorrect || c.form2EdcZero || c.form2EdcWrong)
+        return DRAVONIS_CLASS_FORM2;
+    if (c.mode2Mixed)
+        return DRAVONIS_CLASS_MODE2_MIXED;
+    if (c.noSync)
+        return DRAVONIS_CLASS_NO_SYNC;
+    return DRAVONIS_CLASS_OTHER_MODE;
+}
+
+dravonis_result BadSize(size_t size)
+{
+    return Fail(DRAVONIS_ERR_ARGUMENT, "a sector buffer holds 2352 bytes, not " + std::to_string(size));
+}
+
+} // namespace
+
+extern "C" {
+
+DRAVONIS_API dravonis_result dravonis_sector_build(uint8_t *sector, size_t size, dravonis_kind kind, uint32_t address)
+{
+    ClearMessage();
+    if (!sector || size < DRAVONIS_SECTOR_SIZE)
+        return BadSize(size);
+    if (kind < DRAVONIS_KIND_MODE0 || kind > DRAVONIS_KIND_MODE2_FORM2 || address > DRAVONIS_LAST_ADDRESS)
+        return Fail(DRAVONIS_ERR_ARGUMENT, "no such sector kind, or an address past 449999 (99:59:74)");
+    BuildSector(sector, kind, static_cast<int>(address));
+    return DRAVONIS_OK;
+}
+
+DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t size, dravonis_kind kind,
+                                                   uint32_t address, dravonis_check *check)
+{
+    ClearMessage();
+    if (!sector || size < DRAVONIS_SECTOR_SIZE)
+        return BadSize(size);
+    if (!check || !CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)
+        return Fail(DRAVONIS_ERR_ARGUMENT, "a check is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999");
+    SectorRow row{};
+    SectorCounts counts;
+    const int listed = CheckSectorBlock(sector, 1, address, SectorLayout(kind, address), &row, &counts);
+    *check = dravonis_check{};
+    check->sector_class = ClassOf(counts, kind);
+    if (listed == 1) {
+        check->listed = 1;
+        check->reasons = row.damage;
+        check->diagnosis = row.diagnosis;
+        check->corrected_bytes = row.correctedBytes;
+        check->ambiguous = row.ambiguous;
+        if (!(row.damage & REASON_MISSING))
+            check->sector_class = DRAVONIS_CLASS_EXAMINED;
+    }
+    return DRAVONIS_OK;
+}
+
+DRAVONIS_API dravonis_result dravonis_sector_correct(uint8_t *sector, size_t size, dravonis_kind kind,
+                                                     uint32_t address, int *changed_bytes)
+{
+    ClearMessage();
+    if (!sector || size < DRAVONIS_SECTOR_SIZE)
+        return BadSize(size);
+    if (!CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)
+        return Fail(DRAVONIS_ERR_ARGUMENT, "a correction is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999");
+    uint8_t corrected[CD_SECTOR_SIZE];
+    std::memcpy(corrected, sector, CD_SECTOR_SIZE);
+    if (!PrepareRewrite(corrected, SectorLayout(kind, address), address, REWRITE_CORRECT))
+        return Fail(DRAVONIS_ERR_NOT_CORRECTABLE, "its parity cannot restore this sector");
+    int changed = 0;
+    for (int i = 0; i < CD_SECTOR_SIZE; ++i)
+        changed += corrected[i] != sector[i];
+    std::memcpy(sector, corrected, CD_SECTOR_SIZE);
+    if (changed_bytes)
+        *changed_bytes = changed;
+    return DRAVONIS_OK;
+}
+
+} // extern "C"

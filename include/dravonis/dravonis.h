@@ -1,0 +1,405 @@
+/* Dravonis: find and repair the damaged error codes of raw CD images, from
+ * any program. A C API (C99 and C++) over the libraries the command line
+ * uses: the same scan, the same repairs, the same refusals in the same
+ * words.
+ *
+ * Conventions
+ * - Every name begins with dravonis_ (DRAVONIS_ for constants).
+ * - Every function that can fail returns a dravonis_result. DRAVONIS_OK is
+ *   0; dravonis_result_text() names a result, and dravonis_last_message()
+ *   gives the words of the last failure on the calling thread, as the
+ *   command line prints them.
+ * - Paths are UTF-8 strings on every platform, NUL-terminated (on Windows
+ *   they reach the system through its wide calls, so any name NTFS allows
+ *   opens).
+ * - Sector buffers belong to the caller and hold DRAVONIS_SECTOR_SIZE
+ *   (2352) bytes; every function takes the buffer's size and refuses a
+ *   smaller one (DRAVONIS_ERR_ARGUMENT) without touching it.
+ * - A dravonis_disc is an opaque handle made by dravonis_disc_open() and
+ *   freed by dravonis_disc_close(). Strings a callback receives (paths in
+ *   a row or a file entry) belong to the library and live until the
+ *   callback returns: copy what you keep.
+ * - Threads: the sector functions and dravonis_result_text(),
+ *   dravonis_version() may run on any number of threads at once. Different
+ *   discs may be used on different threads at once. One disc is used by one
+ *   thread at a time (calls on it are not synchronised). Callbacks run on
+ *   the thread that made the call, never on another one, even when a scan
+ *   checks its sectors on several threads. A callback may call the sector
+ *   functions and use other discs, never the disc whose call it serves.
+ * - No function prints anything or touches the process's signals. */
+#ifndef DRAVONIS_DRAVONIS_H
+#define DRAVONIS_DRAVONIS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && defined(DRAVONIS_BUILDING_LIBRARY)
+#define DRAVONIS_API __declspec(dllexport)
+#elif defined(DRAVONIS_BUILDING_LIBRARY)
+#define DRAVONIS_API __attribute__((visibility("default")))
+#else
+#define DRAVONIS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Results and version -------------------------------------------------- */
+
+typedef enum dravonis_result {
+    DRAVONIS_OK = 0,
+    DRAVONIS_ERR_ARGUMENT,       /* a null pointer, a buffer too small, a kind or option out of range */
+    DRAVONIS_ERR_OPEN,           /* a file could not be opened or created (missing, in use, read-only, ...) */
+    DRAVONIS_ERR_NOT_IMAGE,      /* no raw image of 2352-byte sectors, or a cue sheet that cannot be laid out */
+    DRAVONIS_ERR_READ,           /* a file could not be read */
+    DRAVONIS_ERR_WRITE,          /* a write or the flush to the disk failed: some sectors may not hold what they should */
+    DRAVONIS_ERR_REFUSED,        /* refused as unsafe, nothing written (a base the headers contradict, a sector the scan does not list, ...) */
+    DRAVONIS_ERR_BACKUP,         /* the backup could not be written, or is no backup of this image as it stands */
+    DRAVONIS_ERR_STOPPED,        /* a callback asked to stop */
+    DRAVONIS_ERR_NOT_CORRECTABLE,/* the sector's parity cannot restore it */
+    DRAVONIS_ERR_NO_FILE_SYSTEM, /* no ISO 9660 file system was found */
+    DRAVONIS_ERR_STATE,          /* not now: a repair on a disc opened for reading, a call on a disc already repaired */
+    DRAVONIS_ERR_NO_MEMORY       /* out of memory, or of another resource (a thread for the scan) */
+} dravonis_result;
+
+/* A short English name of result ("the file could not be opened"); a
+ * static string, never NULL (an unknown value gets "unknown result"). */
+DRAVONIS_API const char *dravonis_result_text(dravonis_result result);
+
+/* The words of the last call on this thread that did not return
+ * DRAVONIS_OK, as the command line prints them after its name, with the
+ * file concerned first: "disc.bin: Error opening file: no such file.".
+ * "" when there is none. The string belongs to the library and stays
+ * valid on this thread until its next call into the library. */
+DRAVONIS_API const char *dravonis_last_message(void);
+
+/* The library's version, "1.0b": a static string. */
+DRAVONIS_API const char *dravonis_version(void);
+
+/* ---- Sectors ---------------------------------------------------------------- */
+
+enum {
+    DRAVONIS_SECTOR_SIZE = 2352,
+    DRAVONIS_LAST_ADDRESS = 449999 /* 99:59:74, the last address a header holds */
+};
+
+/* Sector kinds. */
+typedef enum dravonis_kind {
+    DRAVONIS_KIND_MODE0 = 0,          /* mode 0, 2336 zero bytes */
+    DRAVONIS_KIND_MODE1 = 1,          /* 2048 data, EDC, 8 zero, P, Q */
+    DRAVONIS_KIND_MODE2_FORMLESS = 2, /* 2336 data, no codes */
+    DRAVONIS_KIND_MODE2_FORM1 = 3,    /* subheader twice, 2048 data, EDC, P, Q */
+    DRAVONIS_KIND_MODE2_FORM2 = 4     /* subheader twice, 2324 data, EDC */
+} dravonis_kind;
+
+/* What differs in a sector from the sector rebuilt at its address, in the
+ * sector's byte order (the command line's words in brackets). */
+enum {
+    DRAVONIS_REASON_SYNC = 1,        /* "sync" */
+    DRAVONIS_REASON_ADDRESS = 2,     /* "address": the header's minute, second, frame */
+    DRAVONIS_REASON_EDC = 4,         /* "edc" */
+    DRAVONIS_REASON_ECC_P = 8,       /* "ecc-p" */
+    DRAVONIS_REASON_ECC_Q = 16,      /* "ecc-q" */
+    DRAVONIS_REASON_RESERVED = 32,   /* "reserved": Mode 1's 8 zero bytes */
+    DRAVONIS_REASON_MODE = 64,       /* "mode": the mode byte is not the track's */
+    DRAVONIS_REASON_SUBHEADER = 128, /* "subheader": the two copies disagree */
+    DRAVONIS_REASON_MISSING = 256    /* "missing": every byte one value, a sector the dumper could not read */
+};
+
+/* What a listed sector's own codes tell about its data. */
+typedef enum dravonis_diagnosis {
+    DRAVONIS_DIAGNOSIS_CODES = 0,       /* "codes": the data is intact, any repair restores the original */
+    DRAVONIS_DIAGNOSIS_CORRECTABLE = 1, /* "correctable:N": the parity restores the data (a correcting repair) */
+    DRAVONIS_DIAGNOSIS_DATA = 2         /* "data": edited or beyond the code; a plain repair seals the data in */
+} dravonis_diagnosis;
+
+/* What kind of sector a check found, as the scan's summary counts it. */
+typedef enum dravonis_sector_class {
+    DRAVONIS_CLASS_EXAMINED = 0, /* of the kind checked (Form 1, or Mode 1): sound, or listed */
+    DRAVONIS_CLASS_FORM1,        /* Mode 2 Form 1 where Mode 1 is checked */
+    DRAVONIS_CLASS_FORM2,        /* Mode 2 Form 2: never rewritten as Form 1 */
+    DRAVONIS_CLASS_MODE1,        /* Mode 1 where Form 1 is checked */
+    DRAVONIS_CLASS_MODE2_MIXED,  /* Mode 2 whose subheader copies disagree, and no code confirms either */
+    DRAVONIS_CLASS_NO_SYNC,      /* audio or garbage */
+    DRAVONIS_CLASS_OTHER_MODE,   /* mode 0, or a mode byte above 2 */
+    DRAVONIS_CLASS_MISSING       /* every byte one value (listed, with DRAVONIS_REASON_MISSING) */
+} dravonis_sector_class;
+
+/* What dravonis_sector_check() found. */
+typedef struct dravonis_check {
+    int listed;              /* 1 when a scan lists this sector, else 0 (the fields below are then 0) */
+    unsigned reasons;        /* DRAVONIS_REASON_* bits */
+    int diagnosis;           /* dravonis_diagnosis */
+    int corrected_bytes;     /* DIAGNOSIS_CORRECTABLE: the bytes a correction changes */
+    int ambiguous;           /* DIAGNOSIS_DATA because two corrections reach two sectors that both pass every check */
+    int sector_class;        /* dravonis_sector_class */
+} dravonis_check;
+
+/* Completes sector (size bytes, at least 2352) as a sector of kind for
+ * address: sync, header and every code of the kind, over the caller's
+ * content (user data, subheader), which is left as it is. */
+DRAVONIS_API dravonis_result dravonis_sector_build(uint8_t *sector, size_t size, dravonis_kind kind, uint32_t address);
+
+/* Checks sector (read only) as the scan checks a sector of a track of kind
+ * (DRAVONIS_KIND_MODE2_FORM1 or DRAVONIS_KIND_MODE1) at address: whether it
+ * is listed, what differs, its diagnosis. *check is filled on DRAVONIS_OK. */
+DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t size, dravonis_kind kind,
+                                                   uint32_t address, dravonis_check *check);
+
+/* Restores sector in place from its own parity, as a correcting repair
+ * writes it (kind DRAVONIS_KIND_MODE2_FORM1 or DRAVONIS_KIND_MODE1): the
+ * result passes its EDC and every P and Q check. *changed_bytes (unless
+ * NULL) receives how many of the 2352 bytes changed. DRAVONIS_ERR_NOT_CORRECTABLE,
+ * the buffer unchanged, when the parity cannot restore it (or it is a
+ * missing sector, or none of the kind). */
+DRAVONIS_API dravonis_result dravonis_sector_correct(uint8_t *sector, size_t size, dravonis_kind kind,
+                                                     uint32_t address, int *changed_bytes);
+
+/* ---- Discs ------------------------------------------------------------------ */
+
+typedef struct dravonis_disc dravonis_disc;
+
+typedef enum dravonis_access {
+    /* Reading only, shared with other readers: read-only files and media
+     * open. Refused while a repair (or the dialog) holds the image. */
+    DRAVONIS_OPEN_READ = 0,
+    /* Reading and writing, exclusively: no other Dravonis (library, command
+     * line, dialog) opens the image until dravonis_disc_close(). A
+     * read-only file is refused. */
+    DRAVONIS_OPEN_REPAIR = 1
+} dravonis_access;
+
+/* A track's address given by the caller: track 0 stands for the one
+ * examined track of a disc that has one; otherwise the number in the cue
+ * sheet. address is a sector address, at most DRAVONIS_LAST_ADDRESS. */
+typedef struct dravonis_track_address {
+    int track;
+    uint32_t address;
+} dravonis_track_address;
+
+/* How to lay out the disc; a NULL options is all defaults. */
+typedef struct dravonis_open_options {
+    /* The address of a track's first sector (the command line's
+     * --first-address): examined at that base whatever its headers say. */
+    const dravonis_track_address *first_addresses;
+    size_t first_address_count;
+    /* Where a track's examination starts (--from); never below its first
+     * sector. By default address 172. */
+    const dravonis_track_address *from;
+    size_t from_count;
+} dravonis_open_options;
+
+/* Opens path, a .cue sheet or a bare image (.bin), as the command line
+ * does: each file of an examined track opened once with access, every
+ * track's first address confirmed by its sectors' own headers. *disc gets
+ * the new handle on DRAVONIS_OK, else NULL; dravonis_last_message() then
+ * says why with the command line's words. What the opening noted on the way
+ * (a track examined with its headers' base, ...) is kept with the disc
+ * (dravonis_disc_note). */
+DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_access access,
+                                                const dravonis_open_options *options, dravonis_disc **disc);
+
+/* Closes every file of disc, releasing its lock, and frees it (a repair
+ * or a restore has flushed what it wrote before it returned). NULL is
+ * allowed. */
+DRAVONIS_API void dravonis_disc_close(dravonis_disc *disc);
+
+/* What opening disc noted, in order (and a restore of a backup without
+ * checksums after them): index below dravonis_disc_note_count().
+ * The string (the command line's words, with the file first) belongs to the
+ * disc and lives until dravonis_disc_close(); NULL for an index out of range. */
+DRAVONIS_API size_t dravonis_disc_note_count(const dravonis_disc *disc);
+DRAVONIS_API const char *dravonis_disc_note(const dravonis_disc *disc, size_t index);
+
+/* The number of examined tracks (1 for a bare image). */
+DRAVONIS_API size_t dravonis_disc_track_count(const dravonis_disc *disc);
+
+/* Where a listed sector lies in the disc's ISO 9660 file system. */
+typedef enum dravonis_area {
+    DRAVONIS_AREA_UNKNOWN = -1,      /* no file system was found */
+    DRAVONIS_AREA_NONE = 0,          /* "[no file]" */
+    DRAVONIS_AREA_SYSTEM_AREA,       /* "[system area]" */
+    DRAVONIS_AREA_VOLUME_DESCRIPTOR, /* "[volume descriptor]" */
+    DRAVONIS_AREA_PATH_TABLE,        /* "[path table]" */
+    DRAVONIS_AREA_DIRECTORY,         /* "[directory PATH]" */
+    DRAVONIS_AREA_EXTENDED_ATTRIBUTES, /* "[extended attributes PATH]" */
+    DRAVONIS_AREA_FILE,              /* a file's data: PATH */
+    DRAVONIS_AREA_JOLIET_PATH_TABLE, /* "[joliet path table]" */
+    DRAVONIS_AREA_JOLIET_DIRECTORY,  /* "[joliet directory PATH]" */
+    DRAVONIS_AREA_ROCK_RIDGE         /* "[rock ridge]" */
+} dravonis_area;
+
+/* What became of a sector a repair chose. */
+typedef enum dravonis_outcome {
+    DRAVONIS_OUTCOME_NONE = 0,        /* a scan's row */
+    DRAVONIS_OUTCOME_REGENERATED = 1, /* "regenerated" */
+    DRAVONIS_OUTCOME_FAILED = 2,      /* "failed": not written (it changed since the scan, or the write failed) */
+    DRAVONIS_OUTCOME_CORRECTED = 3,   /* "corrected" */
+    DRAVONIS_OUTCOME_LEFT = 4         /* "left": deliberately not written */
+} dravonis_outcome;
+
+enum { DRAVONIS_NO_OFFSET = -1 };
+
+/* One listed sector, as a line of the command line's scan or repair. */
+typedef struct dravonis_sector {
+    uint32_t address;        /* its sector address */
+    int track;               /* the track's number (1 for a bare image) */
+    const char *track_file;  /* the image file that holds it (UTF-8) */
+    unsigned reasons;        /* DRAVONIS_REASON_* bits */
+    int diagnosis;           /* dravonis_diagnosis */
+    int corrected_bytes;     /* DIAGNOSIS_CORRECTABLE: the bytes a correction changes */
+    int ambiguous;           /* see dravonis_check */
+    int outcome;             /* dravonis_outcome: what the repair did; NONE in a scan */
+    int area;                /* dravonis_area */
+    const char *path;        /* the file's or directory's path ("/DATA/LEVEL1.BIN"), or NULL */
+    int64_t file_offset;     /* of its user data in the file, or DRAVONIS_NO_OFFSET */
+} dravonis_sector;
+
+/* Told of each listed sector, in disc order; a nonzero return stops the
+ * walk (the call then returns DRAVONIS_ERR_STOPPED). */
+typedef int (*dravonis_sector_fn)(void *context, const dravonis_sector *sector);
+
+/* What a long call is doing when it asks dravonis_progress_fn. */
+typedef enum dravonis_phase {
+    DRAVONIS_PHASE_SCAN = 0,  /* done, total: sectors examined so far, and at most */
+    DRAVONIS_PHASE_BACKUP,    /* writing the backup (done, total: 0) */
+    DRAVONIS_PHASE_WRITE,     /* done of total chosen sectors written */
+    DRAVONIS_PHASE_RESTORE    /* restoring a backup (done, total: 0) */
+} dravonis_phase;
+
+/* Asked now and then; a nonzero return is a stop request: a scan ends
+ * between blocks, a backup being written is deleted and nothing is
+ * written, a repair finishes the sector being written and stops (the image
+ * flushed). The call then returns DRAVONIS_ERR_STOPPED. */
+typedef int (*dravonis_progress_fn)(void *context, int phase, uint64_t done, uint64_t total);
+
+/* The callbacks of a call; a NULL one is not called. context is handed to
+ * both. */
+typedef struct dravonis_callbacks {
+    dravonis_sector_fn on_sector;
+    dravonis_progress_fn on_progress;
+    void *context;
+} dravonis_callbacks;
+
+/* How a scan ended and what it met: the command line's summary as numbers. */
+typedef struct dravonis_scan_summary {
+    uint64_t examined, listed;
+    uint64_t codes, correctable, data;  /* listed sectors by diagnosis */
+    uint64_t missing;
+    uint64_t form1, form2_edc_correct, form2_edc_zero, form2_edc_wrong, mode1, mode2_subheader_mismatch;
+    uint64_t no_sync, other_mode;
+    uint64_t not_examined;              /* sectors before the first examined address */
+    uint64_t not_examined_damaged;      /* of those, the ones a scan would list */
+    uint64_t not_examined_after_file_system; /* a bare image's sectors after its file system (audio) */
+    uint64_t tail_bytes;                /* a partial sector at the end */
+    int file_system;                    /* 1 when an ISO 9660 file system was found */
+} dravonis_scan_summary;
+
+/* Scans every examined track of disc, on jobs threads (0: every core; at
+ * most 64), and tells on_sector of each listed sector. The sectors, the
+ * summary and the failures are the same for any jobs. *summary (unless
+ * NULL) is filled however the scan ends. Reads only; may be called again. */
+DRAVONIS_API dravonis_result dravonis_disc_scan(dravonis_disc *disc, int jobs, const dravonis_callbacks *callbacks,
+                                                dravonis_scan_summary *summary);
+
+typedef enum dravonis_repair_mode {
+    /* Regenerates every chosen sector: the codes made to match the data as
+     * it stands (an image patched on purpose). */
+    DRAVONIS_REPAIR_REGENERATE = 0,
+    /* Gives each correctable sector its original bytes back from its
+     * parity, regenerates the others (a bad read). */
+    DRAVONIS_REPAIR_CORRECT = 1,
+    /* Corrects the correctable sectors, leaves every other one as it is. */
+    DRAVONIS_REPAIR_CORRECT_ONLY = 2
+} dravonis_repair_mode;
+
+typedef struct dravonis_repair_options {
+    int mode;                   /* dravonis_repair_mode */
+    /* The sectors to rewrite (track 0: any track that holds the address);
+     * NULL and 0: every listed sector. A sector the scan does not list,
+     * or an address of several tracks named with track 0, is refused and
+     * nothing is written. */
+    const dravonis_track_address *sectors;
+    size_t sector_count;
+    /* A new file (never overwritten) that gets the original bytes of every
+     * sector about to be written, for dravonis_disc_restore(); NULL: none. */
+    const char *backup_path;
+    int jobs;                   /* of the scan, as dravonis_disc_scan */
+} dravonis_repair_options;
+
+/* How a repair ended. */
+typedef struct dravonis_repair_summary {
+    uint64_t chosen;       /* sectors the repair set out to rewrite */
+    uint64_t regenerated, corrected, left, failed;
+    uint64_t not_written;  /* after a stop: chosen sectors not reached */
+    uint64_t missing;      /* chosen sectors that are missing (left: nothing to restore from) */
+} dravonis_repair_summary;
+
+/* Scans disc (opened with DRAVONIS_OPEN_REPAIR), then rewrites the chosen
+ * sectors as options->mode says, after writing the backup when asked,
+ * telling on_sector of each sector as it is written (outcome set). The
+ * image stays locked from the scan's first read to the last write, and is
+ * flushed to the disk before DRAVONIS_OK. A sector is written only when it
+ * is still, at the time of the write, of its track's kind where the scan
+ * read it; a correction only when its result passes every check. Refused,
+ * nothing written: a track whose headers contradict its layout (unless its
+ * first address was given), a scan that did not complete, a backup across
+ * two image files. DRAVONIS_ERR_WRITE when a sector failed or the flush
+ * did. *summary (unless NULL) is filled however it ends. A NULL options
+ * regenerates every listed sector, without a backup. After a refusal
+ * (nothing written) the disc stays open as it was; once writing began, its
+ * files are flushed and closed, and only dravonis_disc_close() may follow. */
+DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dravonis_repair_options *options,
+                                                  const dravonis_callbacks *callbacks,
+                                                  dravonis_repair_summary *summary);
+
+/* Puts back the sectors of a backup a repair of this image wrote, at the
+ * addresses that repair used (disc opened with DRAVONIS_OPEN_REPAIR and the
+ * same options). The whole backup and the image are checked first: a
+ * backup of another image, or one whose sectors the image no longer holds
+ * as the repair left them, is refused (force nonzero skips the second
+ * check). *restored (unless NULL) receives the sectors written back, also
+ * on failure. Afterwards the disc's files are closed (only
+ * dravonis_disc_close() may follow), except after a refusal before the
+ * backup was read. A backup of the first format, without checksums, is
+ * restored as it stands, with a note (dravonis_disc_note). */
+DRAVONIS_API dravonis_result dravonis_disc_restore(dravonis_disc *disc, const char *backup_path, int force,
+                                                   const dravonis_callbacks *callbacks, uint64_t *restored);
+
+/* ---- Files ------------------------------------------------------------------ */
+
+typedef enum dravonis_file_kind {
+    DRAVONIS_FILE_DIRECTORY = 0,
+    DRAVONIS_FILE_FORM1,   /* 2048 bytes a sector */
+    DRAVONIS_FILE_FORM2,   /* 2324 bytes a sector (CD-ROM XA) */
+    DRAVONIS_FILE_MIXED,   /* interleaved Form 1 and Form 2 */
+    DRAVONIS_FILE_AUDIO
+} dravonis_file_kind;
+
+/* A file or directory of the disc and the health of its sectors. */
+typedef struct dravonis_file {
+    const char *path;      /* in the primary tree, "/DATA/LEVEL1.BIN" (UTF-8) */
+    const char *joliet;    /* the Joliet tree's name of the same data, or NULL */
+    uint32_t address;      /* of its first data sector */
+    uint64_t size;         /* bytes, as recorded */
+    uint64_t sectors;
+    int kind;              /* dravonis_file_kind */
+    uint64_t codes, correctable, data, missing;  /* its listed sectors by diagnosis, its missing sectors */
+} dravonis_file;
+
+typedef int (*dravonis_file_fn)(void *context, const dravonis_file *file);
+
+/* Scans disc once (callbacks->on_sector and on_progress as in
+ * dravonis_disc_scan, on jobs threads), then tells on_file of every file
+ * and directory of its file system, the root first, each once. A nonzero
+ * return from on_file stops the list (DRAVONIS_ERR_STOPPED).
+ * DRAVONIS_ERR_NO_FILE_SYSTEM when the disc holds none. */
+DRAVONIS_API dravonis_result dravonis_disc_files(dravonis_disc *disc, int jobs, const dravonis_callbacks *callbacks,
+                                                 dravonis_file_fn on_file, void *file_context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,872 @@
+/* The C API from C: the command line's own cases through the library, with
+ * the command line itself as the oracle (the same rows, the same summary
+ * counts, the same refusal words), a stop request from a callback, and two
+ * threads scanning two discs at once.
+ *
+ *   api_test WORK_FOLDER DRAVONIS_CLI
+ *
+ * Makes the sample images in a folder of its own below WORK_FOLDER. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <dravonis/dravonis.h>
+
+#include <errno.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int failures;
+static char work[1024];
+static const char *cli;
+
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond);                                         \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+#define CHECK_TEXT(got, want)                                                                                          \
+    do {                                                                                                               \
+        const char *got_ = (got), *want_ = (want);                                                                     \
+        if (strcmp(got_, want_) != 0) {                                                                                \
+            fprintf(stderr, "%s:%d: got\n  [%s]\nwanted\n  [%s]\n", __FILE__, __LINE__, got_, want_);                  \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+/* ---- Helpers --------------------------------------------------------------- */
+
+/* A growing text, for the lines of a scan. */
+typedef struct text {
+    char *bytes;
+    size_t length, room;
+} text;
+
+static void append(text *t, const char *s)
+{
+    const size_t n = strlen(s);
+    if (t->length + n + 1 > t->room) {
+        t->room = (t->length + n + 1) * 2;
+        t->bytes = realloc(t->bytes, t->room);
+        if (!t->bytes)
+            abort();
+    }
+    memcpy(t->bytes + t->length, s, n + 1);
+    t->length += n;
+}
+
+static const char *path_of(const char *name)
+{
+    static char paths[8][1100];
+    static int next;
+    char *p = paths[next++ % 8];
+    snprintf(p, sizeof paths[0], "%s/%s", work, name);
+    return p;
+}
+
+/* What a command prints: on standard output (which 1) or standard error
+ * (which 2), with the other thrown away. */
+static text run(int which, const char *arguments)
+{
+    char command[4096];
+    text out = {0};
+    FILE *pipe;
+    char buffer[4096];
+    size_t n;
+    snprintf(command, sizeof command, "cd '%s' && '%s' %s %s", work, cli, arguments,
+             which == 1 ? "2>/dev/null" : "2>&1 >/dev/null");
+    pipe = popen(command, "r");
+    if (!pipe)
+        abort();
+    append(&out, "");
+    while ((n = fread(buffer, 1, sizeof buffer - 1, pipe)) > 0) {
+        buffer[n] = 0;
+        append(&out, buffer);
+    }
+    pclose(pipe);
+    return out;
+}
+
+/* The command line's refusal on standard error, as the API words it: the
+ * line without the program's name and the newline. */
+static text cli_refusal(const char *arguments)
+{
+    text err = run(2, arguments);
+    text out = {0};
+    const char *prefix = "dravonis-cli: ";
+    char *line = err.bytes;
+    append(&out, "");
+    while (line && *line) {
+        char *end = strchr(line, '\n');
+        if (end)
+            *end = 0;
+        if (out.length > 0)
+            append(&out, "\n");
+        append(&out, strncmp(line, prefix, strlen(prefix)) == 0 ? line + strlen(prefix) : line);
+        line = end ? end + 1 : NULL;
+    }
+    free(err.bytes);
+    return out;
+}
+
+static void copy_file(const char *from, const char *to)
+{
+    FILE *in = fopen(from, "rb"), *out = fopen(to, "wb");
+    char buffer[65536];
+    size_t n;
+    if (!in || !out)
+        abort();
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        fwrite(buffer, 1, n, out);
+    fclose(in);
+    if (fclose(out) != 0)
+        abort();
+}
+
+static int same_bytes(const char *a, const char *b)
+{
+    FILE *fa = fopen(a, "rb"), *fb = fopen(b, "rb");
+    int same = fa && fb, ca, cb;
+    while (same) {
+        ca = getc(fa);
+        cb = getc(fb);
+        same = ca == cb;
+        if (ca == EOF)
+            break;
+    }
+    if (fa)
+        fclose(fa);
+    if (fb)
+        fclose(fb);
+    return same;
+}
+
+/* ---- A row as the command line prints it ------------------------------------ */
+
+static void reasons_text(unsigned reasons, char *out, size_t size)
+{
+    static const struct {
+        unsigned bit;
+        const char *word;
+    } words[] = {
+        {DRAVONIS_REASON_SYNC, "sync"},     {DRAVONIS_REASON_ADDRESS, "address"},
+        {DRAVONIS_REASON_MODE, "mode"},     {DRAVONIS_REASON_SUBHEADER, "subheader"},
+        {DRAVONIS_REASON_EDC, "edc"},       {DRAVONIS_REASON_ECC_P, "ecc-p"},
+        {DRAVONIS_REASON_ECC_Q, "ecc-q"},   {DRAVONIS_REASON_RESERVED, "reserved"},
+        {DRAVONIS_REASON_MISSING, "missing"},
+    };
+    size_t i;
+    out[0] = 0;
+    for (i = 0; i < sizeof words / sizeof words[0]; ++i)
+        if (reasons & words[i].bit) {
+            if (out[0])
+                strncat(out, ",", size - strlen(out) - 1);
+            strncat(out, words[i].word, size - strlen(out) - 1);
+        }
+}
+
+static const char *outcome_word(int outcome)
+{
+    switch (outcome) {
+    case DRAVONIS_OUTCOME_REGENERATED: return " regenerated";
+    case DRAVONIS_OUTCOME_CORRECTED: return " corrected";
+    case DRAVONIS_OUTCOME_LEFT: return " left";
+    case DRAVONIS_OUTCOME_FAILED: return " failed";
+    default: return "";
+    }
+}
+
+static void place_text(const dravonis_sector *s, char *out, size_t size)
+{
+    const char *word = NULL;
+    switch (s->area) {
+    case DRAVONIS_AREA_UNKNOWN: out[0] = 0; return;
+    case DRAVONIS_AREA_FILE: snprintf(out, size, " %s", s->path); return;
+    case DRAVONIS_AREA_NONE: word = "no file"; break;
+    case DRAVONIS_AREA_SYSTEM_AREA: word = "system area"; break;
+    case DRAVONIS_AREA_VOLUME_DESCRIPTOR: word = "volume descriptor"; break;
+    case DRAVONIS_AREA_PATH_TABLE: word = "path table"; break;
+    case DRAVONIS_AREA_DIRECTORY: word = "directory"; break;
+    case DRAVONIS_AREA_EXTENDED_ATTRIBUTES: word = "extended attributes"; break;
+    case DRAVONIS_AREA_JOLIET_PATH_TABLE: word = "joliet path table"; break;
+    case DRAVONIS_AREA_JOLIET_DIRECTORY: word = "joliet directory"; break;
+    case DRAVONIS_AREA_ROCK_RIDGE: word = "rock ridge"; break;
+    default: word = "?"; break;
+    }
+    if (s->path)
+        snprintf(out, size, " [%s %s]", word, s->path);
+    else
+        snprintf(out, size, " [%s]", word);
+}
+
+static int add_line(void *context, const dravonis_sector *s)
+{
+    char reasons[128], place[1100], diagnosis[32], line[1400];
+    if (s->diagnosis == DRAVONIS_DIAGNOSIS_CORRECTABLE)
+        snprintf(diagnosis, sizeof diagnosis, "correctable:%d", s->corrected_bytes);
+    else
+        snprintf(diagnosis, sizeof diagnosis, "%s", s->diagnosis == DRAVONIS_DIAGNOSIS_CODES ? "codes"
+                                                    : s->ambiguous                         ? "data (ambiguous)"
+                                                                                           : "data");
+    reasons_text(s->reasons, reasons, sizeof reasons);
+    place_text(s, place, sizeof place);
+    snprintf(line, sizeof line, "%u %02u:%02u:%02u %s %s%s%s\n", (unsigned)s->address, (unsigned)(s->address / 4500),
+             (unsigned)(s->address / 75 % 60), (unsigned)(s->address % 75), reasons, diagnosis,
+             outcome_word(s->outcome), place);
+    append((text *)context, line);
+    return 0;
+}
+
+/* ---- Sectors ---------------------------------------------------------------- */
+
+static void test_sectors(void)
+{
+    uint8_t sector[DRAVONIS_SECTOR_SIZE], original[DRAVONIS_SECTOR_SIZE];
+    dravonis_check check;
+    int changed = -1, i;
+    for (i = 0; i < DRAVONIS_SECTOR_SIZE; ++i)
+        sector[i] = (uint8_t)(i * 7 + 3);
+    memset(sector + 16, 0, 8); /* a Form 1 subheader, both copies */
+    CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000) == DRAVONIS_OK);
+    memcpy(original, sector, sizeof sector);
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
+    CHECK(!check.listed && check.sector_class == DRAVONIS_CLASS_EXAMINED);
+
+    /* One data byte wrong: the EDC and both parities disagree, and the parity gives the byte back. */
+    sector[500] ^= 0x5A;
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
+    CHECK(check.listed && check.diagnosis == DRAVONIS_DIAGNOSIS_CORRECTABLE && check.corrected_bytes == 1);
+    CHECK(check.reasons == (DRAVONIS_REASON_EDC | DRAVONIS_REASON_ECC_P | DRAVONIS_REASON_ECC_Q));
+    CHECK(dravonis_sector_correct(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &changed) == DRAVONIS_OK);
+    CHECK(changed == 1 && memcmp(sector, original, sizeof sector) == 0);
+
+    /* Checked at another address: the header is what differs, and the data is intact. */
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1001, &check) == DRAVONIS_OK);
+    CHECK(check.listed && check.reasons == DRAVONIS_REASON_ADDRESS && check.diagnosis == DRAVONIS_DIAGNOSIS_CODES);
+
+    /* Damage beyond the code: no correction, and the buffer is left as it was. */
+    memset(sector + 100, 0xEE, 600);
+    memcpy(original, sector, sizeof sector);
+    CHECK(dravonis_sector_correct(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &changed) ==
+          DRAVONIS_ERR_NOT_CORRECTABLE);
+    CHECK(memcmp(sector, original, sizeof sector) == 0);
+
+    /* A filled sector is missing, never corrected; a Form 2 sector is no Form 1 sector. */
+    memset(sector, 0x00, sizeof sector);
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
+    CHECK(check.listed && check.reasons == DRAVONIS_REASON_MISSING && check.sector_class == DRAVONIS_CLASS_MISSING);
+    CHECK(dravonis_sector_correct(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, NULL) ==
+          DRAVONIS_ERR_NOT_CORRECTABLE);
+    sector[18] = sector[22] = 0x20;
+    CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM2, 1000) == DRAVONIS_OK);
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
+    CHECK(!check.listed && check.sector_class == DRAVONIS_CLASS_FORM2);
+
+    /* Bad arguments touch nothing. */
+    CHECK(dravonis_sector_build(sector, 2351, DRAVONIS_KIND_MODE1, 1000) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(strstr(dravonis_last_message(), "2352") != NULL);
+    CHECK(dravonis_sector_build(sector, sizeof sector, (dravonis_kind)5, 1000) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM2, 1000, &check) ==
+          DRAVONIS_ERR_ARGUMENT);
+    CHECK(dravonis_sector_check(NULL, sizeof sector, DRAVONIS_KIND_MODE1, 1000, &check) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE1, 1000) == DRAVONIS_OK);
+    CHECK(dravonis_last_message()[0] == 0);
+}
+
+/* ---- Scans: the command line's rows and counts -------------------------------- */
+
+typedef struct scan_case {
+    const char *image;
+    uint64_t examined, listed, codes, correctable, data, form1, form2_edc_correct, mode1, not_examined;
+    int file_system;
+} scan_case;
+
+static void test_scans(void)
+{
+    /* The counts of the command line's summaries of the two samples. */
+    static const scan_case cases[] = {
+        {"a.bin", 2978, 12, 10, 2, 0, 1676, 1054, 231, 22, 0},
+        {"iso.cue", 178, 5, 5, 0, 0, 148, 29, 0, 22, 1},
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const scan_case *c = &cases[i];
+        dravonis_disc *disc = NULL;
+        dravonis_scan_summary s;
+        text lines = {0}, expected;
+        char arguments[1200];
+        dravonis_callbacks callbacks = {add_line, NULL, NULL};
+        callbacks.context = &lines;
+        append(&lines, "");
+        CHECK(dravonis_disc_open(path_of(c->image), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        if (!disc)
+            continue;
+        CHECK(dravonis_disc_scan(disc, 0, &callbacks, &s) == DRAVONIS_OK);
+        CHECK(s.examined == c->examined && s.listed == c->listed && s.codes == c->codes);
+        CHECK(s.correctable == c->correctable && s.data == c->data && s.form1 == c->form1);
+        CHECK(s.form2_edc_correct == c->form2_edc_correct && s.mode1 == c->mode1);
+        CHECK(s.not_examined == c->not_examined && s.not_examined_damaged == 1 && s.file_system == c->file_system);
+        snprintf(arguments, sizeof arguments, "scan '%s'", c->image);
+        expected = run(1, arguments);
+        CHECK_TEXT(lines.bytes, expected.bytes);
+        /* On one thread, the same rows. */
+        lines.length = 0;
+        lines.bytes[0] = 0;
+        CHECK(dravonis_disc_scan(disc, 1, &callbacks, NULL) == DRAVONIS_OK);
+        CHECK_TEXT(lines.bytes, expected.bytes);
+        dravonis_disc_close(disc);
+        free(lines.bytes);
+        free(expected.bytes);
+    }
+}
+
+/* ---- Files ------------------------------------------------------------------- */
+
+static int add_file(void *context, const dravonis_file *f)
+{
+    char line[1200];
+    snprintf(line, sizeof line, "%s %u %llu %d %llu/%llu/%llu/%llu\n", f->path, (unsigned)f->address,
+             (unsigned long long)f->size, f->kind, (unsigned long long)f->codes, (unsigned long long)f->correctable,
+             (unsigned long long)f->data, (unsigned long long)f->missing);
+    append((text *)context, line);
+    return 0;
+}
+
+static void test_files(void)
+{
+    dravonis_disc *disc = NULL;
+    text files = {0};
+    append(&files, "");
+    CHECK(dravonis_disc_open(path_of("iso.cue"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_files(disc, 0, NULL, add_file, &files) == DRAVONIS_OK);
+    /* The command line's `files iso.cue`. */
+    CHECK_TEXT(files.bytes, "/ 172 2048 0 1/0/0/0\n"
+                            "/DATA 173 2048 0 0/0/0/0\n"
+                            "/README.TXT 174 3000 1 1/0/0/0\n"
+                            "/STREAM.XA 228 61440 2 0/0/0/0\n"
+                            "/DATA/LEVEL1.BIN 176 81420 1 1/0/0/0\n"
+                            "/DATA/LEVEL2.BIN 216 24576 1 1/0/0/0\n");
+    dravonis_disc_close(disc);
+    disc = NULL;
+
+    {
+        text words = cli_refusal("files a.bin");
+        CHECK(dravonis_disc_open("a.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_files(disc, 0, NULL, add_file, &files) == DRAVONIS_ERR_NO_FILE_SYSTEM);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        free(words.bytes);
+    }
+    dravonis_disc_close(disc);
+    free(files.bytes);
+}
+
+/* ---- Repair and restore ------------------------------------------------------- */
+
+typedef struct repair_case {
+    const char *cli_options;
+    int mode;
+    uint64_t regenerated, corrected, left;
+} repair_case;
+
+static void test_repairs(void)
+{
+    static const repair_case cases[] = {
+        {"", DRAVONIS_REPAIR_REGENERATE, 12, 0, 0},
+        {"--correct", DRAVONIS_REPAIR_CORRECT, 10, 2, 0},
+        {"--correct-only", DRAVONIS_REPAIR_CORRECT_ONLY, 0, 2, 10},
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const repair_case *c = &cases[i];
+        dravonis_disc *disc = NULL;
+        dravonis_repair_options options = {0};
+        dravonis_repair_summary s;
+        dravonis_scan_summary rescan;
+        text lines = {0}, expected;
+        char arguments[1200];
+        uint64_t restored = 0;
+        dravonis_callbacks callbacks = {add_line, NULL, NULL};
+        callbacks.context = &lines;
+        append(&lines, "");
+        copy_file(path_of("a.bin"), path_of("by-cli.bin"));
+        copy_file(path_of("a.bin"), path_of("by-api.bin"));
+        remove(path_of("by-api.dvb"));
+        snprintf(arguments, sizeof arguments, "repair by-cli.bin %s", c->cli_options);
+        expected = run(1, arguments);
+
+        options.mode = c->mode;
+        options.backup_path = path_of("by-api.dvb");
+        CHECK(dravonis_disc_open(path_of("by-api.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_repair(disc, &options, &callbacks, &s) == DRAVONIS_OK);
+        CHECK(s.chosen == 12 && s.regenerated == c->regenerated && s.corrected == c->corrected && s.left == c->left);
+        CHECK(s.failed == 0 && s.not_written == 0);
+        CHECK_TEXT(lines.bytes, expected.bytes);
+        CHECK(same_bytes(path_of("by-api.bin"), path_of("by-cli.bin")));
+        /* After a repair only a close may follow. */
+        CHECK(dravonis_disc_scan(disc, 0, NULL, NULL) == DRAVONIS_ERR_STATE);
+        dravonis_disc_close(disc);
+
+        /* Rescanned: clean but for what the mode leaves. */
+        CHECK(dravonis_disc_open(path_of("by-api.bin"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_scan(disc, 0, NULL, &rescan) == DRAVONIS_OK);
+        CHECK(rescan.listed == c->left);
+        dravonis_disc_close(disc);
+
+        /* The backup gives the original bytes back. */
+        CHECK(dravonis_disc_open(path_of("by-api.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_restore(disc, path_of("by-api.dvb"), 0, NULL, &restored) == DRAVONIS_OK);
+        CHECK(restored == c->regenerated + c->corrected);
+        dravonis_disc_close(disc);
+        CHECK(same_bytes(path_of("by-api.bin"), path_of("a.bin")));
+        free(lines.bytes);
+        free(expected.bytes);
+    }
+}
+
+/* A chosen set of sectors: only those written, in the order of the disc. */
+static void test_chosen_sectors(void)
+{
+    static const dravonis_track_address chosen[] = {{0, 2010}, {1, 243}};
+    dravonis_disc *disc = NULL;
+    dravonis_repair_options options = {0};
+    dravonis_repair_summary s;
+    text lines = {0}, expected;
+    dravonis_callbacks callbacks = {add_line, NULL, NULL};
+    callbacks.context = &lines;
+    append(&lines, "");
+    copy_file(path_of("a.bin"), path_of("by-cli.bin"));
+    copy_file(path_of("a.bin"), path_of("by-api.bin"));
+    expected = run(1, "repair by-cli.bin --sector 2010,1=243");
+    options.sectors = chosen;
+    options.sector_count = 2;
+    CHECK(dravonis_disc_open(path_of("by-api.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_repair(disc, &options, &callbacks, &s) == DRAVONIS_OK);
+    CHECK(s.chosen == 2 && s.regenerated == 2);
+    CHECK_TEXT(lines.bytes, expected.bytes);
+    CHECK(same_bytes(path_of("by-api.bin"), path_of("by-cli.bin")));
+    dravonis_disc_close(disc);
+    free(lines.bytes);
+    free(expected.bytes);
+}
+
+/* ---- Refusals: the command line's words ----------------------------------------- */
+
+/* Opens (and, with options, repairs) as the command line's arguments do,
+ * and wants its result and the command line's words. */
+static void refused_open(const char *image, dravonis_access access, const char *arguments, dravonis_result want)
+{
+    dravonis_disc *disc = (dravonis_disc *)&disc;
+    text words = cli_refusal(arguments);
+    CHECK(dravonis_disc_open(image, access, NULL, &disc) == want);
+    CHECK(disc == NULL);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    free(words.bytes);
+}
+
+static void refused_repair(const dravonis_repair_options *options, const char *arguments, dravonis_result want)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_repair_summary s;
+    text words;
+    copy_file(path_of("a.bin"), path_of("held.bin"));
+    words = cli_refusal(arguments);
+    CHECK(same_bytes(path_of("held.bin"), path_of("a.bin")));
+    CHECK(chdir(work) == 0);
+    CHECK(dravonis_disc_open("held.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_repair(disc, options, NULL, &s) == want);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    CHECK(s.regenerated == 0 && s.corrected == 0);
+    /* Nothing was written, and the disc is still open. */
+    CHECK(dravonis_disc_scan(disc, 0, NULL, NULL) == DRAVONIS_OK);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes(path_of("held.bin"), path_of("a.bin")));
+    free(words.bytes);
+}
+
+static void test_refusals(void)
+{
+    static const dravonis_track_address unlisted[] = {{0, 9999}};
+    dravonis_repair_options options = {0};
+    dravonis_disc *holder = NULL, *reader = NULL;
+    FILE *f;
+    text words;
+
+    CHECK(chdir(work) == 0);
+    f = fopen("notes.txt", "w");
+    fputs("not an image\n", f);
+    fclose(f);
+    refused_open("nope.bin", DRAVONIS_OPEN_READ, "scan nope.bin", DRAVONIS_ERR_OPEN);
+    refused_open("notes.txt", DRAVONIS_OPEN_READ, "scan notes.txt", DRAVONIS_ERR_NOT_IMAGE);
+    refused_open(work, DRAVONIS_OPEN_READ, "scan \"$PWD\"", DRAVONIS_ERR_OPEN);
+    f = fopen("gone.cue", "w");
+    fputs("FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n", f);
+    fclose(f);
+    refused_open("gone.cue", DRAVONIS_OPEN_READ, "scan gone.cue", DRAVONIS_ERR_NOT_IMAGE);
+    /* No write permission: refused for a repair, even to root. */
+    copy_file(path_of("a.bin"), path_of("read-only.bin"));
+    CHECK(chmod("read-only.bin", 0444) == 0);
+    refused_open("read-only.bin", DRAVONIS_OPEN_REPAIR, "repair read-only.bin", DRAVONIS_ERR_OPEN);
+    CHECK(strstr(dravonis_last_message(), "needs write access") != NULL);
+
+    options.sectors = unlisted;
+    options.sector_count = 1;
+    refused_repair(&options, "repair held.bin --sector 9999", DRAVONIS_ERR_REFUSED);
+    options.sector_count = 0;
+    f = fopen("exists.dvb", "w");
+    fclose(f);
+    options.backup_path = "exists.dvb";
+    refused_repair(&options, "repair held.bin --backup exists.dvb", DRAVONIS_ERR_BACKUP);
+
+    /* A disc held for repair: the command line and a second handle are refused alike. */
+    copy_file(path_of("a.bin"), path_of("held.bin"));
+    CHECK(dravonis_disc_open("held.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+    refused_open("held.bin", DRAVONIS_OPEN_READ, "scan held.bin", DRAVONIS_ERR_OPEN);
+    refused_open("held.bin", DRAVONIS_OPEN_REPAIR, "repair held.bin", DRAVONIS_ERR_OPEN);
+    CHECK(strstr(dravonis_last_message(), "in use by another Dravonis") != NULL);
+    dravonis_disc_close(holder);
+
+    /* A disc opened for reading is not repaired; a restore refuses what is no backup. */
+    CHECK(dravonis_disc_open("held.bin", DRAVONIS_OPEN_READ, NULL, &reader) == DRAVONIS_OK);
+    CHECK(dravonis_disc_repair(reader, NULL, NULL, NULL) == DRAVONIS_ERR_STATE);
+    dravonis_disc_close(reader);
+    words = cli_refusal("restore held.bin notes.txt");
+    CHECK(dravonis_disc_open("held.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+    CHECK(dravonis_disc_restore(holder, "notes.txt", 0, NULL, NULL) == DRAVONIS_ERR_BACKUP);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    dravonis_disc_close(holder);
+    free(words.bytes);
+
+    /* Headers that agree on no base: scanned as laid out, never repaired. */
+    {
+        uint8_t sector[DRAVONIS_SECTOR_SIZE];
+        uint32_t i;
+        dravonis_repair_summary s;
+        f = fopen("scattered.bin", "wb");
+        for (i = 0; i < 64; ++i) {
+            memset(sector, 0, sizeof sector);
+            memset(sector + 24, (int)(i + 1), 2048);
+            CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 150 + i * 7) ==
+                  DRAVONIS_OK);
+            fwrite(sector, 1, sizeof sector, f);
+        }
+        fclose(f);
+        words = cli_refusal("repair scattered.bin");
+        CHECK(dravonis_disc_open("scattered.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+        CHECK(dravonis_disc_note_count(holder) == 1);
+        CHECK(dravonis_disc_repair(holder, NULL, NULL, &s) == DRAVONIS_ERR_REFUSED);
+        /* The command line says the note first, then the refusal. */
+        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
+        CHECK(strstr(dravonis_last_message(), "headers contradict its layout") != NULL);
+        CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
+        dravonis_disc_close(holder);
+        free(words.bytes);
+    }
+
+    /* A cue sheet of two image files: one backup holds one file's sectors,
+     * and a restore goes onto one file. */
+    {
+        text made = run(2, "sample b.bin --seed 7");
+        dravonis_repair_options two = {0};
+        text restore_words;
+        char *last;
+        free(made.bytes);
+        f = fopen("two.cue", "w");
+        fputs("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+              "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n", f);
+        fclose(f);
+        remove("two.dvb");
+        words = cli_refusal("repair two.cue --backup two.dvb");
+        restore_words = cli_refusal("restore two.cue exists.dvb");
+        last = strrchr(words.bytes, '\n');
+        two.backup_path = "two.dvb";
+        CHECK(dravonis_disc_open("two.cue", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+        CHECK(dravonis_disc_track_count(holder) == 2 && dravonis_disc_note_count(holder) == 1);
+        CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
+        CHECK(dravonis_disc_repair(holder, &two, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), last ? last + 1 : words.bytes);
+        CHECK(access("two.dvb", F_OK) != 0);
+        last = strrchr(restore_words.bytes, '\n');
+        CHECK(dravonis_disc_restore(holder, "exists.dvb", 0, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), last ? last + 1 : restore_words.bytes);
+        dravonis_disc_close(holder);
+        free(words.bytes);
+        free(restore_words.bytes);
+    }
+
+    CHECK(dravonis_disc_open(NULL, DRAVONIS_OPEN_READ, NULL, &reader) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(strcmp(dravonis_result_text(DRAVONIS_ERR_OPEN), "the file could not be opened") == 0);
+    CHECK(strcmp(dravonis_result_text((dravonis_result)999), "unknown result") == 0);
+    CHECK(dravonis_version()[0] != 0);
+}
+
+/* ---- Stop requests ---------------------------------------------------------------- */
+
+typedef struct stop_after {
+    int rows, stop_at_row;     /* on_sector: stop at this row (0: never) */
+    int progress, stop_phase;  /* on_progress: stop at the first question of this phase (-1: never) */
+} stop_after;
+
+static int count_and_stop(void *context, const dravonis_sector *s)
+{
+    stop_after *st = context;
+    (void)s;
+    return ++st->rows == st->stop_at_row;
+}
+
+static int progress_and_stop(void *context, int phase, uint64_t done, uint64_t total)
+{
+    stop_after *st = context;
+    (void)done;
+    (void)total;
+    ++st->progress;
+    return phase == st->stop_phase;
+}
+
+static void test_stops(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_scan_summary s;
+    dravonis_repair_summary r;
+    stop_after st = {0, 0, 0, DRAVONIS_PHASE_SCAN};
+    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
+    callbacks.context = &st;
+
+    /* Asked before the first block: nothing listed. */
+    CHECK(dravonis_disc_open(path_of("a.bin"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_scan(disc, 4, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    CHECK(st.rows == 0 && st.progress >= 1 && s.listed == 0);
+    /* From the third row on, no row. */
+    st.rows = st.progress = 0;
+    st.stop_phase = -1;
+    st.stop_at_row = 3;
+    CHECK(dravonis_disc_scan(disc, 4, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    CHECK(st.rows == 3);
+    CHECK(strstr(dravonis_last_message(), "interrupted") != NULL);
+    dravonis_disc_close(disc);
+
+    /* A repair stopped after its first write: the image flushed, the rest not written. */
+    copy_file(path_of("a.bin"), path_of("stopped.bin"));
+    st.rows = st.progress = 0;
+    st.stop_at_row = 1;
+    CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_repair(disc, NULL, &callbacks, &r) == DRAVONIS_ERR_STOPPED);
+    CHECK(r.regenerated == 1 && r.not_written == 11 && st.rows == 1);
+    dravonis_disc_close(disc);
+    CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_scan(disc, 0, NULL, &s) == DRAVONIS_OK && s.listed == 11);
+    dravonis_disc_close(disc);
+
+    /* Stopped while the backup is written: no backup left, nothing written. */
+    st.rows = st.progress = 0;
+    st.stop_at_row = 0;
+    st.stop_phase = DRAVONIS_PHASE_BACKUP;
+    {
+        dravonis_repair_options options = {0};
+        options.backup_path = path_of("stopped.dvb");
+        remove(options.backup_path);
+        copy_file(path_of("a.bin"), path_of("stopped.bin"));
+        CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_repair(disc, &options, &callbacks, &r) == DRAVONIS_ERR_STOPPED);
+        CHECK(r.regenerated == 0 && st.rows == 0);
+        CHECK(access(options.backup_path, F_OK) != 0);
+        dravonis_disc_close(disc);
+        CHECK(same_bytes(path_of("stopped.bin"), path_of("a.bin")));
+    }
+}
+
+/* ---- Notes and options: an image whose headers carry another base ------------- */
+
+static void test_notes_and_options(void)
+{
+    static const dravonis_track_address base[] = {{0, 10000}};
+    static const dravonis_track_address from[] = {{0, 10050}};
+    dravonis_open_options options = {NULL, 0, NULL, 0};
+    dravonis_disc *disc = NULL;
+    dravonis_scan_summary s;
+    uint8_t sector[DRAVONIS_SECTOR_SIZE];
+    text err, lines = {0}, expected;
+    char *end;
+    dravonis_callbacks callbacks = {add_line, NULL, NULL};
+    FILE *f = fopen("later.bin", "wb");
+    uint32_t i;
+    callbacks.context = &lines;
+    append(&lines, "");
+    /* 100 Form 1 sectors from address 10000 (02:13:25), as a later track
+     * cut out of its disc; the one at 10060 with a wrong EDC. */
+    for (i = 0; i < 100; ++i) {
+        memset(sector, 0, sizeof sector);
+        memset(sector + 24, (int)(i + 1), 2048);
+        CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 10000 + i) == DRAVONIS_OK);
+        if (i == 60)
+            sector[2072] ^= 1;
+        fwrite(sector, 1, sizeof sector, f);
+    }
+    fclose(f);
+
+    /* The note, as the command line's first line on standard error. */
+    err = cli_refusal("scan later.bin");
+    end = strchr(err.bytes, '\n');
+    if (end)
+        *end = 0;
+    expected = run(1, "scan later.bin");
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_note_count(disc) == 1 && dravonis_disc_track_count(disc) == 1);
+    CHECK_TEXT(dravonis_disc_note(disc, 0) ? dravonis_disc_note(disc, 0) : "", err.bytes);
+    CHECK(strstr(err.bytes, "from 02:13:25 on") != NULL);
+    CHECK(dravonis_disc_note(disc, 1) == NULL);
+    CHECK(dravonis_disc_scan(disc, 0, &callbacks, &s) == DRAVONIS_OK);
+    CHECK_TEXT(lines.bytes, expected.bytes);
+    CHECK(s.listed == 1);
+    dravonis_disc_close(disc);
+    free(expected.bytes);
+
+    /* Its first address given: no note, the same rows; examined from 10050 on. */
+    options.first_addresses = base;
+    options.first_address_count = 1;
+    lines.length = 0;
+    lines.bytes[0] = 0;
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_note_count(disc) == 0);
+    CHECK(dravonis_disc_scan(disc, 0, &callbacks, NULL) == DRAVONIS_OK);
+    CHECK(strstr(lines.bytes, "10060 ") == lines.bytes);
+    dravonis_disc_close(disc);
+    options.from = from;
+    options.from_count = 1;
+    expected = run(1, "scan later.bin --first-address 10000 --from 10050");
+    lines.length = 0;
+    lines.bytes[0] = 0;
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_scan(disc, 0, &callbacks, &s) == DRAVONIS_OK);
+    CHECK(s.examined == 50 && s.listed == 1);
+    CHECK_TEXT(lines.bytes, expected.bytes);
+    dravonis_disc_close(disc);
+    free(expected.bytes);
+    free(err.bytes);
+
+    /* A track that the disc does not have: the command line's usage words. */
+    {
+        static const dravonis_track_address no_track[] = {{5, 10000}};
+        text words = cli_refusal("scan later.bin --first-address 5=10000");
+        options.first_addresses = no_track;
+        options.from_count = 0;
+        CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_ERR_ARGUMENT);
+        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL && dravonis_last_message()[0] != 0);
+        free(words.bytes);
+    }
+    free(lines.bytes);
+}
+
+/* ---- Two threads, two discs ---------------------------------------------------- */
+
+static pthread_mutex_t meeting = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t arrived_changed = PTHREAD_COND_INITIALIZER;
+static int arrived;
+
+typedef struct thread_scan {
+    const char *image;
+    text lines;
+    int met;
+    dravonis_result result;
+    dravonis_scan_summary summary;
+} thread_scan;
+
+/* Each scan waits at its first row until the other is at its first row
+ * too: both walks are under way at once, whatever the scheduler does. */
+static int meet_then_add(void *context, const dravonis_sector *s)
+{
+    thread_scan *t = context;
+    if (!t->met) {
+        t->met = 1;
+        pthread_mutex_lock(&meeting);
+        ++arrived;
+        pthread_cond_broadcast(&arrived_changed);
+        while (arrived < 2)
+            pthread_cond_wait(&arrived_changed, &meeting);
+        pthread_mutex_unlock(&meeting);
+    }
+    return add_line(&t->lines, s);
+}
+
+static void *scan_thread(void *context)
+{
+    thread_scan *t = context;
+    dravonis_disc *disc = NULL;
+    dravonis_callbacks callbacks = {meet_then_add, NULL, NULL};
+    callbacks.context = t;
+    append(&t->lines, "");
+    t->result = dravonis_disc_open(t->image, DRAVONIS_OPEN_READ, NULL, &disc);
+    if (t->result == DRAVONIS_OK)
+        t->result = dravonis_disc_scan(disc, 2, &callbacks, &t->summary);
+    dravonis_disc_close(disc);
+    return NULL;
+}
+
+static void test_two_threads(void)
+{
+    thread_scan scans[2] = {{NULL, {0}, 0, DRAVONIS_OK, {0}}, {NULL, {0}, 0, DRAVONIS_OK, {0}}};
+    pthread_t threads[2];
+    text expected[2];
+    int i;
+    scans[0].image = path_of("a.bin");
+    scans[1].image = path_of("iso.cue");
+    expected[0] = run(1, "scan a.bin");
+    expected[1] = run(1, "scan iso.cue");
+    for (i = 0; i < 2; ++i)
+        CHECK(pthread_create(&threads[i], NULL, scan_thread, &scans[i]) == 0);
+    for (i = 0; i < 2; ++i)
+        pthread_join(threads[i], NULL);
+    for (i = 0; i < 2; ++i) {
+        CHECK(scans[i].result == DRAVONIS_OK && scans[i].met);
+        CHECK_TEXT(scans[i].lines.bytes, expected[i].bytes);
+        free(scans[i].lines.bytes);
+        free(expected[i].bytes);
+    }
+    CHECK(scans[0].summary.listed == 12 && scans[1].summary.listed == 5);
+}
+
+int main(int argc, char **argv)
+{
+    text made;
+    if (argc != 3) {
+        fprintf(stderr, "usage: api_test WORK_FOLDER DRAVONIS_CLI\n");
+        return 2;
+    }
+    snprintf(work, sizeof work, "%s/api_test.%ld", argv[1], (long)getpid());
+    cli = argv[2];
+    if (mkdir(work, 0755) != 0 && errno != EEXIST) {
+        perror(work);
+        return 2;
+    }
+    if (chdir(work) != 0) {
+        perror(work);
+        return 2;
+    }
+    made = run(2, "sample a.bin");
+    free(made.bytes);
+    made = run(2, "sample iso.bin --iso --cue");
+    free(made.bytes);
+
+    test_sectors();
+    test_scans();
+    test_files();
+    test_repairs();
+    test_chosen_sectors();
+    test_refusals();
+    test_stops();
+    test_notes_and_options();
+    test_two_threads();
+    if (failures == 0) {
+        /* Kept for a look when anything failed. */
+        char command[1200];
+        snprintf(command, sizeof command, "rm -rf '%s'", work);
+        if (system(command) != 0)
+            fprintf(stderr, "could not remove %s\n", work);
+    }
+    printf("%d failure(s)\n", failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+# dravonis.dll under Wine: a program that loads it by name and one linked
+# through its import library scan the ISO sample with its cue sheet, and a
+# missing image is refused in the command line's words; the image named in
+# Japanese, in UTF-8, opens too.
+#   cmake -DCLI=dravonis-cli.exe -DEMULATOR=wine -DWORK=... -DPROGRAMS=a.exe;b.exe -P win32_api.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+include(${CMAKE_CURRENT_LIST_DIR}/../cli/win32_cli.cmake)
+cli(0 sample disc.bin --iso --cue)
+file(COPY_FILE "${WORK}/disc.bin" "${WORK}/ディスク.bin")
+set(expected "172 /\n174 /README.TXT\n193 /DATA/LEVEL1.BIN\n220 /DATA/LEVEL2.BIN\n278 -\nexamined 178, listed 5\n")
+foreach(program IN LISTS PROGRAMS)
+  execute_process(COMMAND ${EMULATOR} "${program}" disc.cue WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r" "" out "${out}")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "${program} disc.cue: status ${status}\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${EMULATOR} "${program}" --japanese WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r" "" out "${out}")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "${program} on the image named in Japanese: status ${status}\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${EMULATOR} "${program}" missing.bin WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r" "" err "${err}")
+  if(NOT status EQUAL 1 OR NOT err MATCHES "(^|\n)missing.bin: Error opening file")
+    message(FATAL_ERROR "${program} missing.bin: status ${status}\n${out}${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
