@@ -19,5 +19,7 @@ int RestoreCommand(const Arguments &args, std::string &usage);
 int SampleCommand(const Arguments &args, std::string &usage);
 int FilesCommand(const Arguments &args, std::string &usage);
 int ReplaceCommand(const Arguments &args, std::string &usage);
+int ExtractCommand(const Arguments &args, std::string &usage);
+int IsoCommand(const Arguments &args, std::string &usage);
 
 #endif

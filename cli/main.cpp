@@ -51,6 +51,14 @@ const Command Commands[] = {
      "list every file and directory of the disc's file system: its first sector, size, kind and the health of its\n"
      "      sectors (exit status 1 when any is damaged)",
      {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
+    {"extract", "IMAGE DIR [PATH...]",
+     "write the disc's files (or the named files and directories) under DIR, each sector's data corrected from its\n"
+     "      parity where it can be (--raw: whole 2352-byte sectors; --force: overwrite files, never links)",
+     {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
+    {"iso", "IMAGE OUT.iso",
+     "write the first data track's user data as an ISO image, each sector corrected from its parity where it can\n"
+     "      be (--force: overwrite OUT.iso)",
+     {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
     {"replace", "IMAGE PATH FILE",
      "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
      "      directory records (--backup: save every sector first; --force: even a file other names share)",

@@ -8,6 +8,7 @@
 
 #include "backup.h"
 #include "cue_sheet.h"
+#include "extract.h"
 #include "header_base.h"
 #include "iso9660.h"
 #include "scan.h"
@@ -157,6 +158,11 @@ struct DiscOpening {
 DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
                      const FirstAddresses &from = {});
 
+// The disc's ISO 9660 file system: its first track's, whose map names
+// sectors up to the disc's end (its files may lie in later tracks). Not
+// found for a disc without one.
+IsoMap ReadDiscFiles(const Disc &disc);
+
 // ---- The pass over a disc -----------------------------------------------------
 
 // Told of each row, in disc order, and asked whether to stop.
@@ -206,6 +212,11 @@ struct FileHealth {
 // listed once, with its Joliet name where the Joliet tree names the same
 // data), each with the rows (of one scan of the disc) that lie in its data.
 std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorRow> &rows);
+
+// A path of the disc as a user gives it, in the form the trees' paths take:
+// from the root, without a version (";1") or the full stop of an empty
+// extension, without a trailing '/'.
+std::string TreePath(std::string path);
 
 // ---- Replacing a file in place ---------------------------------------------------
 

@@ -90,3 +90,19 @@ std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorR
     }
     return files;
 }
+
+std::string TreePath(std::string path)
+{
+    const size_t version = path.rfind(';');
+    if (version != std::string::npos && version + 1 < path.size() &&
+        path.find_first_not_of("0123456789", version + 1) == std::string::npos)
+        path.erase(version);
+    if (path.size() > 1 && path.back() == '.')
+        path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!path.empty() && path[0] == '/')
+        return path;
+    std::string rooted(1, '/');
+    return rooted.append(path);
+}

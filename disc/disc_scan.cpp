@@ -46,6 +46,14 @@ void AddTrack(ScanResult &total, const ScanResult &result, uint64_t newlySkipped
 
 } // namespace
 
+IsoMap ReadDiscFiles(const Disc &disc)
+{
+    if (disc.tracks.empty())
+        return IsoMap();
+    const DiscTrack &first = disc.tracks.front();
+    return disc.files[first.file]->ReadFiles(first.layout, first.firstAddress, disc.tracks.back().layout.endAddress);
+}
+
 DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs)
 {
     DiscScan scan;
@@ -55,9 +63,8 @@ DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs)
         // Once, before the walk: the directories are few and small, and a
         // damaged one gives no map rather than a wrong path. The first
         // track's is the disc's, whose files may lie in later tracks.
-        const uint64_t named = i == 0 ? disc.tracks.back().layout.endAddress : track.layout.endAddress;
         const DiscFile &file = *disc.files[track.file];
-        track.files = file.ReadFiles(track.layout, track.firstAddress, named);
+        track.files = i == 0 ? ReadDiscFiles(disc) : file.ReadFiles(track.layout, track.firstAddress, track.layout.endAddress);
         TrackObserver walk(observer, i);
         const ScanResult result = ScanImageFileParallel(file.Handle(), track.layout, walk, jobs);
         scan.tracks.push_back(result);

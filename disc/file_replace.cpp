@@ -13,7 +13,6 @@
 namespace {
 
 enum {
-    SECTOR_FORM_SIZE = 2336,    // bytes 16..2351 of a sector: how a Form 2 or mixed file is given
     SUBMODE_AT = 18,            // the submode of the first subheader copy (the second: + 4)
     SUBMODE_FORM2 = 0x20,
     SUBMODE_END_BITS = 0x81,    // end of record (0x01) and end of file (0x80)
@@ -21,24 +20,6 @@ enum {
     RECORD_EXTENT_AT = 2,
     FORM2_EDC_AT = 2348
 };
-
-// The path as the trees name it: from the root, without a version (";1")
-// or the full stop of an empty extension, without a trailing '/'.
-std::string TreePath(std::string path)
-{
-    const size_t version = path.rfind(';');
-    if (version != std::string::npos && version + 1 < path.size() &&
-        path.find_first_not_of("0123456789", version + 1) == std::string::npos)
-        path.erase(version);
-    if (path.size() > 1 && path.back() == '.')
-        path.pop_back();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (!path.empty() && path[0] == '/')
-        return path;
-    std::string rooted(1, '/');
-    return rooted.append(path);
-}
 
 struct FoundEntry {
     bool found = false;
@@ -66,43 +47,6 @@ FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
 uint64_t BlocksFor(uint64_t bytes)
 {
     return (bytes + ISO_BLOCK_SIZE - 1) / ISO_BLOCK_SIZE;
-}
-
-// The sectors of an extent. A Form 2 or mixed file's size counts 2048
-// bytes a sector, but some mastering tools record 2324 or 2336 a sector:
-// a size that is a whole multiple of those and not of 2048 is read so.
-uint64_t SectorsOfExtent(uint32_t dataLength, bool sectorForm)
-{
-    if (sectorForm && dataLength % ISO_BLOCK_SIZE != 0) {
-        if (dataLength % SECTOR_FORM_SIZE == 0)
-            return dataLength / SECTOR_FORM_SIZE;
-        if (dataLength % ISO_FORM2_DATA_SIZE == 0)
-            return dataLength / ISO_FORM2_DATA_SIZE;
-    }
-    return BlocksFor(dataLength);
-}
-
-// A sector of the track's kind whose data its codes confirm, in place:
-// as it is, or corrected from its parity (its frame too). False when it
-// cannot be.
-bool MakeSound(uint8_t *sector, const ImageLayout &layout, uint32_t address)
-{
-    const int kind = layout.sectorKind;
-    if (IsSectorOfKind(sector, kind) &&
-        (kind == SECTOR_MODE1 ? VerifyMode1Sector(sector, static_cast<int>(address))
-                              : VerifyForm1Sector(sector, static_cast<int>(address))))
-        return true;
-    uint8_t copy[CD_SECTOR_SIZE];
-    std::memcpy(copy, sector, CD_SECTOR_SIZE);
-    if (!PrepareRewrite(copy, layout, address, REWRITE_CORRECT) || !IsSectorOfKind(copy, kind))
-        return false;
-    std::memcpy(sector, copy, CD_SECTOR_SIZE);
-    return true;
-}
-
-int DataOffset(int kind)
-{
-    return kind == SECTOR_MODE1 ? 16 : 24;
 }
 
 void PutBoth32(uint8_t *at, uint32_t value)
@@ -157,7 +101,7 @@ public:
         const uint64_t sectors = sectors_.size();
         result_.bytes = bytes_.size;
         if (sectorForm_) {
-            result_.room = sectors * SECTOR_FORM_SIZE;
+            result_.room = sectors * XA_SECTOR_BYTES;
             if (bytes_.size != result_.room)
                 return Refuse(ReplaceRefusal::WRONG_SIZE);
             result_.newSize = entry.size;
@@ -342,7 +286,7 @@ private:
             result_.address = address;
             return Refuse(ReplaceRefusal::IMAGE_READ);
         }
-        if (IsSectorOfKind(sector, layout_.sectorKind) || MakeSound(sector, layout_, address))
+        if (IsSectorOfKind(sector, layout_.sectorKind) || MakeSectorSound(sector, address, layout_.sectorKind))
             return true;
         result_.address = address;
         return Refuse(ReplaceRefusal::DAMAGED_SECTOR);
@@ -394,7 +338,7 @@ private:
         const int kind = layout_.sectorKind;
         uint8_t framed[CD_SECTOR_SIZE];
         std::memcpy(framed, original, CD_SECTOR_SIZE);
-        if (!IsSectorOfKind(framed, kind) && !MakeSound(framed, layout_, step.address))
+        if (!IsSectorOfKind(framed, kind) && !MakeSectorSound(framed, step.address, layout_.sectorKind))
             return ReplaceRefusal::DAMAGED_SECTOR;
         std::memset(sector, 0, CD_SECTOR_SIZE);
         if (kind == SECTOR_MODE2_FORM1) {
@@ -410,7 +354,7 @@ private:
         const uint64_t from = step.index * ISO_BLOCK_SIZE;
         if (from < bytes_.size) {
             const size_t count = static_cast<size_t>(std::min<uint64_t>(ISO_BLOCK_SIZE, bytes_.size - from));
-            if (!bytes_.read(from, sector + DataOffset(kind), count))
+            if (!bytes_.read(from, sector + UserDataOffset(kind), count))
                 return ReplaceRefusal::INPUT_READ;
         }
         BuildSector(sector, kind, static_cast<int>(step.address));
@@ -422,7 +366,7 @@ private:
     ReplaceRefusal MakeSectorForm(const Step &step, const uint8_t *original, uint8_t *sector)
     {
         std::memset(sector, 0, CD_SECTOR_SIZE);
-        if (!bytes_.read(step.index * SECTOR_FORM_SIZE, sector + 16, SECTOR_FORM_SIZE))
+        if (!bytes_.read(step.index * XA_SECTOR_BYTES, sector + 16, XA_SECTOR_BYTES))
             return ReplaceRefusal::INPUT_READ;
         if (std::memcmp(sector + 16, sector + 20, 4) != 0) {
             result_.sector = step.index;
@@ -447,9 +391,9 @@ private:
     ReplaceRefusal MakeDirectory(const Step &step, const uint8_t *original, uint8_t *sector)
     {
         std::memcpy(sector, original, CD_SECTOR_SIZE);
-        if (!MakeSound(sector, layout_, step.address))
+        if (!MakeSectorSound(sector, step.address, layout_.sectorKind))
             return ReplaceRefusal::DAMAGED_DIRECTORY;
-        uint8_t *data = sector + DataOffset(layout_.sectorKind);
+        uint8_t *data = sector + UserDataOffset(layout_.sectorKind);
         const uint32_t block = sectors_.empty() ? 0 : sectors_.front() - ISO_FIRST_ADDRESS;
         for (uint16_t offset : records_.at(step.address)) {
             // The record must be where the walk found it, naming the file.

@@ -109,6 +109,7 @@ struct Record {
     uint32_t extent = 0, dataLength = 0;
     uint8_t attributeBlocks = 0, flags = 0, unitSize = 0, gapSize = 0;
     const uint8_t *id = nullptr;
+    const uint8_t *date = nullptr;  // the 7-byte recording date
     uint8_t idLength = 0;
     uint16_t xa = 0;
     bool hasXa = false;
@@ -135,6 +136,7 @@ bool ParseRecord(const uint8_t *r, uint32_t room, Record &out)
     if (out.unitSize == 0 && out.gapSize != 0)
         return false;
     out.id = r + RECORD_FIXED_SIZE;
+    out.date = r + 18;
     // The system use field follows the identifier and its padding byte
     // (present when the identifier's length is even).
     const uint32_t systemUse = RECORD_FIXED_SIZE + out.idLength + (out.idLength % 2 == 0 ? 1 : 0);
@@ -563,6 +565,7 @@ private:
                 e.interleaved = (r.xa & XA_INTERLEAVED) != 0;
             }
             e.size = r.dataLength;
+            std::copy(r.date, r.date + e.date.size(), e.date.begin());
             e.extents.push_back(extent);
             entries.push_back(std::move(e));
             const uint32_t entry = static_cast<uint32_t>(entries.size() - 1);

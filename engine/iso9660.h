@@ -20,6 +20,7 @@
 #ifndef DRAVONIS_ISO9660_H
 #define DRAVONIS_ISO9660_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -140,6 +141,10 @@ struct IsoEntry {
     uint16_t xaAttributes = 0;  // 0 when the record has no XA system use field
     uint64_t size = 0;          // sum of the extents' data lengths
     std::vector<IsoExtent> extents;
+    // Its recording date as the (first) record holds it: years since 1900,
+    // month, day, hour, minute, second, and the offset from GMT in 15-minute
+    // steps (signed).
+    std::array<uint8_t, 7> date{};
 };
 
 class IsoMap {

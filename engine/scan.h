@@ -118,6 +118,10 @@ bool IsFillSector(const uint8_t *sector);
 bool IsForm2WithLostFormBit(const uint8_t *sector);
 // Sets the form bit back in both subheader copies.
 void RestoreForm2Subheader(uint8_t *sector);
+// What the EDC of a Form 2 sector (over bytes 16..2347, stored at 2348)
+// says of its data. Its EDC is optional: zero confirms nothing.
+enum Form2EdcState { FORM2_EDC_ZERO, FORM2_EDC_CORRECT, FORM2_EDC_WRONG };
+Form2EdcState Form2EdcOf(const uint8_t *sector);
 
 // How a sector's frame (mode byte, subheader copies) was found.
 enum FrameSource {

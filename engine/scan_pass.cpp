@@ -82,11 +82,6 @@ int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, u
     return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
 }
 
-uint32_t StoredEdc(const uint8_t *at)
-{
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 // Counts a sector the layout does not examine by its kind. Only a Form 2
 // sector costs more than a glance: its EDC, whose state the summary shows.
 void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
@@ -109,13 +104,11 @@ void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
             ++counts.mode2Mixed;
         } else {
             // Copies agree and the sector is not Form 1: Form 2.
-            const uint32_t stored = StoredEdc(sector + CD_FORM2_EDC_OFFSET);
-            if (stored == 0)
-                ++counts.form2EdcZero;
-            else if (stored == ComputeEdc(sector, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1))
-                ++counts.form2EdcCorrect;
-            else
-                ++counts.form2EdcWrong;
+            switch (Form2EdcOf(sector)) {
+            case FORM2_EDC_ZERO: ++counts.form2EdcZero; break;
+            case FORM2_EDC_CORRECT: ++counts.form2EdcCorrect; break;
+            case FORM2_EDC_WRONG: ++counts.form2EdcWrong; break;
+            }
         }
         return;
     default:

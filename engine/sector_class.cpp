@@ -116,10 +116,28 @@ void RestoreForm2Subheader(uint8_t *sector)
     sector[CD_SUBHEADER_OFFSET + 6] |= FORM2_BIT;
 }
 
-bool IsForm2WithLostFormBit(const uint8_t *sector)
+namespace {
+
+uint32_t StoredForm2Edc(const uint8_t *sector)
 {
     const uint8_t *at = sector + CD_FORM2_EDC_OFFSET;
-    const uint32_t stored = at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+} // namespace
+
+Form2EdcState Form2EdcOf(const uint8_t *sector)
+{
+    const uint32_t stored = StoredForm2Edc(sector);
+    if (stored == 0)
+        return FORM2_EDC_ZERO;
+    return stored == ComputeEdc(sector, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1) ? FORM2_EDC_CORRECT
+                                                                                      : FORM2_EDC_WRONG;
+}
+
+bool IsForm2WithLostFormBit(const uint8_t *sector)
+{
+    const uint32_t stored = StoredForm2Edc(sector);
     if (stored == 0)
         return false;  // an optional EDC left out confirms nothing
     uint8_t form2[CD_SECTOR_SIZE];

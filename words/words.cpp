@@ -250,3 +250,62 @@ std::string RepairFailuresText(uint64_t failed, bool corrections)
     FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
     return text;
 }
+
+std::string PrintableName(const std::string &name)
+{
+    std::string out;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string NameProblemText(NameProblem why)
+{
+    switch (why) {
+    case NameProblem::NONE: break;
+    case NameProblem::DOT: return "its name is empty, \".\" or \"..\"";
+    case NameProblem::SEPARATOR: return "its name holds a path separator ('/', '\\' or ':')";
+    case NameProblem::CONTROL: return "its name holds a control character";
+    case NameProblem::RESERVED: return "its name is one the system keeps for a device";
+    case NameProblem::TWICE: return "another entry of the disc has the same name";
+    }
+    return "";
+}
+
+std::string TargetConflictText(const TargetConflict &conflict)
+{
+    if (conflict.image)
+        return "it is the image being read";
+    switch (conflict.found) {
+    case TargetKind::MISSING: break;
+    case TargetKind::FILE: return "a file exists there (--force overwrites files)";
+    case TargetKind::FOLDER: return "a folder exists there";
+    case TargetKind::LINK: return "a symbolic link is there (never followed, nor overwritten)";
+    case TargetKind::OTHER: return "something that is no file is there (a device, pipe or socket)";
+    }
+    return "";
+}
+
+std::string DataTroubleText(const DataTrouble &t)
+{
+    const std::string bytes = "bytes " + std::to_string(t.firstByte) + "-" + std::to_string(t.endByte - 1);
+    const std::string sectors =
+        t.sectors == 1 ? "sector " + std::to_string(t.firstAddress)
+                       : "sectors " + std::to_string(t.firstAddress) + "-" + std::to_string(t.firstAddress + t.sectors - 1);
+    switch (t.kind) {
+    case TroubleKind::UNRESTORABLE:
+        return bytes + " (" + sectors + ") could not be restored from their parity; written as they stand";
+    case TroubleKind::PAST_IMAGE: return bytes + " lie past the end of the image; not written";
+    case TroubleKind::FORM2:
+        return bytes + " (" + sectors + ") are Form 2 sectors: the first 2048 bytes of each written";
+    }
+    return "";
+}

@@ -69,4 +69,22 @@ extern const char TEXT_OLD_FORMAT_BACKUP[];
 // A restore onto a disc of several image files.
 extern const char TEXT_RESTORE_ACROSS_FILES[];
 
+// ---- Files in and out -------------------------------------------------------
+
+// A name from the image made safe to print: each control character (and
+// DEL) as \xNN, so that a hostile name cannot drive the terminal.
+std::string PrintableName(const std::string &name);
+
+// Why a name of the disc was refused: "its name is \".\" or \"..\"", ...
+std::string NameProblemText(NameProblem why);
+
+// What is in a target's way: "a file exists there", "a symbolic link is
+// there (never followed)", ...
+std::string TargetConflictText(const TargetConflict &conflict);
+
+// What became of a run of a file's bytes: "bytes 2048-4095 (sector 200)
+// could not be restored from their parity; written as they stand", ...
+// (byte ranges with both ends included).
+std::string DataTroubleText(const DataTrouble &trouble);
+
 #endif

@@ -294,12 +294,7 @@ protected:
         const std::vector<uint8_t> plain = ReadFileBytes(iso);
         ASSERT_EQ(plain.size() % ISO_BLOCK_SIZE, 0u);
         blocks = static_cast<uint32_t>(plain.size() / ISO_BLOCK_SIZE);
-        for (uint32_t b = 0; b < blocks; ++b) {
-            Sector s{};
-            std::memcpy(s.data() + 16, plain.data() + size_t(b) * ISO_BLOCK_SIZE, ISO_BLOCK_SIZE);
-            BuildSector(s.data(), SECTOR_MODE1, static_cast<int>(FIRST_ADDRESS + b));
-            raw.sectors.push_back(s);
-        }
+        raw = RawImageOfIso(plain, SECTOR_MODE1);
         map = ReadIsoMap(
             [this](uint32_t block, uint8_t *data) { return IsoBlockFromRawSector(raw.sectors.at(block).data(), data); },
             blocks);

@@ -1,6 +1,7 @@
 # dravonis-cli.exe under Wine on names as Windows users have them: images,
 # cue sheets and folders named in Japanese, with accented letters and emoji,
-# paths of more than 300 characters given with '/' and '..', and cue sheets
+# paths of more than 300 characters given with '/' and '..' (extract and iso
+# writing into them too), and cue sheets
 # in Shift-JIS and in the ANSI code page. Wine needs a UTF-8 locale to hand such names over (the test
 # sets LC_ALL).
 #   cmake -DCLI=... -DEMULATOR=... -DWORK=... -P win32_names.cmake
@@ -55,6 +56,23 @@ foreach(case IN LISTS cases)
   if(NOT restored STREQUAL original)
     message(FATAL_ERROR "restore of ${image} did not give back the original image")
   endif()
+  # A disc's files into a folder of that name, and its ISO image beside it.
+  cli(0 sample "${spelt}/${name} iso.bin" --iso)
+  # (the sample's damaged Form 2 sector, which no parity restores, is named)
+  cli(1 extract "${spelt}/${name} iso.bin" "${spelt}/${name} files")
+  expect_in("${err}" "/STREAM.XA: bytes 28032-30367 (sector 240) could not be restored" "extract into ${folder}")
+  file(SIZE "${WORK}/${folder}/${name} files/DATA/LEVEL1.BIN" extracted)
+  if(NOT extracted EQUAL 81420)
+    message(FATAL_ERROR "extract into ${folder}: LEVEL1.BIN of ${extracted} bytes")
+  endif()
+  cli(2 extract "${spelt}/${name} iso.bin" "${spelt}/${name} files")
+  expect_in("${err}" "a file exists there" "extract over its own files")
+  cli(0 iso "${spelt}/${name} iso.bin" "${spelt}/${name}.iso")
+  if(NOT EXISTS "${WORK}/${folder}/${name}.iso" OR EXISTS "${WORK}/${folder}/${name}.iso.partial")
+    message(FATAL_ERROR "iso into ${folder}: no image, or its temporary name left")
+  endif()
+  # Out of the way of the folder scan below.
+  file(REMOVE_RECURSE "${WORK}/${folder}/${name} files" "${WORK}/${folder}/${name} iso.bin" "${WORK}/${folder}/${name}.iso")
 endforeach()
 
 # A folder's images, listed through the wide calls: each cue sheet, and no

@@ -6,9 +6,19 @@
 //
 // Invariants: no read at or past the image's end, no block read twice, and a
 // map that is either empty or a tree whose every path and location holds
-// together.
+// together. Then the tree is extracted (the blocks as Form 1 sectors of an
+// image in the in-memory file layer) into a scratch folder: nothing may
+// land outside it, and nothing in it may be a link.
+#include "disc.h"
+#include "fake_image_file.h"
 #include "fuzz_target.h"
 #include "iso9660.h"
+
+#include <dravonis/codec.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +48,59 @@ template <typename PathOf> void CheckTree(const std::vector<IsoEntry> &entries, 
         FUZZ_CHECK(path.size() >= e.name.size() + 1 && path.compare(path.size() - e.name.size(), e.name.size(), e.name) == 0);
     }
     FUZZ_CHECK(pathOf(0) == "/");
+}
+
+// The input's blocks as raw Mode 2 Form 1 sectors from address 150, the
+// image of the fake file layer.
+void MakeFakeImage(const uint8_t *blocks, size_t bytes, uint32_t count)
+{
+    TheFakeImage = FakeImageFile{};
+    TheFakeImage.bytes.assign(size_t{count} * CD_SECTOR_SIZE, 0);
+    for (uint32_t b = 0; b < count; ++b) {
+        uint8_t *s = TheFakeImage.bytes.data() + size_t{b} * CD_SECTOR_SIZE;
+        s[18] = s[22] = 0x08;
+        const size_t at = size_t(b - 16) * ISO_BLOCK_SIZE;
+        if (b >= 16 && at < bytes)
+            std::memcpy(s + CD_FORM1_DATA_OFFSET, blocks + at, std::min<size_t>(ISO_BLOCK_SIZE, bytes - at));
+        BuildSector(s, SECTOR_MODE2_FORM1, static_cast<int>(150 + b));
+    }
+}
+
+struct NoStop : ExtractObserver {
+    void OnItem(const ExtractPlan &, const ExtractedItem &) override {}
+};
+
+// Extracts map into a folder inside a fresh scratch folder and checks that
+// the scratch folder holds that folder alone, and it only files and folders.
+void CheckExtraction(const IsoMap &map, const uint8_t *blocks, size_t bytes, uint32_t count)
+{
+    namespace fs = std::filesystem;
+    if (map.Entries().size() + map.JolietEntries().size() > 4000)
+        return;  // a fuzz run's time goes to the walker, not the disk
+    MakeFakeImage(blocks, bytes, count);
+    OpenFailure why;
+    const ImageHandle image = OpenExistingFile(TheFakeImage.path.c_str(), FILE_READ_SHARED, &why);
+    FUZZ_CHECK(image != INVALID_IMAGE_HANDLE);
+    std::string scratch = (fs::temp_directory_path() / "dravonis-fuzz-XXXXXX").string();
+    FUZZ_CHECK(mkdtemp(scratch.data()) != nullptr);
+    const std::string out = (fs::path(scratch) / "out").string();
+    const ExtractPlan plan = PlanExtraction(map, {});
+    FUZZ_CHECK(CheckTargets(out, plan, false, nullptr).empty());
+    SectorSource source;
+    source.file = image;
+    source.end = 150 + count;
+    NoStop observer;
+    WriteExtraction(out, plan, source, FileForm::USER_DATA, false, observer);
+    CloseImageFile(image);
+    size_t entries = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(scratch)) {
+        FUZZ_CHECK(e.path().filename() == "out");
+        ++entries;
+    }
+    FUZZ_CHECK(entries == 1);
+    for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator(); ++it)
+        FUZZ_CHECK(!it->is_symlink() && (it->is_regular_file() || it->is_directory()));
+    fs::remove_all(scratch);
 }
 
 } // namespace
@@ -96,5 +159,6 @@ FUZZ_TARGET(FuzzIso9660)
         if (at.area == IsoArea::NONE)
             FUZZ_CHECK(!at.shared);
     }
+    CheckExtraction(map, blocks, bytes, std::min<uint32_t>(imageBlocks, 16 + inputBlocks));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "image_builder.h"
 #include "samples.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,6 +147,17 @@ void IsoSeeds()
     level1[27] = 1;
     level1[60 + 33 + 5] = '1';
     Write("iso9660", "interleaved-multi-extent", shaped);
+    // Names no folder may take: README.TXT as "..\\..\\E.TX", DATA as "D:TA"
+    // (in its records and the path tables alike).
+    std::vector<uint8_t> hostile = blocks(0, SAMPLE_MIN_SECTORS - 24, 8);
+    const auto rename = [&](const std::string &from, const std::string &to) {
+        for (auto at = hostile.begin() + 5;
+             (at = std::search(at, hostile.end(), from.begin(), from.end())) != hostile.end();)
+            at = std::copy(to.begin(), to.end(), at);
+    };
+    rename("README.TXT;1", "..\\..\\E.TX;1");
+    rename("DATA", "D:TA");
+    Write("iso9660", "hostile-names", hostile);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,24 @@ inline void WriteSparseImage(const std::string &path, uint64_t sectorCount,
     std::filesystem::resize_file(path, sectorCount * CD_SECTOR_SIZE);
     for (const auto &[address, s] : sectors)
         WriteSectorAt(path, address, s);
+}
+
+// The 2048-byte blocks of a plain ISO image laid into raw sectors from
+// address 150, each with its codes: Mode 2 Form 1 (subheader of a data
+// sector) or Mode 1.
+inline TestImage RawImageOfIso(const std::vector<uint8_t> &iso, int kind)
+{
+    TestImage raw;
+    const size_t data = kind == SECTOR_MODE1 ? CD_MODE1_DATA_OFFSET : CD_FORM1_DATA_OFFSET;
+    for (size_t at = 0; at < iso.size(); at += CD_FORM1_DATA_SIZE) {
+        Sector s{};
+        if (kind != SECTOR_MODE1)
+            s[18] = s[22] = 0x08;
+        std::copy(iso.begin() + at, iso.begin() + std::min(iso.size(), at + CD_FORM1_DATA_SIZE), s.begin() + data);
+        BuildSector(s.data(), kind, static_cast<int>(FIRST_ADDRESS + raw.sectors.size()));
+        raw.sectors.push_back(s);
+    }
+    return raw;
 }
 
 // A fresh folder under the system's temporary folder, removed with its files.

@@ -1,0 +1,123 @@
+// `extract IMAGE DIR [PATH...] [--raw] [--force]`: the disc's files, or the
+// named ones, under DIR, each sector's data corrected from its parity where
+// it can be. The image is only read; every target is checked before a byte
+// is written.
+#include "commands.h"
+#include "command_disc.h"
+#include "cue_files.h"
+#include "diagnostics.h"
+#include "platform.h"
+#include "words.h"
+
+#include <algorithm>
+
+namespace {
+
+// Files written at once: past a few, the disk is all that is left to wait for.
+constexpr int EXTRACT_JOBS = 4;
+
+// Each file's account on standard error as it is written.
+class ExtractReport final : public ExtractObserver {
+public:
+    explicit ExtractReport(const std::string &image) : image_(image) {}
+
+    void OnItem(const ExtractPlan &plan, const ExtractedItem &done) override
+    {
+        const std::string shown = PrintableName(plan.items[done.item].shown);
+        if (done.created != OPEN_OK)
+            PrintNote(image_, shown + ": not written: " + CreateFailureText(done.created));
+        for (const DataTrouble &t : done.data.troubles)
+            PrintNote(image_, shown + ": " + DataTroubleText(t));
+        if (done.data.status == DataStatus::READ_ERROR)
+            PrintNote(image_, shown + ": not written: " + ReadErrorText(done.data.errorAddress));
+        else if (done.data.status == DataStatus::WRITE_FAILED)
+            PrintNote(image_, shown + ": not written: writing it failed (is the disk full?)");
+        else if (done.data.status == DataStatus::STOPPED)
+            PrintNote(image_, shown + ": interrupted; not written");
+        if (!done.timeSet)
+            PrintNote(image_, shown + ": its date could not be set");
+        corrected_ += done.data.corrected;
+        failed_ = failed_ || done.data.status == DataStatus::READ_ERROR || done.data.status == DataStatus::WRITE_FAILED;
+    }
+    bool StopRequested() override { return ::StopRequested(); }
+
+    uint64_t Corrected() const { return corrected_; }
+    bool Failed() const { return failed_; }
+
+private:
+    const std::string &image_;
+    uint64_t corrected_ = 0;
+    bool failed_ = false;
+};
+
+std::string Count(uint64_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+int ExtractCommand(const Arguments &args, std::string &usage)
+{
+    FirstAddresses bases;
+    if (!ParseFirstAddresses(args, bases, usage))
+        return EXIT_ERROR;
+    const std::string &shown = args.positional[0], &folder = args.positional[1];
+    const std::vector<std::string> paths(args.positional.begin() + 2, args.positional.end());
+    Disc disc;
+    if (!OpenCommandDisc(shown, bases, FILE_READ_SHARED, disc, usage))
+        return EXIT_ERROR;
+    const IsoMap map = ReadDiscFiles(disc);
+    if (!map.Found()) {
+        PrintNote(shown, IsoNoFileSystemText);
+        return EXIT_ERROR;
+    }
+    const ExtractPlan plan = PlanExtraction(map, paths);
+    for (const std::string &path : plan.unknown)
+        PrintNote(shown, PrintableName(path) + ": no such file or directory on the disc");
+    if (!plan.unknown.empty()) {
+        PrintNote(folder, "nothing written");
+        return EXIT_ERROR;
+    }
+    const TargetKind there = InspectTarget(folder, {});
+    if (there != TargetKind::MISSING && there != TargetKind::FOLDER) {
+        PrintNote(folder, "not a folder; nothing written");
+        return EXIT_ERROR;
+    }
+    const DiscTrack &track = disc.tracks.front();
+    FileIdentity image;
+    const bool known = ImageFileIdentity(disc.files[track.file]->Handle(), &image) == 0;
+    const bool force = args.Has("--force");
+    const std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, known ? &image : nullptr);
+    for (const TargetConflict &c : conflicts) {
+        std::string target = folder;
+        for (const std::string &part : plan.items[c.item].parts)
+            target = JoinPath(target, part);
+        PrintNote(PrintableName(target), TargetConflictText(c));
+    }
+    if (!conflicts.empty()) {
+        PrintNote(folder, "nothing written");
+        return EXIT_ERROR;
+    }
+    for (const RefusedName &r : plan.refused)
+        PrintNote(shown, PrintableName(r.shown) + ": skipped: " + NameProblemText(r.why));
+
+    ExtractReport report(shown);
+    const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc, track),
+                                                 args.Has("--raw") ? FileForm::RAW : FileForm::USER_DATA, force, report,
+                                                 std::min(DefaultScanJobs(), EXTRACT_JOBS));
+    for (auto &file : disc.files)
+        file->Finish(false);
+    if (result.folder != OPEN_OK) {
+        PrintNote(folder, CreateFailureText(result.folder));
+        return EXIT_ERROR;
+    }
+    std::string summary = Count(result.files, "file", "files") + " and " +
+                          Count(result.directories, "directory", "directories") + " written";
+    if (report.Corrected() > 0)
+        summary += ", " + Sectors(report.Corrected()) + " corrected from their parity";
+    PrintNote(folder, (result.stopped ? "interrupted: " : "") + summary);
+    if (result.stopped || report.Failed())
+        return EXIT_ERROR;
+    return result.troubled || !plan.refused.empty() ? EXIT_LISTED : EXIT_CLEAN;
+}

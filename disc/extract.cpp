@@ -1,0 +1,461 @@
+// Which of a disc's files go where in a folder, the check of every target
+// before a byte is written, and the writing; and the data track as an ISO
+// image under a temporary name until it is whole.
+#include "extract.h"
+
+#include "cue_files.h"
+#include "disc.h"
+#include "iso9660.h"
+#include "text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <cctype>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+bool SameEntryData(const IsoEntry &a, const IsoEntry &b)
+{
+    return !a.extents.empty() && !b.extents.empty() && a.extents.front().block == b.extents.front().block &&
+           a.extents.front().dataLength == b.extents.front().dataLength && a.directory == b.directory;
+}
+
+bool Within(const std::string &path, const std::string &asked)
+{
+    return asked == "/" || path == asked || (path.size() > asked.size() && path.compare(0, asked.size(), asked) == 0 &&
+                                             path[asked.size()] == '/');
+}
+
+struct Candidate {
+    ExtractItem item;
+    size_t parent = SIZE_MAX;  // another candidate, or none (in the folder itself)
+    std::string primary, joliet;  // its paths in each tree that names it ("" where none does)
+};
+
+class Planner {
+public:
+    explicit Planner(const IsoMap &map) : map_(map) {}
+
+    std::vector<Candidate> Candidates()
+    {
+        const std::vector<IsoEntry> &primary = map_.Entries();
+        const std::vector<IsoEntry> &joliet = map_.JolietEntries();
+        std::vector<size_t> primaryAt(primary.size(), SIZE_MAX), jolietAt(joliet.size(), SIZE_MAX);
+        std::vector<bool> refusedPrimary(primary.size(), false), refusedJoliet(joliet.size(), false);
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> primaryByExtent;
+        for (uint32_t i = 1; i < primary.size(); ++i)
+            if (!primary[i].extents.empty())
+                primaryByExtent.emplace(std::make_pair(primary[i].extents.front().block,
+                                                       primary[i].extents.front().dataLength),
+                                        i);
+        // The Joliet tree's names first, with the primary record's data (its
+        // XA attributes) where that names the same extent.
+        for (uint32_t i = 1; i < joliet.size(); ++i) {
+            const IsoEntry &e = joliet[i];
+            if (refusedJoliet[e.parent]) {
+                refusedJoliet[i] = true;
+                continue;
+            }
+            uint32_t same = 0;
+            if (!e.extents.empty()) {
+                const auto p = primaryByExtent.find({e.extents.front().block, e.extents.front().dataLength});
+                if (p != primaryByExtent.end() && SameEntryData(primary[p->second], e))
+                    same = p->second;
+            }
+            const size_t parent = e.parent == 0 ? SIZE_MAX : jolietAt[e.parent];
+            const size_t at = Add(same != 0 ? primary[same] : e, e.name, map_.JolietPathOf(i), parent);
+            if (at == SIZE_MAX) {
+                refusedJoliet[i] = true;
+                continue;
+            }
+            jolietAt[i] = at;
+            candidates_[at].joliet = map_.JolietPathOf(i);
+            if (same != 0) {
+                candidates_[at].primary = map_.PathOf(same);
+                if (primaryAt[same] == SIZE_MAX)
+                    primaryAt[same] = at;
+            }
+        }
+        // A primary directory is the Joliet directory that holds the Joliet
+        // names of its files (the two trees' directories are extents of their
+        // own), and so on upwards.
+        for (uint32_t i = 1; i < primary.size(); ++i) {
+            if (primaryAt[i] == SIZE_MAX || primary[i].directory)
+                continue;
+            size_t j = candidates_[primaryAt[i]].parent;
+            for (uint32_t p = primary[i].parent; p != 0 && j != SIZE_MAX && primaryAt[p] == SIZE_MAX;
+                 p = primary[p].parent, j = candidates_[j].parent)
+                primaryAt[p] = j;
+        }
+        // Then the files only the primary tree names (hidden from the Joliet
+        // one), with the directories above them the Joliet tree lacks.
+        std::vector<bool> needed(primary.size(), joliet.empty());
+        for (uint32_t i = 1; i < primary.size(); ++i)
+            if (primaryAt[i] == SIZE_MAX && !primary[i].directory)
+                for (uint32_t p = i; p != 0 && primaryAt[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
+                    needed[p] = true;
+        for (uint32_t i = 1; i < primary.size(); ++i) {
+            const IsoEntry &e = primary[i];
+            if (primaryAt[i] != SIZE_MAX || !needed[i])
+                continue;
+            if (refusedPrimary[e.parent] || (e.parent != 0 && primaryAt[e.parent] == SIZE_MAX)) {
+                refusedPrimary[i] = true;
+                continue;
+            }
+            const size_t at = Add(e, e.name, map_.PathOf(i), e.parent == 0 ? SIZE_MAX : primaryAt[e.parent]);
+            if (at == SIZE_MAX) {
+                refusedPrimary[i] = true;
+                continue;
+            }
+            primaryAt[i] = at;
+            candidates_[at].primary = map_.PathOf(i);
+        }
+        return std::move(candidates_);
+    }
+
+    std::vector<RefusedName> refused;
+
+private:
+    // A candidate for entry named name under parent; SIZE_MAX, refused, when
+    // its name cannot be used.
+    size_t Add(const IsoEntry &entry, std::string name, const std::string &shown, size_t parent)
+    {
+        NameProblem why = CheckedName(name);
+        std::vector<std::string> parts;
+        if (parent != SIZE_MAX)
+            parts = candidates_[parent].item.parts;
+        parts.push_back(name);
+        std::vector<std::string> key;
+        for (const std::string &part : parts)
+            key.push_back(SameNameKey(part));
+        if (why == NameProblem::NONE && !taken_.insert(key).second)
+            why = NameProblem::TWICE;
+        if (why != NameProblem::NONE) {
+            refused.push_back({shown, why});
+            return SIZE_MAX;
+        }
+        Candidate c;
+        c.item.shown = shown;
+        c.item.parts = std::move(parts);
+        c.item.directory = entry.directory;
+        c.item.entry = entry;
+        c.parent = parent;
+        candidates_.push_back(std::move(c));
+        return candidates_.size() - 1;
+    }
+
+    const IsoMap &map_;
+    std::vector<Candidate> candidates_;
+    std::set<std::vector<std::string>> taken_;
+};
+
+// Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// A file's bytes into a file of the folder.
+class OutFileSink : public DataSink {
+public:
+    OutFileSink(ImageHandle file, ExtractObserver &observer) : file_(file), observer_(observer) {}
+    bool Write(const uint8_t *data, size_t size) override { return WriteOutFile(file_, data, size); }
+    bool StopRequested() override { return observer_.StopRequested(); }
+
+private:
+    ImageHandle file_;
+    ExtractObserver &observer_;
+};
+
+// The ISO image's bytes into the new file beside its name.
+class NewFileSink : public DataSink {
+public:
+    NewFileSink(ImageHandle file, const std::function<bool()> &stop) : file_(file), stop_(stop) {}
+    bool Write(const uint8_t *data, size_t size) override
+    {
+        return WriteImageFile(file_, data, static_cast<int>(size)) == static_cast<int>(size);
+    }
+    bool StopRequested() override { return stop_ && stop_(); }
+
+private:
+    ImageHandle file_;
+    const std::function<bool()> &stop_;
+};
+
+bool Troubled(const DataResult &data)
+{
+    return data.status != DataStatus::DONE || !data.troubles.empty();
+}
+
+} // namespace
+
+NameProblem CheckedName(std::string &name)
+{
+    if (!name.empty() && name.back() == '.' && name != "." && name != "..")
+        name.pop_back();
+    if (name.empty() || name == "." || name == "..")
+        return NameProblem::DOT;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F)
+            return NameProblem::CONTROL;
+        if (c == '/' || c == '\\' || c == ':')
+            return NameProblem::SEPARATOR;
+    }
+    return IsReservedName(name) ? NameProblem::RESERVED : NameProblem::NONE;
+}
+
+ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths)
+{
+    ExtractPlan plan;
+    Planner planner(map);
+    std::vector<Candidate> candidates = planner.Candidates();
+    std::vector<bool> chosen(candidates.size(), paths.empty());
+    std::vector<std::string> asked;  // in capitals: names match whatever their case
+    for (const std::string &path : paths)
+        asked.push_back(AsciiUpper(TreePath(path)));
+    const auto names = [&](const std::string &shown, const std::string &a) {
+        return !shown.empty() && Within(AsciiUpper(shown), a);
+    };
+    for (size_t p = 0; p < paths.size(); ++p) {
+        bool found = asked[p] == "/";
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const Candidate &c = candidates[i];
+            if (!names(c.primary, asked[p]) && !names(c.joliet, asked[p]))
+                continue;
+            found = true;
+            // With the directories above it.
+            for (size_t at = i; at != SIZE_MAX && !chosen[at]; at = candidates[at].parent)
+                chosen[at] = true;
+        }
+        // A refused entry, or a path below one, is said as refused.
+        for (const RefusedName &r : planner.refused)
+            found = found || names(r.shown, asked[p]) || Within(asked[p], AsciiUpper(r.shown));
+        if (!found)
+            plan.unknown.push_back(paths[p]);
+    }
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (chosen[i])
+            plan.items.push_back(std::move(candidates[i].item));
+    for (RefusedName &r : planner.refused) {
+        bool wanted = paths.empty();
+        for (const std::string &a : asked)
+            wanted = wanted || names(r.shown, a) || Within(a, AsciiUpper(r.shown));
+        if (wanted)
+            plan.refused.push_back(std::move(r));
+    }
+    return plan;
+}
+
+std::vector<TargetConflict> CheckTargets(const std::string &folder, const ExtractPlan &plan, bool overwrite,
+                                         const FileIdentity *image)
+{
+    std::vector<TargetConflict> conflicts;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        const ExtractItem &item = plan.items[i];
+        const TargetKind found = InspectTarget(folder, item.parts);
+        bool isImage = false;
+        if (found == TargetKind::FILE && image) {
+            std::string path = folder;
+            for (const std::string &part : item.parts)
+                path = JoinPath(path, part);
+            FileIdentity there;
+            isImage = PathFileIdentity(path.c_str(), &there) == 0 && there == *image;
+        }
+        const bool fits = found == TargetKind::MISSING || (item.directory && found == TargetKind::FOLDER) ||
+                          (!item.directory && found == TargetKind::FILE && overwrite && !isImage);
+        if (!fits)
+            conflicts.push_back({i, found, isImage});
+    }
+    return conflicts;
+}
+
+int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &d)
+{
+    if (d[1] < 1 || d[1] > 12 || d[2] < 1 || d[2] > 31 || d[3] > 23 || d[4] > 59 || d[5] > 59)
+        return NO_FILE_TIME;
+    const int64_t days = DaysFromCivil(1900 + int64_t{d[0]}, d[1], d[2]);
+    const int64_t local = days * 86400 + d[3] * 3600 + d[4] * 60 + d[5];
+    // The offset from GMT in 15-minute steps, -48..52.
+    const int offset = static_cast<int8_t>(d[6]);
+    return offset >= -48 && offset <= 52 ? local - offset * 15 * 60 : local;
+}
+
+namespace {
+
+// One file of the plan written, or why not.
+ExtractedItem WriteFileItem(const std::string &folder, const ExtractPlan &plan, size_t i, const SectorSource &source,
+                            FileForm form, bool overwrite, ExtractObserver &observer)
+{
+    const ExtractItem &item = plan.items[i];
+    ExtractedItem done;
+    done.item = i;
+    const ImageHandle file = CreateOutFile(folder, item.parts, overwrite, &done.created);
+    if (file == INVALID_IMAGE_HANDLE)
+        return done;
+    OutFileSink sink(file, observer);
+    done.data = ReadFileData(source, item.entry, form, sink);
+    if (done.data.status == DataStatus::DONE)
+        done.timeSet = FinishOutFile(file, SecondsOfIsoDate(item.entry.date));
+    else
+        DiscardOutFile(file, folder, item.parts);  // never a file cut short under its name
+    return done;
+}
+
+// The files of a plan written on several threads, each file by one, and
+// handed back in the plan's order.
+class FileWriters {
+public:
+    FileWriters(const std::vector<size_t> &files, int jobs,
+                const std::function<ExtractedItem(size_t)> &write)
+        : files_(files), done_(files.size()), ready_(files.size(), false), write_(write)
+    {
+        const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(files.size())));
+        running_ = threads;
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this] { Work(); });
+    }
+    ~FileWriters()
+    {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            t.join();
+    }
+
+    // The k-th file's result, once written; false when it never will be
+    // (the writing was stopped before it).
+    bool Take(size_t k, ExtractedItem &item)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_[k] || running_ == 0; });
+        if (!ready_[k])
+            return false;
+        item = done_[k];
+        return true;
+    }
+    void Stop() { stop_ = true; }
+
+private:
+    void Work()
+    {
+        for (size_t k; !stop_ && (k = next_++) < files_.size();) {
+            ExtractedItem item = write_(files_[k]);
+            if (item.data.status == DataStatus::STOPPED)
+                stop_ = true;
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_[k] = std::move(item);
+            ready_[k] = true;
+            changed_.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        changed_.notify_all();
+    }
+
+    const std::vector<size_t> &files_;
+    std::vector<ExtractedItem> done_;
+    std::vector<bool> ready_;
+    const std::function<ExtractedItem(size_t)> &write_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    int running_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
+ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
+                              FileForm form, bool overwrite, ExtractObserver &observer, int jobs)
+{
+    ExtractResult result;
+    result.folder = MakeFolder(folder);
+    if (result.folder != OPEN_OK)
+        return result;
+    // The folders first, so that files go into them on any thread.
+    std::vector<ExtractedItem> folders(plan.items.size());
+    std::vector<size_t> files;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (!plan.items[i].directory) {
+            files.push_back(i);
+            continue;
+        }
+        folders[i].item = i;
+        folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
+    }
+    const std::function<ExtractedItem(size_t)> write = [&](size_t i) {
+        return WriteFileItem(folder, plan, i, source, form, overwrite, observer);
+    };
+    {
+        FileWriters writers(files, jobs, write);
+        size_t nextFile = 0;
+        // After a stop, the files other threads finished meanwhile are still
+        // told of: they were written.
+        for (size_t i = 0; i < plan.items.size(); ++i) {
+            ExtractedItem done = folders[i];
+            if (!plan.items[i].directory) {
+                if (!writers.Take(nextFile++, done)) {
+                    result.stopped = true;  // never begun
+                    continue;
+                }
+                if (done.data.status == DataStatus::STOPPED) {
+                    result.stopped = true;
+                    writers.Stop();
+                }
+                if (done.created == OPEN_OK && done.data.status == DataStatus::DONE)
+                    ++result.files;
+            } else if (done.created == OPEN_OK) {
+                ++result.directories;
+            }
+            result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.timeSet;
+            observer.OnItem(plan, done);
+        }
+    }
+    // Timed last, deepest first: writing into a folder changes its time.
+    for (size_t i = plan.items.size(); i-- > 0;)
+        if (plan.items[i].directory && folders[i].created == OPEN_OK)
+            SetFolderTime(folder, plan.items[i].parts, SecondsOfIsoDate(plan.items[i].entry.date));
+    return result;
+}
+
+IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_t end, const std::string &out,
+                             bool overwrite, const std::function<bool()> &stopRequested)
+{
+    IsoImageResult result;
+    ImageHandle file = INVALID_IMAGE_HANDLE;
+    // A name of its own beside out: a leftover of an earlier run is never
+    // written over, nor taken for this one.
+    for (int n = 0; n < 100 && file == INVALID_IMAGE_HANDLE; ++n) {
+        result.temporary = out + ".partial" + (n == 0 ? "" : std::to_string(n));
+        file = CreateNewFile(result.temporary.c_str(), INVALID_IMAGE_HANDLE, &result.created);
+        if (result.created != OPEN_EXISTS)
+            break;
+    }
+    if (file == INVALID_IMAGE_HANDLE)
+        return result;
+    NewFileSink sink(file, stopRequested);
+    result.data = ReadUserData(source, first, end, sink);
+    if (result.data.status != DataStatus::DONE || SyncImageFile(file) != 0) {
+        DiscardNewFile(file, result.temporary.c_str());
+        return result;
+    }
+    if (CloseImageFile(file) != 0 || !RenameOver(result.temporary, out, overwrite)) {
+        RemoveFile(result.temporary);
+        return result;
+    }
+    SyncFolderOf(out.c_str());
+    result.finished = true;
+    return result;
+}

@@ -1,0 +1,125 @@
+// Writing a disc's files into a folder, and its data track into an ISO
+// image. The names come from the image, so they are outside input: every
+// one is checked before it becomes a path, every target is checked before
+// anything is written, and no symbolic link inside the folder is followed.
+#ifndef DRAVONIS_DISC_EXTRACT_H
+#define DRAVONIS_DISC_EXTRACT_H
+
+#include "file_data.h"
+#include "out_files.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class IsoMap;
+
+// Why a name of the disc cannot become a name in the folder.
+enum class NameProblem {
+    NONE,
+    DOT,        // "." or "..", or empty once its trailing dot is dropped
+    SEPARATOR,  // holds '/', '\\' or ':'
+    CONTROL,    // holds a NUL or another control character
+    RESERVED,   // a name the system keeps for a device (Windows: CON, NUL, COM1...)
+    TWICE       // another entry of the disc already takes that name
+};
+
+// One file or directory to write.
+struct ExtractItem {
+    std::string shown;               // the disc's path, as messages name it: "/DATA/LEVEL1.BIN"
+    std::vector<std::string> parts;  // the target under the folder, one name a level
+    bool directory = false;
+    IsoEntry entry;                  // its data: the primary tree's record where it names the same data
+};
+
+struct RefusedName {
+    std::string shown;  // the disc's path of the entry
+    NameProblem why = NameProblem::NONE;
+};
+
+struct ExtractPlan {
+    std::vector<ExtractItem> items;     // parents before their contents
+    std::vector<RefusedName> refused;   // skipped, with everything below them
+    std::vector<std::string> unknown;   // asked-for paths the disc does not have
+};
+
+// A name of the disc as a name in the folder: the version already gone, a
+// trailing dot dropped ("README." is "README"); NONE when it may be used.
+NameProblem CheckedName(std::string &name);
+
+// What to write for map: every file and directory, or only those paths
+// name (with what lies below a directory, and the directories above),
+// matched against the primary tree (any case, with or without ";1") and
+// the Joliet tree. Names are the Joliet tree's where the disc has one (a
+// file only the primary tree names keeps its primary name), else the
+// primary tree's. Two names of one extent are both written.
+ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths);
+
+// A target that is in the way.
+struct TargetConflict {
+    size_t item = 0;  // into the plan's items
+    TargetKind found = TargetKind::MISSING;
+    bool image = false;  // it is the image being read
+};
+
+// The targets that may not be written: any that exists (a file may be
+// overwritten with overwrite; a folder may stay, as one to write into;
+// a link is never written through, nor is the image itself, whose
+// identity is given). Looks only.
+std::vector<TargetConflict> CheckTargets(const std::string &folder, const ExtractPlan &plan, bool overwrite,
+                                         const FileIdentity *image);
+
+// What became of one item.
+struct ExtractedItem {
+    size_t item = 0;
+    OpenFailure created = OPEN_OK;  // its target could not be made
+    DataResult data;                // a file's reading
+    bool timeSet = true;
+};
+
+class ExtractObserver {
+public:
+    virtual ~ExtractObserver() = default;
+    virtual void OnItem(const ExtractPlan &plan, const ExtractedItem &done) = 0;
+    // Asked on the threads that write files too.
+    virtual bool StopRequested() { return false; }
+};
+
+struct ExtractResult {
+    bool stopped = false;
+    OpenFailure folder = OPEN_OK;  // the folder itself could not be made
+    uint64_t files = 0, directories = 0;  // written
+    bool troubled = false;  // anything left unrestorable, unwritten or past the image
+};
+
+// Makes folder when it is missing, then every item of plan in it, each
+// file's data from source (form as asked), each with its record's date.
+// Files are written on jobs threads, the observer told of each item in the
+// plan's order on the calling thread (StopRequested is asked on any of
+// them). A file whose reading fails or is stopped is deleted, never left
+// cut short. Call CheckTargets first: this only refuses to follow links.
+ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
+                              FileForm form, bool overwrite, ExtractObserver &observer, int jobs = 1);
+
+// Seconds since 1970-01-01 UTC of a directory record's recording date.
+int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &date);
+
+// ---- The data track as an ISO image ----------------------------------------
+
+struct IsoImageResult {
+    DataResult data;
+    OpenFailure created = OPEN_OK;  // the temporary file could not be made
+    bool finished = false;          // flushed, closed and renamed to its name
+    std::string temporary;          // its temporary name
+};
+
+// The user data of source's sectors from first up to end written to out:
+// first under a temporary name beside it, renamed to out once complete
+// (over an existing file only with overwrite), and deleted on any failure
+// or stop, so that no half image is ever left under either name.
+IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_t end, const std::string &out,
+                             bool overwrite, const std::function<bool()> &stopRequested);
+
+#endif

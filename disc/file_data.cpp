@@ -1,0 +1,298 @@
+// A file's bytes and a track's user data out of the image, each sector
+// checked by its codes and restored from its parity only where it fails.
+#include "file_data.h"
+
+#include "disc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Sectors read at once: few calls, little memory.
+enum { READ_BLOCK_SECTORS = 64 };
+
+enum class Verdict { CLEAN, CORRECTED, FORM2, UNRESTORABLE };
+
+bool PassesCodes(const uint8_t *sector, uint32_t address, int kind)
+{
+    return IsSectorOfKind(sector, kind) &&
+           (kind == SECTOR_MODE1 ? VerifyMode1Sector(sector, static_cast<int>(address))
+                                 : VerifyForm1Sector(sector, static_cast<int>(address))) != 0;
+}
+
+// A Mode 2 sector whose subheader copies agree and say Form 2.
+bool IsForm2Sector(const uint8_t *sector)
+{
+    const uint8_t *sub = sector + CD_SUBHEADER_OFFSET;
+    return sector[CD_MODE_OFFSET] == 2 && std::memcmp(sub, sub + 4, 4) == 0 && (sub[2] & 0x20) != 0;
+}
+
+// A sector that should carry 2048 bytes of data (a Form 1 file's, an ISO
+// image's): restored in place where its codes fail and its parity allows.
+Verdict CheckForm1Data(uint8_t *sector, uint32_t address, int kind)
+{
+    if (PassesCodes(sector, address, kind))
+        return Verdict::CLEAN;
+    if (kind == SECTOR_MODE2_FORM1 && IsForm2Sector(sector) && !IsFillSector(sector))
+        return Verdict::FORM2;
+    uint8_t data[ISO_BLOCK_SIZE];
+    const size_t at = UserDataOffset(kind);
+    std::memcpy(data, sector + at, ISO_BLOCK_SIZE);
+    if (MakeSectorSound(sector, address, kind))
+        return std::memcmp(data, sector + at, ISO_BLOCK_SIZE) != 0 ? Verdict::CORRECTED : Verdict::CLEAN;
+    // A Form 2 sector that had lost its form bit is itself again.
+    if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+        RestoreForm2Subheader(sector);
+        return Verdict::FORM2;
+    }
+    return Verdict::UNRESTORABLE;
+}
+
+// A sector of a Form 2 or mixed file: a Form 1 sector as above, a Form 2
+// one by its own EDC where it has one (no parity to restore it from).
+Verdict CheckXaSector(uint8_t *sector, uint32_t address)
+{
+    if (IsFillSector(sector))
+        return Verdict::UNRESTORABLE;
+    if (IsForm1Sector(sector)) {
+        const Verdict v = CheckForm1Data(sector, address, SECTOR_MODE2_FORM1);
+        return v == Verdict::FORM2 ? Verdict::CLEAN : v;
+    }
+    if (sector[CD_MODE_OFFSET] != 2 || std::memcmp(sector, SyncPattern, CD_SYNC_SIZE) != 0)
+        return Verdict::UNRESTORABLE;
+    return Form2EdcOf(sector) == FORM2_EDC_WRONG ? Verdict::UNRESTORABLE : Verdict::CLEAN;
+}
+
+// What each sector of a reading gives, and how it is checked.
+enum class Shape {
+    FORM1,  // 2048 bytes of data (the last sector of a part: what the size leaves)
+    XA,     // bytes 16..2351
+    AUDIO,  // the whole sector, unchecked
+    RAW     // the whole sector, checked (and restored) by the file's form
+};
+
+// A whole sector's output.
+uint32_t BytesOf(Shape shape)
+{
+    return shape == Shape::FORM1 ? uint32_t{ISO_BLOCK_SIZE} : shape == Shape::XA ? XA_SECTOR_BYTES : uint32_t{CD_SECTOR_SIZE};
+}
+
+// A run of sectors in a row on the disc, and the output bytes of its last.
+struct Run {
+    uint64_t first = 0;
+    uint64_t count = 0;
+    uint32_t lastBytes = 0;  // 0: a whole sector of the shape
+};
+
+class Reader {
+public:
+    Reader(const SectorSource &source, Shape shape, bool xa, DataSink &sink)
+        : source_(source), shape_(shape), xa_(xa), sink_(sink), sectors_(size_t{READ_BLOCK_SECTORS} * CD_SECTOR_SIZE),
+          out_(size_t{READ_BLOCK_SECTORS} * CD_SECTOR_SIZE)
+    {
+    }
+
+    // False once the reading has ended (an error, a stop, the image's end).
+    bool Read(const Run &run)
+    {
+        for (uint64_t done = 0; done < run.count && !ended_;) {
+            if (sink_.StopRequested()) {
+                End(DataStatus::STOPPED);
+                break;
+            }
+            const uint64_t first = run.first + done;
+            uint64_t count = std::min<uint64_t>(run.count - done, READ_BLOCK_SECTORS);
+            if (first < source_.fileFirstAddress || first >= source_.end) {
+                pastImage_ = true;
+                break;
+            }
+            count = std::min<uint64_t>(count, source_.end - first);
+            const int bytes = static_cast<int>(count * CD_SECTOR_SIZE);
+            if (ReadImageFileAt(source_.file, SectorOffsetIn(source_.fileFirstAddress, first), sectors_.data(),
+                                bytes) != bytes) {
+                result_.errorAddress = first;
+                End(DataStatus::READ_ERROR);
+                break;
+            }
+            size_t size = 0;
+            for (uint64_t i = 0; i < count; ++i) {
+                const bool last = done + i + 1 == run.count;
+                size += Take(sectors_.data() + i * CD_SECTOR_SIZE, static_cast<uint32_t>(first + i),
+                             last ? run.lastBytes : 0, out_.data() + size);
+            }
+            if (!sink_.Write(out_.data(), size)) {
+                End(DataStatus::WRITE_FAILED);
+                break;
+            }
+            done += count;
+        }
+        return !ended_ && !pastImage_;
+    }
+
+    // The result, with the bytes a record promised past the image's end.
+    DataResult Finish(uint64_t promised)
+    {
+        if (pastImage_ && result_.status == DataStatus::DONE && promised > result_.bytes)
+            Note(TroubleKind::PAST_IMAGE, result_.bytes, promised - result_.bytes, 0, 0);
+        return result_;
+    }
+
+private:
+    // One sector's output into out; its size.
+    size_t Take(uint8_t *sector, uint32_t address, uint32_t lastBytes, uint8_t *out)
+    {
+        Verdict v = Verdict::CLEAN;
+        if (shape_ == Shape::XA || (shape_ == Shape::RAW && xa_))
+            v = CheckXaSector(sector, address);
+        else if (shape_ == Shape::FORM1 || shape_ == Shape::RAW)
+            v = CheckForm1Data(sector, address, source_.sectorKind);
+        const size_t size = lastBytes != 0 ? lastBytes : BytesOf(shape_);
+        const size_t from = shape_ == Shape::FORM1 ? UserDataOffset(source_.sectorKind)
+                            : shape_ == Shape::XA  ? size_t{CD_SUBHEADER_OFFSET}
+                                                   : 0;
+        std::memcpy(out, sector + from, size);
+        if (v == Verdict::CORRECTED)
+            ++result_.corrected;
+        else if (v == Verdict::UNRESTORABLE)
+            Note(TroubleKind::UNRESTORABLE, result_.bytes, size, address, 1);
+        else if (v == Verdict::FORM2 && shape_ == Shape::FORM1)
+            Note(TroubleKind::FORM2, result_.bytes, size, address, 1);
+        result_.bytes += size;
+        return size;
+    }
+
+    void Note(TroubleKind kind, uint64_t at, uint64_t size, uint64_t address, uint64_t sectors)
+    {
+        std::vector<DataTrouble> &t = result_.troubles;
+        if (!t.empty() && t.back().kind == kind && t.back().endByte == at &&
+            t.back().firstAddress + t.back().sectors == address) {
+            t.back().endByte += size;
+            t.back().sectors += sectors;
+            return;
+        }
+        t.push_back({kind, at, at + size, address, sectors});
+    }
+
+    void End(DataStatus status)
+    {
+        result_.status = status;
+        ended_ = true;
+    }
+
+    const SectorSource &source_;
+    const Shape shape_;
+    const bool xa_;
+    DataSink &sink_;
+    std::vector<uint8_t> sectors_, out_;
+    DataResult result_;
+    bool ended_ = false, pastImage_ = false;
+};
+
+bool IsXaFile(const IsoEntry &file)
+{
+    return file.form == IsoForm::FORM2 || file.interleaved;
+}
+
+Shape ShapeOf(const IsoEntry &file, FileForm form)
+{
+    if (form == FileForm::RAW)
+        return file.form == IsoForm::CDDA ? Shape::AUDIO : Shape::RAW;
+    if (file.form == IsoForm::CDDA)
+        return Shape::AUDIO;
+    return IsXaFile(file) ? Shape::XA : Shape::FORM1;
+}
+
+} // namespace
+
+bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind)
+{
+    if (PassesCodes(sector, address, kind))
+        return true;
+    uint8_t copy[CD_SECTOR_SIZE];
+    std::memcpy(copy, sector, CD_SECTOR_SIZE);
+    const ImageLayout layout{ISO_FIRST_ADDRESS, 0, UINT64_MAX, kind};
+    if (!PrepareRewrite(copy, layout, address, REWRITE_CORRECT) || !IsSectorOfKind(copy, kind))
+        return false;
+    std::memcpy(sector, copy, CD_SECTOR_SIZE);
+    return true;
+}
+
+size_t UserDataOffset(int kind)
+{
+    return kind == SECTOR_MODE1 ? CD_MODE1_DATA_OFFSET : CD_FORM1_DATA_OFFSET;
+}
+
+uint64_t SectorsOfExtent(uint32_t dataLength, bool xa)
+{
+    if (xa && dataLength % ISO_BLOCK_SIZE != 0) {
+        if (dataLength % XA_SECTOR_BYTES == 0)
+            return dataLength / XA_SECTOR_BYTES;
+        if (dataLength % ISO_FORM2_DATA_SIZE == 0)
+            return dataLength / ISO_FORM2_DATA_SIZE;
+    }
+    return (uint64_t{dataLength} + ISO_BLOCK_SIZE - 1) / ISO_BLOCK_SIZE;
+}
+
+SectorSource SourceOfTrack(const Disc &disc, const DiscTrack &track)
+{
+    SectorSource source;
+    source.file = disc.files[track.file]->Handle();
+    source.fileFirstAddress = track.layout.fileFirstAddress;
+    source.sectorKind = track.layout.sectorKind;
+    const int64_t size = ImageFileSize(source.file);
+    source.end = source.fileFirstAddress + (size > 0 ? static_cast<uint64_t>(size) / CD_SECTOR_SIZE : 0);
+    return source;
+}
+
+DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileForm form, DataSink &sink)
+{
+    const Shape shape = ShapeOf(file, form);
+    Reader reader(source, shape, IsXaFile(file), sink);
+    uint64_t promised = 0;  // the output bytes of the parts read so far
+    bool going = true;
+    for (const IsoExtent &x : file.extents) {
+        const uint64_t count = SectorsOfExtent(x.dataLength, IsXaFile(file));
+        // A Form 1 part ends where its recorded size does.
+        const uint32_t tail = shape == Shape::FORM1 && x.dataLength % ISO_BLOCK_SIZE != 0
+                                  ? x.dataLength % ISO_BLOCK_SIZE
+                                  : 0;
+        promised += shape == Shape::FORM1 ? x.dataLength : count * BytesOf(shape);
+        const uint64_t start = uint64_t{x.block} + x.attributeBlocks + ISO_FIRST_ADDRESS;
+        // Units of unitSize sectors, each followed by a gap that is not the file's.
+        const uint64_t step = x.unitSize != 0 && x.gapSize != 0 ? x.unitSize : std::max<uint64_t>(count, 1);
+        const uint64_t stride = step + (x.unitSize != 0 ? x.gapSize : 0);
+        for (uint64_t done = 0; going && done < count; done += step) {
+            Run run;
+            run.first = start + done / step * stride;
+            run.count = std::min(step, count - done);
+            run.lastBytes = done + run.count == count ? tail : 0;
+            going = reader.Read(run);
+        }
+        if (!going)
+            break;
+    }
+    return reader.Finish(promised);
+}
+
+DataResult ReadUserData(const SectorSource &source, uint64_t first, uint64_t end, DataSink &sink)
+{
+    Reader reader(source, Shape::FORM1, false, sink);
+    if (end > first)
+        reader.Read(Run{first, end - first, 0});
+    return reader.Finish(end > first ? (end - first) * ISO_BLOCK_SIZE : 0);
+}
+
+uint32_t VolumeSpaceBlocks(const SectorSource &source)
+{
+    const uint64_t address = ISO_FIRST_ADDRESS + 16;
+    uint8_t sector[CD_SECTOR_SIZE], block[ISO_BLOCK_SIZE];
+    if (address < source.fileFirstAddress || address >= source.end ||
+        ReadImageFileAt(source.file, SectorOffsetIn(source.fileFirstAddress, address), sector, CD_SECTOR_SIZE) !=
+            CD_SECTOR_SIZE)
+        return 0;
+    CheckForm1Data(sector, static_cast<uint32_t>(address), source.sectorKind);
+    if (!IsoBlockFromRawSector(sector, block) || block[0] != 1 || std::memcmp(block + 1, "CD001", 5) != 0)
+        return 0;
+    return block[80] | block[81] << 8 | block[82] << 16 | static_cast<uint32_t>(block[83]) << 24;
+}

@@ -1,0 +1,436 @@
+// `extract` and `iso` against xorriso, an independent maker: a tree it
+// mastered (Joliet and Rock Ridge), laid into raw sectors, must come back
+// byte for byte, also through damage the parity restores; and trees made
+// by hand with hostile names and targets in the way.
+//
+// Without xorriso the oracle tests skip, unless DRAVONIS_REQUIRE_ORACLES is
+// set (tools/test.sh sets it).
+#include "cli_runner.h"
+#include "image_builder.h"
+#include "samples.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file's contents as a short text for comparing trees: its size and an
+// FNV-1a hash of its bytes.
+std::string Digest(const std::string &bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes)
+        h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return std::to_string(bytes.size()) + " bytes, " + std::to_string(h);
+}
+
+// Every file and folder below root: its path from root, and a file's size
+// and a hash of its bytes (a folder's as "<dir>", a link's as "<link>").
+std::map<std::string, std::string> TreeOf(const fs::path &root)
+{
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            tree[rel] = "<link>";
+        else if (it->is_directory())
+            tree[rel] = "<dir>";
+        else {
+            const std::vector<uint8_t> bytes = ReadFileBytes(it->path().string());
+            tree[rel] = Digest(std::string(bytes.begin(), bytes.end()));
+        }
+    }
+    return tree;
+}
+
+void WriteText(const fs::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string Pattern(size_t size, unsigned seed)
+{
+    std::string s(size, '\0');
+    uint32_t x = seed;
+    for (char &c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+bool HaveXorriso()
+{
+    return RunProgram({"sh", "-c", "command -v xorriso"}).status == 0;
+}
+
+const char LongName[] = "a very long file name that goes well past eight characters.data";
+const char JapaneseName[] = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x90\x8D\xE5\x89\x8D.txt";  // 日本語の名前.txt
+
+// A tree mastered by `xorriso -as mkisofs -J -R`, as a raw image of the
+// kind of the test's parameter.
+class ExtractOracle : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (!HaveXorriso()) {
+            if (std::getenv("DRAVONIS_REQUIRE_ORACLES"))
+                FAIL() << "xorriso is missing: tools/deps.sh installs it";
+            GTEST_SKIP() << "xorriso is missing (tools/deps.sh installs it)";
+        }
+        fs::create_directories(src / "Sub Dir" / "deeper");
+        fs::create_directories(src / "empty dir");
+        WriteText(src / "readme.txt", "hello\n");
+        WriteText(src / "empty", "");
+        WriteText(src / "big.bin", Pattern(5 * 2048 + 77, 1));
+        WriteText(src / "Sub Dir" / LongName, Pattern(3000, 2));
+        WriteText(src / "Sub Dir" / JapaneseName, Pattern(2048, 3));
+        WriteText(src / "Sub Dir" / "deeper" / "x.dat", Pattern(40000, 4));
+        const CliRun made = RunProgram({"xorriso", "-as", "mkisofs", "-J", "-R", "-o", iso, src.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        plain = ReadFileBytes(iso);
+        raw = RawImageOfIso(plain, GetParam());
+        raw.WriteTo(bin);
+    }
+
+    // The first sector of a file, found by its bytes in the user data.
+    uint32_t AddressHolding(const std::string &bytes) const
+    {
+        for (size_t b = 0; b * 2048 < plain.size(); ++b)
+            if (std::memcmp(plain.data() + b * 2048, bytes.data(), std::min<size_t>(bytes.size(), 2048)) == 0)
+                return static_cast<uint32_t>(FIRST_ADDRESS + b);
+        ADD_FAILURE() << "no such data";
+        return 0;
+    }
+
+    size_t DataOffset() const { return GetParam() == SECTOR_MODE1 ? 16 : 24; }
+
+    TempDir dir;
+    const fs::path src = dir.File("src");
+    const std::string iso = dir.File("disc.iso"), bin = dir.File("disc.bin"), out = dir.File("out");
+    std::vector<uint8_t> plain;
+    TestImage raw;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExtractOracle, testing::Values(SECTOR_MODE2_FORM1, SECTOR_MODE1),
+                         [](const testing::TestParamInfo<int> &kind) {
+                             return std::string(kind.param == SECTOR_MODE1 ? "Mode1" : "Form1");
+                         });
+
+// The Joliet names, every byte, each file's date; the image never written.
+TEST_P(ExtractOracle, GivesBackXorrisosTreeByteForByte)
+{
+    struct stat st;
+    ASSERT_EQ(stat((src / "big.bin").c_str(), &st), 0);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TreeOf(out), TreeOf(src));
+    struct stat got;
+    ASSERT_EQ(stat((fs::path(out) / "big.bin").c_str(), &got), 0);
+    EXPECT_EQ(got.st_mtime, st.st_mtime);
+    EXPECT_EQ(ReadFileBytes(bin), raw.Bytes());
+
+    const std::string copy = dir.File("copy.iso");
+    const CliRun isoRun = RunCli({"iso", bin, copy});
+    EXPECT_EQ(isoRun.status, 0) << isoRun.err;
+    EXPECT_EQ(ReadFileBytes(copy), plain);
+}
+
+// Codes damage and a wrong data byte that the parity restores change
+// nothing of what comes out; both are said, neither is an error.
+TEST_P(ExtractOracle, CodesDamageAndACorrectableByteComeBackRestored)
+{
+    const uint32_t big = AddressHolding(Pattern(5 * 2048 + 77, 1)) + 2;
+    const uint32_t deep = AddressHolding(Pattern(40000, 4)) + 7;
+    raw.At(big)[2064 + (GetParam() == SECTOR_MODE1 ? 0 : 8)] ^= 0x40;  // the EDC
+    raw.At(deep)[DataOffset() + 100] ^= 0x5A;                           // a data byte
+    raw.WriteTo(bin);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TreeOf(out), TreeOf(src));
+    EXPECT_NE(run.err.find("1 sector corrected from their parity"), std::string::npos) << run.err;
+
+    const std::string copy = dir.File("copy.iso");
+    EXPECT_EQ(RunCli({"iso", bin, copy}).status, 0);
+    EXPECT_EQ(ReadFileBytes(copy), plain);
+    EXPECT_EQ(ReadFileBytes(bin), raw.Bytes());
+}
+
+// Data beyond the parity's reach is written as it stands, and named with
+// its file and byte range; the rest comes out whole.
+TEST_P(ExtractOracle, UnrestorableDataIsNamedWithItsFileAndByteRange)
+{
+    const uint32_t deep = AddressHolding(Pattern(40000, 4)) + 3;
+    for (int i = 0; i < 400; ++i)
+        raw.At(deep)[DataOffset() + 5 * i] ^= 0xA5;
+    raw.WriteTo(bin);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("/Sub Dir/deeper/x.dat: bytes 6144-8191 (sector " + std::to_string(deep) +
+                           ") could not be restored from their parity; written as they stand"),
+              std::string::npos)
+        << run.err;
+    std::string expected = Pattern(40000, 4);
+    for (int i = 0; i < 400; ++i)
+        expected[6144 + 5 * i] = static_cast<char>(expected[6144 + 5 * i] ^ 0xA5);
+    const std::vector<uint8_t> got = ReadFileBytes(out + "/Sub Dir/deeper/x.dat");
+    EXPECT_EQ(std::string(got.begin(), got.end()), expected);
+
+    const std::string copy = dir.File("copy.iso");
+    const CliRun isoRun = RunCli({"iso", bin, copy});
+    EXPECT_EQ(isoRun.status, 1) << isoRun.err;
+    EXPECT_NE(isoRun.err.find("(sector " + std::to_string(deep) + ") could not be restored"), std::string::npos)
+        << isoRun.err;
+    EXPECT_NE(isoRun.err.find("(in /SUB_DIR/DEEPER/X.DAT)"), std::string::npos) << isoRun.err;
+    EXPECT_EQ(ReadFileBytes(copy).size(), plain.size());
+}
+
+// Named paths, in either tree's spelling: only those, with their folders.
+TEST_P(ExtractOracle, NamedPathsOnly)
+{
+    const CliRun run = RunCli({"extract", bin, out, "/sub_dir/deeper/x.dat;1", "/Sub Dir/" + std::string(LongName)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::map<std::string, std::string> tree = TreeOf(out);
+    std::map<std::string, std::string> expected = {{"Sub Dir", "<dir>"},
+                                                   {"Sub Dir/deeper", "<dir>"},
+                                                   {"Sub Dir/deeper/x.dat", Digest(Pattern(40000, 4))},
+                                                   {"Sub Dir/" + std::string(LongName), Digest(Pattern(3000, 2))}};
+    EXPECT_EQ(tree, expected);
+
+    const CliRun unknown = RunCli({"extract", bin, dir.File("other"), "/NO/SUCH"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("/NO/SUCH: no such file or directory on the disc"), std::string::npos) << unknown.err;
+    EXPECT_FALSE(fs::exists(dir.File("other")));
+}
+
+// Any target in the way stops the command before a byte is written;
+// --force overwrites files, never links, and a link planted in DIR leads
+// nowhere.
+TEST_P(ExtractOracle, TargetsInTheWay)
+{
+    fs::create_directories(out);
+    WriteText(fs::path(out) / "readme.txt", "mine");
+    CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("readme.txt: a file exists there"), std::string::npos) << run.err;
+    EXPECT_EQ(TreeOf(out), (std::map<std::string, std::string>{{"readme.txt", Digest("mine")}}));
+
+    run = RunCli({"extract", bin, out, "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TreeOf(out), TreeOf(src));
+
+    // Links to outside DIR, as the file and as a folder of the tree.
+    const std::string outside = dir.File("outside");
+    fs::create_directories(outside);
+    WriteText(fs::path(outside) / "victim", "keep");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::create_symlink(fs::path(outside) / "victim", fs::path(out) / "readme.txt");
+    fs::create_symlink(outside, fs::path(out) / "Sub Dir");
+    run = RunCli({"extract", bin, out, "--force"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("readme.txt: a symbolic link is there"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Sub Dir: a symbolic link is there"), std::string::npos) << run.err;
+    EXPECT_EQ(TreeOf(outside), (std::map<std::string, std::string>{{"victim", Digest("keep")}}));
+    EXPECT_EQ(TreeOf(out).size(), 2u);
+
+    // The image itself is never a target, even with --force.
+    const std::string image = fs::path(out) / "big.bin";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    raw.WriteTo(image);
+    run = RunCli({"extract", image, out, "--force"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("big.bin: it is the image being read"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(image), raw.Bytes());
+}
+
+TEST_P(ExtractOracle, IsoNeverOverwritesWithoutForceNorTheImage)
+{
+    const std::string copy = dir.File("copy.iso");
+    WriteText(copy, "mine");
+    CliRun run = RunCli({"iso", bin, copy});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("already exists"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(copy).size(), 4u);
+    run = RunCli({"iso", bin, copy, "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(copy), plain);
+    run = RunCli({"iso", bin, bin, "--force"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(ReadFileBytes(bin), raw.Bytes());
+    EXPECT_EQ(TreeOf(dir.path()).count("copy.iso.partial"), 0u);
+}
+
+// ---- Trees made by hand ----------------------------------------------------
+
+// A Mode 2 image whose root holds the given records (files of one sector
+// each, at blocks 30 on, each holding its own name), with an XA system use
+// field on each.
+struct HandMadeDisc {
+    struct File {
+        std::string id;  // as recorded, version included
+        uint16_t xa = SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1;
+        uint32_t size = 0;  // 0: the id's length
+        std::vector<Sector> sectors = {};  // its sectors, else one Form 1 sector holding its id
+    };
+
+    static TestImage Make(const std::vector<File> &files)
+    {
+        TestImage image = TestImage::Clean(60);
+        const auto userData = [&](uint32_t block) { return image.At(FIRST_ADDRESS + block).data() + 24; };
+        for (uint32_t b = 0; b < 60; ++b)
+            std::memset(userData(b), 0, 2048);
+        uint8_t *pvd = userData(16);
+        pvd[0] = 1;
+        std::memcpy(pvd + 1, "CD001", 5);
+        pvd[6] = 1;
+        const auto both32 = [](uint8_t *p, uint32_t v) {
+            for (int i = 0; i < 4; ++i) {
+                p[i] = static_cast<uint8_t>(v >> (8 * i));
+                p[7 - i] = static_cast<uint8_t>(v >> (8 * i));
+            }
+        };
+        const auto both16 = [](uint8_t *p, uint16_t v) {
+            p[0] = p[3] = static_cast<uint8_t>(v);
+            p[1] = p[2] = static_cast<uint8_t>(v >> 8);
+        };
+        both32(pvd + 80, 60);
+        both16(pvd + 120, 1);
+        both16(pvd + 124, 1);
+        both16(pvd + 128, 2048);
+        both32(pvd + 132, 10);
+        pvd[140] = 19;  // type L path table at block 19
+        PutSampleDirectoryRecord(pvd + 156, "\0", 1, 20, 2048, true, 0, 0, false);
+        uint8_t *term = userData(17);
+        term[0] = 255;
+        std::memcpy(term + 1, "CD001", 5);
+        term[6] = 1;
+        uint8_t *table = userData(19);
+        table[0] = 1;
+        table[2] = 20;
+        table[6] = 1;
+        uint8_t *root = userData(20);
+        size_t at = PutSampleDirectoryRecord(root, "\0", 1, 20, 2048, true, SAMPLE_XA_PERMISSIONS | SAMPLE_XA_DIRECTORY, 0);
+        at += PutSampleDirectoryRecord(root + at, "\1", 1, 20, 2048, true, SAMPLE_XA_PERMISSIONS | SAMPLE_XA_DIRECTORY, 0);
+        uint32_t block = 30;
+        for (const File &f : files) {
+            const uint32_t size = f.size ? f.size : static_cast<uint32_t>(f.id.size());
+            at += PutSampleDirectoryRecord(root + at, f.id.data(), f.id.size(), block, size, false, f.xa, 1);
+            if (f.sectors.empty()) {
+                std::memcpy(userData(block), f.id.data(), f.id.size());
+                ++block;
+            }
+            for (const Sector &s : f.sectors)
+                image.At(FIRST_ADDRESS + block++) = s;
+        }
+        for (uint32_t b = 0; b < 60; ++b) {
+            Sector &s = image.At(FIRST_ADDRESS + b);
+            if (IsForm1Sector(s.data()))
+                BuildSector(s.data(), SECTOR_MODE2_FORM1, static_cast<int>(FIRST_ADDRESS + b));
+        }
+        return image;
+    }
+};
+
+// Names the walker lets through but no folder may take are skipped and
+// named; a trailing dot is dropped; nothing lands outside DIR.
+TEST(CliExtract, HostileNamesAreSkippedAndNamed)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+    HandMadeDisc::Make({{"..\\ESCAPE;1"}, {"C:D;1"}, {"GOOD.;1"}, {"OK.TXT;1"}}).WriteTo(bin);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("/..\\ESCAPE: skipped: its name holds a path separator"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/C:D: skipped: its name holds a path separator"), std::string::npos) << run.err;
+    EXPECT_EQ(TreeOf(out), (std::map<std::string, std::string>{{"GOOD", Digest("GOOD.;1")},
+                                                               {"OK.TXT", Digest("OK.TXT;1")}}));
+    EXPECT_EQ(TreeOf(dir.path()).size(), 4u);  // disc.bin, out and its two files
+}
+
+// A record named "..", or holding '/' or a control character, is no sound
+// file system: nothing is written at all.
+TEST(CliExtract, ATreeWithDotOrSlashNamesWritesNothing)
+{
+    for (const char *id : {"..", "../X;1", "A/B;1", "TAB\tX;1"}) {
+        SCOPED_TRACE(id);
+        TempDir dir;
+        const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+        HandMadeDisc::Make({{"FIRST;1"}, {id}}).WriteTo(bin);
+        const CliRun run = RunCli({"extract", bin, out});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("no file system found"), std::string::npos) << run.err;
+        EXPECT_EQ(TreeOf(dir.path()).size(), 1u);
+    }
+}
+
+// A Form 2 file: 2336 bytes a sector (subheader, data, EDC), in the sector
+// count its size gives, also when that size counts 2324 bytes a sector;
+// the ISO holds their first 2048 bytes and names them.
+TEST(CliExtract, Form2FilesAndTheIsoOfThem)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+    std::vector<Sector> stream;
+    for (uint32_t i = 0; i < 3; ++i)
+        stream.push_back(MakeSector(SECTOR_MODE2_FORM2, 180 + i));
+    const uint16_t form2 = SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM2;
+    TestImage image = HandMadeDisc::Make({{"A.XA;1", form2, 3 * 2048, stream}, {"B.XA;1", form2, 2 * 2324, stream}});
+    image.WriteTo(bin);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> a = ReadFileBytes(out + "/A.XA"), b = ReadFileBytes(out + "/B.XA");
+    ASSERT_EQ(a.size(), 3u * 2336);
+    ASSERT_EQ(b.size(), 2u * 2336);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(a.data() + i * 2336, image.At(FIRST_ADDRESS + 30 + i).data() + 16, 2336), 0) << i;
+    EXPECT_EQ(std::memcmp(b.data(), image.At(FIRST_ADDRESS + 33).data() + 16, 2 * 2336 > 0 ? 2336 : 0), 0);
+
+    const CliRun raw = RunCli({"extract", bin, dir.File("raw"), "--raw", "/A.XA"});
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("raw") + "/A.XA").size(), 3u * 2352);
+
+    const std::string iso = dir.File("disc.iso");
+    const CliRun isoRun = RunCli({"iso", bin, iso});
+    EXPECT_EQ(isoRun.status, 0) << isoRun.err;
+    EXPECT_NE(isoRun.err.find("(sectors 180-185) are Form 2 sectors: the first 2048 bytes of each written (in /A.XA, "
+                              "/B.XA)"),
+              std::string::npos)
+        << isoRun.err;
+    const std::vector<uint8_t> written = ReadFileBytes(iso);
+    ASSERT_EQ(written.size(), 60u * 2048);
+    EXPECT_EQ(std::memcmp(written.data() + 30 * 2048, image.At(FIRST_ADDRESS + 30).data() + 24, 2048), 0);
+}
+
+// A CD-DA file: whole 2352-byte sectors, as many as its size over 2048,
+// unchecked (audio has no codes).
+TEST(CliExtract, AudioFilesComeOutAsWholeSectors)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+    std::vector<Sector> audio(2);
+    for (size_t i = 0; i < audio.size(); ++i)
+        for (size_t b = 0; b < CD_SECTOR_SIZE; ++b)
+            audio[i][b] = static_cast<uint8_t>(b * 7 + i + 1);
+    TestImage image = HandMadeDisc::Make({{"TRACK.DA;1", SAMPLE_XA_PERMISSIONS | SAMPLE_XA_CDDA, 2 * 2048, audio}});
+    image.WriteTo(bin);
+    const CliRun run = RunCli({"extract", bin, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> got = ReadFileBytes(out + "/TRACK.DA");
+    ASSERT_EQ(got.size(), 2u * CD_SECTOR_SIZE);
+    EXPECT_TRUE(std::equal(audio[0].begin(), audio[0].end(), got.begin()));
+    EXPECT_TRUE(std::equal(audio[1].begin(), audio[1].end(), got.begin() + CD_SECTOR_SIZE));
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// Extraction in-process: the names a folder may take, record dates, files
+// bounded by the image, links planted after the check, and an ISO image
+// that a stop leaves nowhere.
+#include "disc.h"
+#include "image_builder.h"
+#include "samples.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BufferSink : DataSink {
+    std::vector<uint8_t> bytes;
+    int stopAfter = -1;  // blocks, or -1 for never
+    bool Write(const uint8_t *data, size_t size) override
+    {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    bool StopRequested() override { return stopAfter >= 0 && stopAfter-- == 0; }
+};
+
+TEST(Extract, NamesAFolderMayTake)
+{
+    const struct {
+        const char *name, *kept;
+        NameProblem why;
+    } cases[] = {
+        {"README.TXT", "README.TXT", NameProblem::NONE},
+        {"README.", "README", NameProblem::NONE},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", NameProblem::NONE},
+        {".", nullptr, NameProblem::DOT},
+        {"..", nullptr, NameProblem::DOT},
+        {"...", nullptr, NameProblem::DOT},  // ".." once its trailing dot is dropped
+        {"", nullptr, NameProblem::DOT},
+        {"../X", nullptr, NameProblem::SEPARATOR},
+        {"A/B", nullptr, NameProblem::SEPARATOR},
+        {"A\\B", nullptr, NameProblem::SEPARATOR},
+        {"C:D", nullptr, NameProblem::SEPARATOR},
+        {"TAB\tX", nullptr, NameProblem::CONTROL},
+        {"DEL\x7F", nullptr, NameProblem::CONTROL},
+    };
+    for (const auto &c : cases) {
+        std::string name = c.name;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CheckedName(name), c.why);
+        if (c.kept) {
+            EXPECT_EQ(name, c.kept);
+        }
+    }
+    std::string withNul("A\0B", 3);
+    EXPECT_EQ(CheckedName(withNul), NameProblem::CONTROL);
+}
+
+TEST(Extract, RecordDatesInUtc)
+{
+    EXPECT_EQ(SecondsOfIsoDate({120, 5, 6, 7, 8, 9, 0}), 1588748889);   // 2020-05-06 07:08:09 GMT
+    EXPECT_EQ(SecondsOfIsoDate({120, 5, 6, 8, 8, 9, 4}), 1588748889);   // the same at GMT+1
+    EXPECT_EQ(SecondsOfIsoDate({70, 1, 1, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(SecondsOfIsoDate({0, 0, 0, 0, 0, 0, 0}), NO_FILE_TIME);  // no date recorded
+}
+
+class SampleDiscFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SampleSummary summary;
+        const std::vector<uint8_t> bytes = MakeSampleIsoImage(7, 300, summary);
+        std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        ASSERT_EQ(OpenDisc(bin, {}, FILE_READ_SHARED, disc).refusal, DiscRefusal::NONE);
+        map = ReadDiscFiles(disc);
+        ASSERT_TRUE(map.Found()) << map.Problem();
+        source = SourceOfTrack(disc, disc.tracks.front());
+    }
+
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out"), outside = dir.File("outside");
+    Disc disc;
+    IsoMap map;
+    SectorSource source;
+};
+
+// A record that claims more than the image holds gives what the image
+// holds, and says where the rest would have been.
+TEST_F(SampleDiscFiles, NoFileIsLongerThanTheImage)
+{
+    IsoEntry hostile = map.Entries()[2];  // a Form 1 file
+    hostile.extents = {{290, 0xFFFFF000u, 0, 0, 0}};
+    hostile.size = 0xFFFFF000u;
+    BufferSink sink;
+    const DataResult got = ReadFileData(source, hostile, FileForm::USER_DATA, sink);
+    EXPECT_EQ(got.status, DataStatus::DONE);
+    EXPECT_EQ(sink.bytes.size(), 10u * 2048);  // blocks 290..299
+    ASSERT_EQ(got.troubles.size(), 1u);
+    EXPECT_EQ(got.troubles[0].kind, TroubleKind::PAST_IMAGE);
+    EXPECT_EQ(got.troubles[0].firstByte, 10u * 2048);
+    EXPECT_EQ(got.troubles[0].endByte, 0xFFFFF000u);
+}
+
+// Links put in place after the targets were checked are neither followed
+// nor written through, even with overwriting.
+TEST_F(SampleDiscFiles, LinksPlantedAfterTheCheckLeadNowhere)
+{
+    const ExtractPlan plan = PlanExtraction(map, {});
+    ASSERT_TRUE(CheckTargets(out, plan, true, nullptr).empty());
+    fs::create_directories(outside);
+    std::ofstream(fs::path(outside) / "victim") << "keep";
+    fs::create_directories(out);
+    fs::create_symlink(fs::path(outside) / "victim", fs::path(out) / "README.TXT");
+    fs::create_symlink(outside, fs::path(out) / "DATA");
+
+    struct Quiet : ExtractObserver {
+        std::vector<ExtractedItem> done;
+        void OnItem(const ExtractPlan &, const ExtractedItem &d) override { done.push_back(d); }
+    } observer;
+    const ExtractResult result = WriteExtraction(out, plan, source, FileForm::USER_DATA, true, observer);
+    EXPECT_TRUE(result.troubled);
+    EXPECT_EQ(fs::read_symlink(fs::path(out) / "README.TXT"), fs::path(outside) / "victim");
+    std::ifstream victim(fs::path(outside) / "victim");
+    std::string kept;
+    victim >> kept;
+    EXPECT_EQ(kept, "keep");
+    size_t refused = 0;
+    for (const ExtractedItem &d : observer.done)
+        refused += d.created != OPEN_OK;
+    EXPECT_EQ(refused, 4u);  // README.TXT, DATA and the two files in it
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(fs::path(out) / "STREAM.XA"));
+}
+
+// Stopped part-way, an extraction leaves whole files only: the one in
+// hand is deleted, the rest never begun.
+TEST_F(SampleDiscFiles, AStoppedExtractionLeavesNoFileCutShort)
+{
+    const ExtractPlan plan = PlanExtraction(map, {});
+    struct StopSoon : ExtractObserver {
+        int asked = 0;
+        void OnItem(const ExtractPlan &, const ExtractedItem &) override {}
+        bool StopRequested() override { return ++asked > 3; }
+    } observer;
+    const ExtractResult result = WriteExtraction(out, plan, source, FileForm::USER_DATA, false, observer);
+    EXPECT_TRUE(result.stopped);
+    size_t files = 0;
+    for (const ExtractItem &item : plan.items) {
+        fs::path path = out;
+        for (const std::string &part : item.parts)
+            path /= part;
+        if (item.directory || !fs::exists(path))
+            continue;
+        ++files;
+        EXPECT_EQ(fs::file_size(path), item.entry.form == IsoForm::FORM1 ? item.entry.size
+                                                                           : (item.entry.size + 2047) / 2048 * 2336)
+            << path;
+    }
+    EXPECT_EQ(files, result.files);
+    EXPECT_LT(files, 4u);
+}
+
+// Stopped part-way, the ISO image is neither under its name nor under the
+// temporary one.
+TEST_F(SampleDiscFiles, AStoppedIsoImageLeavesNothing)
+{
+    const std::string iso = dir.File("disc.iso");
+    int asked = 0;
+    const IsoImageResult stopped = WriteIsoImage(source, 150, 450, iso, false, [&] { return ++asked > 2; });
+    EXPECT_EQ(stopped.data.status, DataStatus::STOPPED);
+    EXPECT_GT(stopped.data.bytes, 0u);
+    EXPECT_FALSE(stopped.finished);
+    EXPECT_FALSE(fs::exists(iso));
+    EXPECT_FALSE(fs::exists(stopped.temporary));
+
+    const IsoImageResult whole = WriteIsoImage(source, 150, 450, iso, false, [] { return false; });
+    EXPECT_TRUE(whole.finished);
+    EXPECT_EQ(fs::file_size(iso), 300u * 2048);
+    EXPECT_FALSE(fs::exists(whole.temporary));
+    // Never over an existing file without overwrite.
+    const IsoImageResult again = WriteIsoImage(source, 150, 160, iso, false, [] { return false; });
+    EXPECT_FALSE(again.finished);
+    EXPECT_EQ(fs::file_size(iso), 300u * 2048);
+    EXPECT_FALSE(fs::exists(again.temporary));
+}
+
+} // namespace
