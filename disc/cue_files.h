@@ -17,7 +17,8 @@ PathKind InspectPath(const std::string &path, uint64_t &size);
 // The names in a folder, "." and ".." left out; false if it cannot be listed.
 bool ListFolder(const std::string &folder, std::vector<std::string> &names);
 
-enum class SmallFileRead { OK, CANNOT_OPEN, FOLDER, NOT_REGULAR, TOO_LARGE, READ_ERROR };
+// MISSING: nothing at the path; DENIED: no permission to open it.
+enum class SmallFileRead { OK, MISSING, DENIED, CANNOT_OPEN, FOLDER, NOT_REGULAR, TOO_LARGE, READ_ERROR };
 
 // The whole content of a regular file of at most maxSize bytes. What is
 // opened is checked to be a regular file before a byte is read, so a FIFO

@@ -43,7 +43,9 @@ SmallFileRead OpenRegular(const std::string &path, int &fd, struct stat &st)
 {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return SmallFileRead::CANNOT_OPEN;
+        return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::MISSING
+               : errno == EACCES || errno == EPERM ? SmallFileRead::DENIED
+                                                   : SmallFileRead::CANNOT_OPEN;
     SmallFileRead result = SmallFileRead::OK;
     if (fstat(fd, &st) != 0)
         result = SmallFileRead::READ_ERROR;
@@ -64,7 +66,7 @@ SmallFileRead ReadSmallFile(const std::string &path, uint64_t maxSize, std::stri
 {
     uint64_t size;
     switch (InspectPath(path, size)) {
-    case PathKind::MISSING: return SmallFileRead::CANNOT_OPEN;
+    case PathKind::MISSING: return SmallFileRead::MISSING;
     case PathKind::FOLDER: return SmallFileRead::FOLDER;
     case PathKind::OTHER: return SmallFileRead::NOT_REGULAR;
     case PathKind::REGULAR: break;

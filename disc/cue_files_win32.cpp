@@ -85,8 +85,12 @@ SmallFileRead OpenDiskFile(const std::string &path, HANDLE &h)
         return SmallFileRead::FOLDER;
     h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return SmallFileRead::CANNOT_OPEN;
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SmallFileRead::MISSING
+               : error == ERROR_ACCESS_DENIED                                 ? SmallFileRead::DENIED
+                                                                              : SmallFileRead::CANNOT_OPEN;
+    }
     if (IsDiskFile(h))
         return SmallFileRead::OK;
     CloseHandle(h);

@@ -127,6 +127,8 @@ CueRefusal FileRefusal(const CueFile &file, const Found &found, const std::strin
 CueRefusal ReadRefusal(SmallFileRead read)
 {
     switch (read) {
+    case SmallFileRead::MISSING: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING, OPEN_MISSING};
+    case SmallFileRead::DENIED: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING, OPEN_DENIED};
     case SmallFileRead::CANNOT_OPEN: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING};
     case SmallFileRead::READ_ERROR: return {CueError::UNREADABLE, 0, TEXT_ERROR_READING};
     case SmallFileRead::FOLDER: return {CueError::NOT_A_FILE, 0, "This is a folder, not a cue sheet."};

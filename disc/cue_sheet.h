@@ -4,6 +4,8 @@
 #ifndef DRAVONIS_DISC_CUE_SHEET_H
 #define DRAVONIS_DISC_CUE_SHEET_H
 
+#include "image_file.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ struct CueRefusal {
     CueError error = CueError::NONE;
     int line = 0;
     std::string text;
+    OpenFailure open = OPEN_OK;  // UNREADABLE: why the sheet could not be opened, when known
     explicit operator bool() const { return error != CueError::NONE; }
 };
 

@@ -107,7 +107,7 @@ const BadCueCase BadCueCases[] = {
     {"emptySheet", "", "cue", "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track."},
     {"twoCommandsOnALine", "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 00 00:00:00 INDEX 01 00:02:00\n", "cue",
      "line 3: INDEX 00 00:00:00 is followed by \"INDEX 01 00:02:00\": a line holds one command."},
-    {"noCueFile", nullptr, "cue", "Error opening file."},
+    {"noCueFile", nullptr, "cue", "Error opening file: no such file."},
 };
 
 class CliBadCue : public testing::TestWithParam<BadCueCase> {};

@@ -39,6 +39,8 @@ struct BadImageCase {
 const BadImageCase BadImageCases[] = {
     {"missingFile", [](const TempDir &d) { return d.File("none.bin"); }, "no such file", nullptr},
     {"missingFolder", [](const TempDir &d) { return d.File("none/none.bin"); }, "no such file", nullptr},
+    // A cue sheet that is not there is refused for the same reason as an image.
+    {"missingCueSheetFolder", [](const TempDir &d) { return d.File("none/none.cue"); }, "no such file", nullptr},
     {"directory", [](const TempDir &d) { return d.path(); }, "it is a folder", nullptr},
     {"fifo",
      [](const TempDir &d) {
