@@ -269,7 +269,7 @@ typedef enum dravonis_phase {
     DRAVONIS_PHASE_BACKUP,    /* writing the backup (done, total: 0) */
     DRAVONIS_PHASE_WRITE,     /* done of total chosen sectors written */
     DRAVONIS_PHASE_RESTORE,   /* restoring a backup (done, total: 0) */
-    DRAVONIS_PHASE_EXTRACT    /* done of total bytes of a file read */
+    DRAVONIS_PHASE_EXTRACT    /* reading a file: done of its total bytes handed over (done 0 into a file) */
 } dravonis_phase;
 
 /* Asked now and then; a nonzero return is a stop request: a scan ends
@@ -458,10 +458,12 @@ typedef struct dravonis_extract_report {
  *   on_sector is not called. callbacks may be NULL.
  * - DRAVONIS_ERR_UNRESTORED: every byte was handed over that the image
  *   holds, but report->trouble_count runs are not the file's data
- *   restored; dravonis_last_message() words the first as extract does
- *   ("disc.bin: /X.BIN: bytes 0-2047 (sector 200) could not be restored
- *   from their parity; written as they stand"). DRAVONIS_ERR_READ when a
- *   sector could not be read: what the buffer holds is then no file.
+ *   restored (the first in report->first_trouble); dravonis_last_message()
+ *   words each as extract does, a line each ("disc.bin: /X.BIN: bytes
+ *   0-2047 (sector 200) could not be restored from their parity; written as
+ *   they stand").
+ * - DRAVONIS_ERR_READ when a sector could not be read: what the buffer
+ *   holds is then no file.
  * *report (unless NULL) is filled however the call ends. */
 DRAVONIS_API dravonis_result dravonis_disc_extract(dravonis_disc *disc, const char *path, int form, uint8_t *buffer,
                                                    size_t size, uint64_t *needed, const dravonis_callbacks *callbacks,
