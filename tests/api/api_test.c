@@ -592,6 +592,20 @@ static int nothing_new(const text *before, const text *after)
     return 1;
 }
 
+/* Stops once `after` sectors are written. */
+typedef struct replace_stop {
+    uint64_t after;
+    int asked;
+} replace_stop;
+
+static int stop_when_written(void *context, int phase, uint64_t done, uint64_t total)
+{
+    replace_stop *stop = (replace_stop *)context;
+    (void)total;
+    ++stop->asked;
+    return phase == DRAVONIS_PHASE_WRITE && done >= stop->after;
+}
+
 static void test_replace(void)
 {
     uint8_t small[2500], big[5000];
@@ -655,14 +669,17 @@ static void test_replace(void)
             const char *path, *input, *arguments;
             int from_buffer;
             dravonis_result want;
+            const char *backup;
         } cases[] = {
-            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 1, DRAVONIS_ERR_REFUSED},
-            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 0, DRAVONIS_ERR_REFUSED},
-            {"/nope", "big.bin", "replace refused.bin /nope big.bin", 0, DRAVONIS_ERR_NOT_FOUND},
-            {"/DATA", "big.bin", "replace refused.bin /DATA big.bin", 0, DRAVONIS_ERR_REFUSED},
-            {"/README.TXT", "refused.bin", "replace refused.bin /README.TXT refused.bin", 0, DRAVONIS_ERR_REFUSED},
-            {"/README.TXT", "missing.bin", "replace refused.bin /README.TXT missing.bin", 0, DRAVONIS_ERR_OPEN},
-            {"/STREAM.XA", "big.bin", "replace refused.bin /STREAM.XA big.bin", 0, DRAVONIS_ERR_REFUSED},
+            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 1, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/nope", "big.bin", "replace refused.bin /nope big.bin", 0, DRAVONIS_ERR_NOT_FOUND, NULL},
+            {"/DATA", "big.bin", "replace refused.bin /DATA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "refused.bin", "replace refused.bin /README.TXT refused.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "missing.bin", "replace refused.bin /README.TXT missing.bin", 0, DRAVONIS_ERR_OPEN, NULL},
+            {"/STREAM.XA", "big.bin", "replace refused.bin /STREAM.XA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "small.bin", "replace refused.bin /README.TXT small.bin --backup exists.txt", 0,
+             DRAVONIS_ERR_BACKUP, "exists.txt"},
         };
         size_t c;
         for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
@@ -680,6 +697,7 @@ static void test_replace(void)
             } else {
                 o.input_path = cases[c].input;
             }
+            o.backup_path = cases[c].backup;
             CHECK(dravonis_disc_replace(disc, cases[c].path, &o, NULL, NULL) == cases[c].want);
             CHECK_TEXT(dravonis_last_message(), words.bytes);
             /* Still open as it was. */
@@ -694,6 +712,38 @@ static void test_replace(void)
                                     "would mean rebuilding the file system. Nothing was written.");
             free(words.bytes);
         }
+    }
+
+    /* A stop before the first write writes nothing; one after it, the sector in hand finished, says how far it
+     * went, and the backup puts the image back. */
+    {
+        dravonis_disc *disc = open_for_replace("stopped.bin");
+        dravonis_replace_options o = {0};
+        dravonis_replace_summary s;
+        replace_stop stop = {0, 0};
+        dravonis_callbacks callbacks = {NULL, stop_when_written, NULL};
+        text restored;
+        callbacks.context = &stop;
+        o.bytes = small;
+        o.size = sizeof small;
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+        CHECK_TEXT(dravonis_last_message(), "stopped.bin: interrupted; nothing was written");
+        CHECK(s.written == 0);
+        CHECK(same_bytes("stopped.bin", "iso.bin"));
+        stop.after = 1;
+        remove("stopped.bak");
+        o.backup_path = "stopped.bak";
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+        CHECK_TEXT(dravonis_last_message(),
+                   "stopped.bin: interrupted: 1 sector rewritten, 2 not written; restore puts the image back from "
+                   "stopped.bak");
+        CHECK(s.written == 1 && s.data_sectors + s.zeroed_sectors + s.directory_sectors == 3);
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
+        dravonis_disc_close(disc);
+        CHECK(!same_bytes("stopped.bin", "iso.bin"));
+        restored = run(2, "restore stopped.bin stopped.bak");
+        CHECK(same_bytes("stopped.bin", "iso.bin"));
+        free(restored.bytes);
     }
 
     /* Only on a disc opened for repair; a buffer or a file, one of them. */
