@@ -47,6 +47,8 @@ DRAVONIS_API const char *dravonis_result_text(dravonis_result result)
     case DRAVONIS_ERR_NO_FILE_SYSTEM: return "no file system found";
     case DRAVONIS_ERR_STATE: return "not possible on this disc now";
     case DRAVONIS_ERR_NO_MEMORY: return "out of memory";
+    case DRAVONIS_ERR_NOT_FOUND: return "no such file on the disc";
+    case DRAVONIS_ERR_UNRESTORED: return "some of the file's data could not be restored";
     }
     return "unknown result";
 }

@@ -87,9 +87,36 @@ dravonis_result CheckDisc(const dravonis_disc *disc)
     if (!disc)
         return Fail(DRAVONIS_ERR_ARGUMENT, "no disc");
     if (disc->finished)
-        return Fail(DRAVONIS_ERR_STATE, NoteText(disc->shown, "its files were closed by a repair or a restore; "
+        return Fail(DRAVONIS_ERR_STATE, NoteText(disc->shown, "its files were closed by a repair, a restore or a replace; "
                                                               "open it again"));
     return DRAVONIS_OK;
+}
+
+dravonis_result NeedsRepairAccess(const dravonis_disc &d)
+{
+    if (d.access == FILE_READ_WRITE)
+        return DRAVONIS_OK;
+    return Fail(DRAVONIS_ERR_STATE, NoteText(d.shown, "opened for reading only; open it with DRAVONIS_OPEN_REPAIR "
+                                                      "to write to it"));
+}
+
+// Lines of one message, one after another.
+void AddLine(std::string &message, const std::string &line)
+{
+    message += (message.empty() ? "" : "\n") + line;
+}
+
+// Flushes and closes every file of the disc; the words of each that failed.
+std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written)
+{
+    std::string failures;
+    for (size_t i = 0; i < d.disc.files.size(); ++i) {
+        const FinishResult result = d.disc.files[i]->Finish(i < written.size() && written[i]);
+        if (result != FinishResult::OK)
+            AddLine(failures, NoteText(d.disc.files[i]->Path(), FinishText(result)));
+    }
+    d.finished = true;
+    return failures;
 }
 
 dravonis_result CheckJobs(int jobs)

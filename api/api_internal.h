@@ -87,6 +87,13 @@ dravonis_result ScanFailure(const dravonis_disc &d, const DiscScan &scan);
 
 // DRAVONIS_ERR_ARGUMENT / DRAVONIS_ERR_STATE checks of a disc argument.
 dravonis_result CheckDisc(const dravonis_disc *disc);
+// DRAVONIS_ERR_STATE for a disc opened for reading only.
+dravonis_result NeedsRepairAccess(const dravonis_disc &d);
+// Appends line to message, a line of its own.
+void AddLine(std::string &message, const std::string &line);
+// Flushes (where written says so) and closes every file of the disc, which
+// is finished then; the words of each that failed.
+std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written);
 // DRAVONIS_OK for a count of scan threads the API takes (0: every core).
 dravonis_result CheckJobs(int jobs);
 

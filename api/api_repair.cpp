@@ -8,20 +8,6 @@
 
 namespace {
 
-dravonis_result NeedsRepairAccess(const dravonis_disc &d)
-{
-    if (d.access == FILE_READ_WRITE)
-        return DRAVONIS_OK;
-    return Fail(DRAVONIS_ERR_STATE, NoteText(d.shown, "opened for reading only; open it with DRAVONIS_OPEN_REPAIR "
-                                                      "to write to it"));
-}
-
-// Lines of one message, one after another.
-void AddLine(std::string &message, const std::string &line)
-{
-    message += (message.empty() ? "" : "\n") + line;
-}
-
 dravonis_result CheckOptions(const dravonis_repair_options &o)
 {
     if (o.mode < DRAVONIS_REPAIR_REGENERATE || o.mode > DRAVONIS_REPAIR_CORRECT_ONLY)
@@ -85,19 +71,6 @@ dravonis_result Backup(const dravonis_disc &d, const std::vector<TrackRow> &rows
         return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, TEXT_BACKUP_INTERRUPTED));
     return Fail(DRAVONIS_ERR_BACKUP, NoteText(failure.aboutImage ? image.Path() : backupPath,
                                               BackupFailureText(failure, true) + " Nothing was written to the image."));
-}
-
-// Flushes and closes every file of the disc; the words of each that failed.
-std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written)
-{
-    std::string failures;
-    for (size_t i = 0; i < d.disc.files.size(); ++i) {
-        const FinishResult result = d.disc.files[i]->Finish(i < written.size() && written[i]);
-        if (result != FinishResult::OK)
-            AddLine(failures, NoteText(d.disc.files[i]->Path(), FinishText(result)));
-    }
-    d.finished = true;
-    return failures;
 }
 
 dravonis_result ApplyRepair(dravonis_disc &d, std::vector<TrackRow> &rows, RepairMode mode,

@@ -74,7 +74,7 @@ int ExtractCommand(const Arguments &args, std::string &usage)
     }
     const ExtractPlan plan = PlanExtraction(map, paths);
     for (const std::string &path : plan.unknown)
-        PrintNote(shown, PrintableName(path) + ": no such file or directory on the disc");
+        PrintNote(shown, UnknownPathText(path));
     if (!plan.unknown.empty()) {
         PrintNote(folder, "nothing written");
         return EXIT_ERROR;

@@ -218,6 +218,16 @@ std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorR
 // extension, without a trailing '/'.
 std::string TreePath(std::string path);
 
+// The entry a path names, as a user gives it: the primary tree's entry of
+// that name exactly, then the Joliet tree's, then the same without regard
+// to case.
+struct FoundEntry {
+    bool found = false;
+    bool joliet = false;
+    uint32_t entry = 0;  // into the tree's entries
+};
+FoundEntry FindEntry(const IsoMap &map, const std::string &path);
+
 // ---- Replacing a file in place ---------------------------------------------------
 
 // The bytes put in place of a file: size bytes, which read gives from any

@@ -1,6 +1,7 @@
 // Each file of a disc's file system and the damage its sectors carry, from
 // the rows of one scan.
 #include "disc.h"
+#include "text.h"
 
 #include <map>
 
@@ -105,4 +106,19 @@ std::string TreePath(std::string path)
         return path;
     std::string rooted(1, '/');
     return rooted.append(path);
+}
+
+FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
+{
+    const std::string path = TreePath(asked);
+    for (bool folded : {false, true})
+        for (bool joliet : {false, true}) {
+            const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();
+            for (uint32_t i = 0; i < tree.size(); ++i) {
+                const std::string name = joliet ? map.JolietPathOf(i) : map.PathOf(i);
+                if (folded ? EqualIgnoringCase(name, path) : name == path)
+                    return {true, joliet, i};
+            }
+        }
+    return {};
 }

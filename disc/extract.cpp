@@ -258,6 +258,40 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
     return plan;
 }
 
+bool EntryToExtract(const IsoMap &map, const std::string &path, ExtractItem &item)
+{
+    const FoundEntry found = FindEntry(map, path);
+    if (!found.found)
+        return false;
+    const IsoEntry &entry = (found.joliet ? map.JolietEntries() : map.Entries())[found.entry];
+    item.shown = found.joliet ? map.JolietPathOf(found.entry) : map.PathOf(found.entry);
+    item.parts.clear();
+    item.directory = entry.directory;
+    item.entry = entry;
+    if (found.joliet)
+        for (const IsoEntry &primary : map.Entries())
+            if (SameEntryData(primary, entry)) {
+                item.entry = primary;
+                break;
+            }
+    return true;
+}
+
+bool SplitFilePath(const std::string &path, std::string &folder, std::string &name)
+{
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\");
+#else
+    const size_t slash = path.find_last_of('/');
+#endif
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The root keeps its separator ("/", "C:\\"), as does a drive's folder.
+    folder = slash == std::string::npos ? "."
+             : slash == 0 || path[slash - 1] == ':' ? path.substr(0, slash + 1)
+                                                    : path.substr(0, slash);
+    return !name.empty();
+}
+
 std::vector<TargetConflict> CheckTargets(const std::string &folder, const ExtractPlan &plan, bool overwrite,
                                          const FileIdentity *image)
 {

@@ -57,6 +57,16 @@ NameProblem CheckedName(std::string &name);
 // primary tree's. Two names of one extent are both written.
 ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths);
 
+// The one file or directory path names (as FindEntry finds it, with the
+// primary tree's record where a Joliet name names the same data, so that
+// its form is known), as an item without parts; false when the disc has
+// none of that name.
+bool EntryToExtract(const IsoMap &map, const std::string &path, ExtractItem &item);
+
+// A file's path as the folder that holds it (taken as given; "." for a bare
+// name) and its name in it; false when it ends in a separator.
+bool SplitFilePath(const std::string &path, std::string &folder, std::string &name);
+
 // A target that is in the way.
 struct TargetConflict {
     size_t item = 0;  // into the plan's items

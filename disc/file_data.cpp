@@ -203,6 +203,13 @@ Shape ShapeOf(const IsoEntry &file, FileForm form)
     return IsXaFile(file) ? Shape::XA : Shape::FORM1;
 }
 
+// The output bytes of one part of a file: a Form 1 part's recorded size,
+// else its sectors whole in the shape.
+uint64_t ExtentBytes(const IsoExtent &x, Shape shape, bool xa)
+{
+    return shape == Shape::FORM1 ? x.dataLength : SectorsOfExtent(x.dataLength, xa) * BytesOf(shape);
+}
+
 } // namespace
 
 bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind)
@@ -245,6 +252,15 @@ SectorSource SourceOfTrack(const Disc &disc, const DiscTrack &track)
     return source;
 }
 
+uint64_t FileDataSize(const IsoEntry &file, FileForm form)
+{
+    const Shape shape = ShapeOf(file, form);
+    uint64_t bytes = 0;
+    for (const IsoExtent &x : file.extents)
+        bytes += ExtentBytes(x, shape, IsXaFile(file));
+    return bytes;
+}
+
 DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileForm form, DataSink &sink)
 {
     const Shape shape = ShapeOf(file, form);
@@ -257,7 +273,7 @@ DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileFo
         const uint32_t tail = shape == Shape::FORM1 && x.dataLength % ISO_BLOCK_SIZE != 0
                                   ? x.dataLength % ISO_BLOCK_SIZE
                                   : 0;
-        promised += shape == Shape::FORM1 ? x.dataLength : count * BytesOf(shape);
+        promised += ExtentBytes(x, shape, IsXaFile(file));
         const uint64_t start = uint64_t{x.block} + x.attributeBlocks + ISO_FIRST_ADDRESS;
         // Units of unitSize sectors, each followed by a gap that is not the file's.
         const uint64_t step = x.unitSize != 0 && x.gapSize != 0 ? x.unitSize : std::max<uint64_t>(count, 1);

@@ -85,6 +85,10 @@ size_t UserDataOffset(int kind);
 // those).
 uint64_t SectorsOfExtent(uint32_t dataLength, bool xa);
 
+// The bytes ReadFileData hands on for file in form when every sector lies
+// in the image: at most that many whatever the image holds.
+uint64_t FileDataSize(const IsoEntry &file, FileForm form);
+
 // The bytes of file (a directory record's entry) into sink. Its sectors are
 // its recorded size over 2048 rounded up, part by part (a Form 2 or mixed
 // file whose size is a multiple of 2324 or 2336 and not of 2048 counts in

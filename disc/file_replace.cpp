@@ -21,29 +21,6 @@ enum {
     FORM2_EDC_AT = 2348
 };
 
-struct FoundEntry {
-    bool found = false;
-    bool joliet = false;
-    uint32_t entry = 0;
-};
-
-// The primary tree's file of that name exactly, then the Joliet tree's,
-// then the same without regard to case.
-FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
-{
-    const std::string path = TreePath(asked);
-    for (bool folded : {false, true})
-        for (bool joliet : {false, true}) {
-            const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();
-            for (uint32_t i = 0; i < tree.size(); ++i) {
-                const std::string name = joliet ? map.JolietPathOf(i) : map.PathOf(i);
-                if (folded ? EqualIgnoringCase(name, path) : name == path)
-                    return {true, joliet, i};
-            }
-        }
-    return {};
-}
-
 uint64_t BlocksFor(uint64_t bytes)
 {
     return (bytes + ISO_BLOCK_SIZE - 1) / ISO_BLOCK_SIZE;

@@ -87,4 +87,26 @@ std::string TargetConflictText(const TargetConflict &conflict);
 // (byte ranges with both ends included).
 std::string DataTroubleText(const DataTrouble &trouble);
 
+// "/X.BIN: no such file or directory on the disc" (the name made printable).
+std::string UnknownPathText(const std::string &path);
+// "/DATA is a directory, not a file" (the name made printable).
+std::string NotAFileText(const std::string &path);
+
+// ---- Replacing a file ---------------------------------------------------------
+
+// The new bytes named as the image itself.
+extern const char TEXT_REPLACE_WITH_IMAGE[];  // "this is the image itself, not bytes to put in it. Nothing was written."
+// Why a replace of path (as the user gave it) by input's bytes wrote
+// nothing: "FILE is N bytes; PATH has room for M: moving it would mean
+// rebuilding the file system.", ...; "" for none, or a stop.
+std::string ReplaceRefusalText(const ReplaceResult &result, const std::string &path, const std::string &input);
+// How writes that began did not complete: "interrupted: 3 sectors
+// rewritten, 2 not written; restore puts the image back from B", ...
+// (printed: the account of each sector reached its reader); "" when they
+// completed.
+std::string ReplaceEndText(const ReplaceResult &result, const std::string &backup, bool printed);
+// "/DATA/X.BIN replaced: 100 bytes (was 90); 41 sectors rewritten (3 data,
+// 37 zeroed, 1 directory)".
+std::string ReplacedText(const ReplaceResult &result);
+
 #endif

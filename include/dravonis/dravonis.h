@@ -60,7 +60,10 @@ typedef enum dravonis_result {
     DRAVONIS_ERR_NOT_CORRECTABLE,/* the sector's parity cannot restore it */
     DRAVONIS_ERR_NO_FILE_SYSTEM, /* no ISO 9660 file system was found */
     DRAVONIS_ERR_STATE,          /* not now: a repair on a disc opened for reading, a call on a disc already repaired */
-    DRAVONIS_ERR_NO_MEMORY       /* out of memory, or of another resource (a thread for the scan) */
+    DRAVONIS_ERR_NO_MEMORY,      /* out of memory, or of another resource (a thread for the scan) */
+    DRAVONIS_ERR_NOT_FOUND,      /* the disc's file system has no file of that path */
+    DRAVONIS_ERR_UNRESTORED      /* a file's bytes were all handed over, but some could not be restored from their
+                                  * parity (or lie past the image's end): see dravonis_extract_report */
 } dravonis_result;
 
 /* A short English name of result ("the file could not be opened"); a
@@ -265,7 +268,8 @@ typedef enum dravonis_phase {
     DRAVONIS_PHASE_SCAN = 0,  /* done, total: sectors examined so far, and at most */
     DRAVONIS_PHASE_BACKUP,    /* writing the backup (done, total: 0) */
     DRAVONIS_PHASE_WRITE,     /* done of total chosen sectors written */
-    DRAVONIS_PHASE_RESTORE    /* restoring a backup (done, total: 0) */
+    DRAVONIS_PHASE_RESTORE,   /* restoring a backup (done, total: 0) */
+    DRAVONIS_PHASE_EXTRACT    /* reading a file: done of its total bytes handed over (done 0 into a file) */
 } dravonis_phase;
 
 /* Asked now and then; a nonzero return is a stop request: a scan ends
@@ -397,6 +401,142 @@ typedef int (*dravonis_file_fn)(void *context, const dravonis_file *file);
  * DRAVONIS_ERR_NO_FILE_SYSTEM when the disc holds none. */
 DRAVONIS_API dravonis_result dravonis_disc_files(dravonis_disc *disc, int jobs, const dravonis_callbacks *callbacks,
                                                  dravonis_file_fn on_file, void *file_context);
+
+/* ---- A file's bytes --------------------------------------------------------- */
+
+/* The forms in which the command line's extract writes a file. */
+typedef enum dravonis_file_form {
+    /* Its user data: a Form 1 file's recorded size (2048 bytes a sector),
+     * a Form 2 or mixed file's sectors of 2336 bytes (bytes 16..2351:
+     * subheader, data, EDC), a CD-DA file's sectors whole. Each Form 1 or
+     * Mode 1 sector that fails its codes is restored from its own parity
+     * where the parity allows, as a correcting repair restores it. */
+    DRAVONIS_FORM_USER_DATA = 0,
+    /* Every sector of the file whole, 2352 bytes each (extract --raw). */
+    DRAVONIS_FORM_RAW = 1
+} dravonis_file_form;
+
+/* Why a run of a file's bytes is not its data restored. */
+typedef enum dravonis_trouble_kind {
+    DRAVONIS_TROUBLE_UNRESTORABLE = 0, /* neither sound nor correctable (or a dumper's fill): handed over as it stands */
+    DRAVONIS_TROUBLE_PAST_IMAGE = 1,   /* lies past the image's end: not handed over (the output is that much shorter) */
+    DRAVONIS_TROUBLE_FORM2 = 2         /* Form 2 sectors where 2048-byte data was asked for: their first 2048 bytes */
+} dravonis_trouble_kind;
+
+/* A run of the output's bytes, [first_byte, end_byte), from sectors in a row. */
+typedef struct dravonis_trouble {
+    int kind;               /* dravonis_trouble_kind */
+    uint64_t first_byte, end_byte;
+    uint32_t first_address; /* of its first sector (0 for DRAVONIS_TROUBLE_PAST_IMAGE) */
+    uint64_t sectors;
+} dravonis_trouble;
+
+/* What reading a file gave. */
+typedef struct dravonis_extract_report {
+    uint64_t bytes;                 /* handed over (into the buffer, or written to the file) */
+    uint64_t corrected;             /* sectors whose data came back from their parity */
+    uint64_t trouble_count;         /* runs of troubled bytes, adjacent runs of a kind merged */
+    dravonis_trouble first_trouble; /* the first of them, in output order; all 0 when there is none */
+} dravonis_extract_report;
+
+/* The bytes of the file path (UTF-8, from the root, as the command line's
+ * extract takes a PATH: "/DATA/LEVEL1.BIN", any case, with or without
+ * ";1", a name of the primary or of the Joliet tree) of disc's file system
+ * in form, read from the image (opened either way; only read), into the
+ * caller's buffer of size bytes.
+ * - The size query: *needed (unless NULL) receives the bytes the file
+ *   takes in form, on every result past the arguments and the lookup.
+ *   With buffer NULL and size 0 nothing is read and DRAVONIS_OK returned
+ *   (needed may not be NULL then).
+ * - A buffer smaller than *needed: DRAVONIS_ERR_ARGUMENT, the buffer
+ *   untouched. The bytes handed over are at most *needed (fewer when the
+ *   file runs past the image's end).
+ * - A path of neither tree: DRAVONIS_ERR_NOT_FOUND; a directory's:
+ *   DRAVONIS_ERR_ARGUMENT; no file system: DRAVONIS_ERR_NO_FILE_SYSTEM.
+ * - callbacks->on_progress is asked between blocks of sectors
+ *   (DRAVONIS_PHASE_EXTRACT); a stop ends with DRAVONIS_ERR_STOPPED.
+ *   on_sector is not called. callbacks may be NULL.
+ * - DRAVONIS_ERR_UNRESTORED: every byte was handed over that the image
+ *   holds, but report->trouble_count runs are not the file's data
+ *   restored (the first in report->first_trouble); dravonis_last_message()
+ *   words each as extract does, a line each ("disc.bin: /X.BIN: bytes
+ *   0-2047 (sector 200) could not be restored from their parity; written as
+ *   they stand").
+ * - DRAVONIS_ERR_READ when a sector could not be read: what the buffer
+ *   holds is then no file.
+ * *report (unless NULL) is filled however the call ends. */
+DRAVONIS_API dravonis_result dravonis_disc_extract(dravonis_disc *disc, const char *path, int form, uint8_t *buffer,
+                                                   size_t size, uint64_t *needed, const dravonis_callbacks *callbacks,
+                                                   dravonis_extract_report *report);
+
+/* The same bytes into a new file at out_path (UTF-8), with the date its
+ * directory record gives, as extract writes a file: an existing file is
+ * refused (DRAVONIS_ERR_REFUSED) unless force is nonzero, and then
+ * overwritten; a symbolic link (on Windows a reparse point) named
+ * out_path is never followed nor overwritten, nor is the image itself or
+ * anything but a regular file; the folder out_path names must exist.
+ * Nothing is written on a refusal. A file whose reading fails or is
+ * stopped is deleted, never left cut short. DRAVONIS_ERR_UNRESTORED: the
+ * file is written and kept, with report->trouble_count runs in it as it
+ * stands. Otherwise as dravonis_disc_extract. */
+DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, const char *path, int form,
+                                                           const char *out_path, int force,
+                                                           const dravonis_callbacks *callbacks,
+                                                           dravonis_extract_report *report);
+
+/* ---- Replacing a file --------------------------------------------------------- */
+
+/* Where the new bytes come from, and how to replace. */
+typedef struct dravonis_replace_options {
+    /* The new bytes: size bytes at bytes (the caller's, only read, for the
+     * whole call), or, with bytes NULL, the file input_path (UTF-8). */
+    const uint8_t *bytes;
+    size_t size;
+    const char *input_path;
+    /* The name messages give the new bytes ("FILE is N bytes; ..."): NULL
+     * for input_path, or "the new bytes" for a buffer. */
+    const char *input_name;
+    /* A new file (never overwritten) that gets the original bytes of every
+     * sector about to be written, for dravonis_disc_restore(); NULL: none. */
+    const char *backup_path;
+    /* Nonzero: replace a file whose sectors other names share (a hard link)
+     * all the same (the command line's --force). */
+    int force;
+} dravonis_replace_options;
+
+/* What a replace planned, and how far it went. */
+typedef struct dravonis_replace_summary {
+    uint64_t old_size, new_size;  /* bytes, as its directory records give them before and after */
+    uint64_t data_sectors, zeroed_sectors, directory_sectors;  /* planned */
+    uint64_t written;             /* sectors written, in that order */
+} dravonis_replace_summary;
+
+/* Puts the new bytes in place of the file path (as dravonis_disc_extract
+ * takes it) in disc's file system, as the command line's replace does, on
+ * a disc opened with DRAVONIS_OPEN_REPAIR: in the file's own sectors, with
+ * their codes and the size its directory records give. A Form 1 file takes
+ * at most its sectors x 2048 bytes (the rest zeroed); a Form 2 or mixed one
+ * exactly its sectors x 2336 (bytes 16..2351 of each). Everything is checked
+ * and read before the first write: every refusal writes nothing and returns
+ * DRAVONIS_ERR_NOT_FOUND, DRAVONIS_ERR_NO_FILE_SYSTEM, DRAVONIS_ERR_REFUSED
+ * (a directory, a file too large, a hard link without force, the image
+ * itself as input, ...), DRAVONIS_ERR_OPEN or DRAVONIS_ERR_READ (the input
+ * or the image), DRAVONIS_ERR_BACKUP or DRAVONIS_ERR_STOPPED, with
+ * dravonis_last_message() in the command line's words, the file concerned
+ * first: "disc.bin: new.bin is 5000 bytes; /README.TXT has room for 4096:
+ * moving it would mean rebuilding the file system. Nothing was written.".
+ * - callbacks->on_progress is asked before each sector is written and while
+ *   the backup is written (DRAVONIS_PHASE_WRITE, done: the sectors
+ *   written so far, total: 0); a stop finishes the sector in hand.
+ *   on_sector is not called.
+ * - Once writing began, the image is flushed and every file of the disc
+ *   closed (only dravonis_disc_close() may follow); DRAVONIS_ERR_STOPPED or
+ *   DRAVONIS_ERR_WRITE when not every planned sector was written.
+ * *summary (unless NULL) is filled however it ends. */
+DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const char *path,
+                                                   const dravonis_replace_options *options,
+                                                   const dravonis_callbacks *callbacks,
+                                                   dravonis_replace_summary *summary);
 
 #ifdef __cplusplus
 }

@@ -365,6 +365,403 @@ static void test_files(void)
     free(files.bytes);
 }
 
+/* ---- A file's bytes, and replacing a file ------------------------------------- */
+
+/* The whole of a file, malloc'd (NULL when it cannot be read). */
+static uint8_t *read_all(const char *path, size_t *size)
+{
+    FILE *in = fopen(path, "rb");
+    uint8_t *bytes = NULL;
+    long n;
+    *size = 0;
+    if (!in)
+        return NULL;
+    if (fseek(in, 0, SEEK_END) == 0 && (n = ftell(in)) >= 0 && fseek(in, 0, SEEK_SET) == 0 &&
+        (bytes = malloc((size_t)n + 1)) != NULL && fread(bytes, 1, (size_t)n, in) == (size_t)n)
+        *size = (size_t)n;
+    fclose(in);
+    return bytes;
+}
+
+static void write_all(const char *path, const uint8_t *bytes, size_t size)
+{
+    FILE *out = fopen(path, "wb");
+    if (!out || fwrite(bytes, 1, size, out) != size || fclose(out) != 0)
+        abort();
+}
+
+/* The text without its last line (the command line's closing summary). */
+static void drop_last_line(text *t)
+{
+    char *end;
+    if (t->length > 0 && t->bytes[t->length - 1] == '\n')
+        t->bytes[--t->length] = 0;
+    end = strrchr(t->bytes, '\n');
+    t->length = end ? (size_t)(end - t->bytes) : 0;
+    t->bytes[t->length] = 0;
+}
+
+static int stop_at_once(void *context, int phase, uint64_t done, uint64_t total)
+{
+    (void)done;
+    (void)total;
+    if (phase == DRAVONIS_PHASE_EXTRACT)
+        ++*(int *)context;
+    return 1;
+}
+
+static void test_extract(void)
+{
+    static const char *const files[] = {"/README.TXT", "/STREAM.XA", "/DATA/LEVEL1.BIN", "/DATA/LEVEL2.BIN"};
+    dravonis_disc *disc = NULL;
+    size_t f;
+    int raw, unrestored = 0;
+    CHECK(dravonis_disc_open("iso.cue", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    /* Each file in each form, against `extract iso.cue DIR PATH [--raw]`: the same bytes in the buffer and in the
+     * file, and the command line's account of what could not be restored as the message. */
+    for (raw = 0; raw <= 1; ++raw)
+        for (f = 0; f < sizeof files / sizeof files[0]; ++f) {
+            char arguments[300], folder[64], oracle[1200], mine[64];
+            text notes;
+            uint8_t *want, *buffer;
+            size_t want_size;
+            uint64_t needed = 0;
+            dravonis_extract_report report;
+            dravonis_result expected, result;
+            snprintf(folder, sizeof folder, "cli_extract_%d_%d", raw, (int)f);
+            snprintf(arguments, sizeof arguments, "extract iso.cue %s %s%s", folder, files[f], raw ? " --raw" : "");
+            notes = cli_refusal(arguments);
+            drop_last_line(&notes);
+            expected = notes.length > 0 ? DRAVONIS_ERR_UNRESTORED : DRAVONIS_OK;
+            unrestored += expected == DRAVONIS_ERR_UNRESTORED;
+            snprintf(oracle, sizeof oracle, "%s/%s%s", work, folder, files[f]);
+            want = read_all(oracle, &want_size);
+            CHECK(want != NULL);
+
+            CHECK(dravonis_disc_extract(disc, files[f], raw, NULL, 0, &needed, NULL, &report) == DRAVONIS_OK);
+            CHECK(needed == want_size);
+            buffer = malloc(needed + 1);
+            result = dravonis_disc_extract(disc, files[f], raw, buffer, needed, &needed, NULL, &report);
+            CHECK(result == expected);
+            CHECK_TEXT(dravonis_last_message(), notes.bytes);
+            CHECK(report.bytes == want_size && want && memcmp(buffer, want, want_size) == 0);
+            CHECK((report.trouble_count > 0) == (expected == DRAVONIS_ERR_UNRESTORED));
+            if (report.trouble_count > 0)
+                CHECK(report.first_trouble.kind == DRAVONIS_TROUBLE_UNRESTORABLE &&
+                      report.first_trouble.end_byte > report.first_trouble.first_byte &&
+                      report.first_trouble.first_address > 0);
+
+            snprintf(mine, sizeof mine, "api_extract_%d_%d", raw, (int)f);
+            result = dravonis_disc_extract_to_file(disc, files[f], raw, mine, 0, NULL, &report);
+            CHECK(result == expected);
+            CHECK_TEXT(dravonis_last_message(), notes.bytes);
+            CHECK(same_bytes(mine, oracle));
+            free(buffer);
+            free(want);
+            free(notes.bytes);
+        }
+    /* The sample's Form 2 file holds a sector its EDC cannot vouch for, in either form. */
+    CHECK(unrestored == 2);
+
+    /* Named as extract takes a path: any case, with its version. */
+    {
+        uint64_t needed = 0, again = 0;
+        CHECK(dravonis_disc_extract(disc, "/DATA/LEVEL1.BIN", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_OK);
+        CHECK(dravonis_disc_extract(disc, "data/level1.bin;1", 0, NULL, 0, &again, NULL, NULL) == DRAVONIS_OK);
+        CHECK(needed == 81420 && again == needed);
+    }
+
+    /* A buffer one byte short: refused, untouched, with the size it needs. */
+    {
+        uint8_t buffer[3000];
+        uint64_t needed = 0;
+        size_t i;
+        int untouched = 1;
+        memset(buffer, 0xCC, sizeof buffer);
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, buffer, 2999, &needed, NULL, NULL) ==
+              DRAVONIS_ERR_ARGUMENT);
+        CHECK(needed == 3000);
+        for (i = 0; i < sizeof buffer; ++i)
+            untouched = untouched && buffer[i] == 0xCC;
+        CHECK(untouched);
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, NULL, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 7, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    }
+
+    /* An unknown path and a directory. */
+    {
+        text words = cli_refusal("extract iso.cue cli_unknown /NOPE.TXT");
+        uint64_t needed = 1;
+        drop_last_line(&words);
+        CHECK(dravonis_disc_extract(disc, "/NOPE.TXT", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_NOT_FOUND);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        CHECK(needed == 0);
+        CHECK(dravonis_disc_extract_to_file(disc, "/NOPE.TXT", 0, "api_unknown", 0, NULL, NULL) ==
+              DRAVONIS_ERR_NOT_FOUND);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        CHECK(access("api_unknown", F_OK) != 0);
+        CHECK(dravonis_disc_extract(disc, "/DATA", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+        CHECK_TEXT(dravonis_last_message(), "iso.cue: /DATA is a directory, not a file");
+        free(words.bytes);
+    }
+
+    /* An existing file is refused in extract's words, and written over with force; a link never, nor the image. */
+    {
+        text words = run(2, "extract iso.cue cli_twice /README.TXT");
+        size_t kept_size;
+        uint8_t *kept;
+        free(words.bytes);
+        words = cli_refusal("extract iso.cue cli_twice /README.TXT");
+        drop_last_line(&words);
+        write_all("exists.txt", (const uint8_t *)"keep", 4);
+        CHECK(mkdir("cli_twice_api", 0755) == 0 || errno == EEXIST);
+        copy_file("exists.txt", "cli_twice_api/README.TXT");
+        /* The same target named the same way: cli_twice/README.TXT. */
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice/README.TXT", 0, NULL, NULL) ==
+              DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice_api/README.TXT", 0, NULL, NULL) ==
+              DRAVONIS_ERR_REFUSED);
+        CHECK(same_bytes("cli_twice_api/README.TXT", "exists.txt"));
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice_api/README.TXT", 1, NULL, NULL) ==
+              DRAVONIS_OK);
+        CHECK(same_bytes("cli_twice_api/README.TXT", "cli_twice/README.TXT"));
+        CHECK(symlink("exists.txt", "link.txt") == 0);
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "link.txt", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), "link.txt: a symbolic link is there (never followed, nor overwritten)");
+        kept = read_all("exists.txt", &kept_size);
+        CHECK(kept && kept_size == 4 && memcmp(kept, "keep", 4) == 0);
+        free(kept);
+        copy_file("iso.bin", "iso_before.bin");
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "iso.bin", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), "iso.bin: it is the image being read");
+        CHECK(same_bytes("iso.bin", "iso_before.bin"));
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "no_folder/x", 0, NULL, NULL) == DRAVONIS_ERR_OPEN);
+        free(words.bytes);
+    }
+
+    /* A stop from the progress callback: nothing handed over as a file, no file left. */
+    {
+        uint8_t buffer[3000];
+        int asked = 0;
+        dravonis_callbacks stop = {NULL, stop_at_once, NULL};
+        stop.context = &asked;
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, buffer, sizeof buffer, NULL, &stop, NULL) ==
+              DRAVONIS_ERR_STOPPED);
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "api_stopped", 0, &stop, NULL) ==
+              DRAVONIS_ERR_STOPPED);
+        CHECK(asked >= 2 && access("api_stopped", F_OK) != 0);
+    }
+    dravonis_disc_close(disc);
+}
+
+static dravonis_disc *open_for_replace(const char *image)
+{
+    dravonis_disc *disc = NULL;
+    copy_file("iso.bin", image);
+    CHECK(dravonis_disc_open(image, DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    return disc;
+}
+
+/* Every line of after is a line of before. */
+static int nothing_new(const text *before, const text *after)
+{
+    char line[2000];
+    const char *at = after->bytes;
+    while (*at) {
+        const char *end = strchr(at, '\n');
+        size_t n = end ? (size_t)(end - at) : strlen(at);
+        if (n >= sizeof line - 1)
+            return 0;
+        line[0] = '\n';
+        memcpy(line + 1, at, n);
+        line[n + 1] = '\n';
+        line[n + 2] = 0;
+        {
+            text padded = {0};
+            int found;
+            append(&padded, "\n");
+            append(&padded, before->bytes);
+            found = strstr(padded.bytes, line) != NULL;
+            free(padded.bytes);
+            if (!found)
+                return 0;
+        }
+        at = end ? end + 1 : at + n;
+    }
+    return 1;
+}
+
+/* Stops once `after` sectors are written. */
+typedef struct replace_stop {
+    uint64_t after;
+    int asked;
+} replace_stop;
+
+static int stop_when_written(void *context, int phase, uint64_t done, uint64_t total)
+{
+    replace_stop *stop = (replace_stop *)context;
+    (void)total;
+    ++stop->asked;
+    return phase == DRAVONIS_PHASE_WRITE && done >= stop->after;
+}
+
+static void test_replace(void)
+{
+    uint8_t small[2500], big[5000];
+    size_t i;
+    text before = run(1, "scan iso.bin");
+    for (i = 0; i < sizeof small; ++i)
+        small[i] = (uint8_t)(i * 13 + 1);
+    for (i = 0; i < sizeof big; ++i)
+        big[i] = (uint8_t)(i * 7 + 5);
+    write_all("small.bin", small, sizeof small);
+    write_all("big.bin", big, sizeof big);
+
+    /* From a buffer, with a backup: the scan lists nothing new, the file reads back as given, and restore puts the
+     * image back byte for byte. */
+    {
+        dravonis_disc *disc = open_for_replace("replaced.bin");
+        dravonis_replace_options o = {0};
+        dravonis_replace_summary s;
+        uint8_t back[2500];
+        uint64_t needed = 0;
+        text after, restored;
+        remove("replaced.bak");
+        o.bytes = small;
+        o.size = sizeof small;
+        o.backup_path = "replaced.bak";
+        CHECK(dravonis_disc_replace(disc, "/readme.txt", &o, NULL, &s) == DRAVONIS_OK);
+        CHECK(s.old_size == 3000 && s.new_size == 2500 && s.data_sectors == 2 && s.zeroed_sectors == 0 &&
+              s.directory_sectors == 1 && s.written == 3);
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_STATE);
+        dravonis_disc_close(disc);
+        after = run(1, "scan replaced.bin");
+        CHECK(nothing_new(&before, &after));
+        CHECK(dravonis_disc_open("replaced.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, back, sizeof back, &needed, NULL, NULL) == DRAVONIS_OK);
+        CHECK(needed == sizeof small && memcmp(back, small, sizeof small) == 0);
+        dravonis_disc_close(disc);
+        restored = run(2, "restore replaced.bin replaced.bak");
+        CHECK(same_bytes("replaced.bin", "iso.bin"));
+        free(after.bytes);
+        free(restored.bytes);
+    }
+
+    /* From a file: the image the command line's replace makes from the same file. */
+    {
+        dravonis_disc *disc = open_for_replace("api_file.bin");
+        dravonis_replace_options o = {0};
+        text cli_made;
+        copy_file("iso.bin", "cli_file.bin");
+        cli_made = run(2, "replace cli_file.bin /DATA/LEVEL2.BIN small.bin");
+        o.input_path = "small.bin";
+        CHECK(dravonis_disc_replace(disc, "/DATA/LEVEL2.BIN", &o, NULL, NULL) == DRAVONIS_OK);
+        dravonis_disc_close(disc);
+        CHECK(same_bytes("api_file.bin", "cli_file.bin"));
+        CHECK(!same_bytes("api_file.bin", "iso.bin"));
+        free(cli_made.bytes);
+    }
+
+    /* Refusals: the command line's words, and the image as it was. */
+    {
+        static const struct {
+            const char *path, *input, *arguments;
+            int from_buffer;
+            dravonis_result want;
+            const char *backup;
+        } cases[] = {
+            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 1, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/nope", "big.bin", "replace refused.bin /nope big.bin", 0, DRAVONIS_ERR_NOT_FOUND, NULL},
+            {"/DATA", "big.bin", "replace refused.bin /DATA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "refused.bin", "replace refused.bin /README.TXT refused.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "missing.bin", "replace refused.bin /README.TXT missing.bin", 0, DRAVONIS_ERR_OPEN, NULL},
+            {"/STREAM.XA", "big.bin", "replace refused.bin /STREAM.XA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+            {"/README.TXT", "small.bin", "replace refused.bin /README.TXT small.bin --backup exists.txt", 0,
+             DRAVONIS_ERR_BACKUP, "exists.txt"},
+        };
+        size_t c;
+        for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+            dravonis_disc *disc;
+            dravonis_replace_options o = {0};
+            text words;
+            /* The command line first: the disc, once open for repair, is locked. */
+            copy_file("iso.bin", "refused.bin");
+            words = cli_refusal(cases[c].arguments);
+            disc = open_for_replace("refused.bin");
+            if (cases[c].from_buffer) {
+                o.bytes = big;
+                o.size = sizeof big;
+                o.input_name = cases[c].input;
+            } else {
+                o.input_path = cases[c].input;
+            }
+            o.backup_path = cases[c].backup;
+            CHECK(dravonis_disc_replace(disc, cases[c].path, &o, NULL, NULL) == cases[c].want);
+            CHECK_TEXT(dravonis_last_message(), words.bytes);
+            /* Still open as it was. */
+            CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &(uint64_t){0}, NULL, NULL) == DRAVONIS_OK);
+            dravonis_disc_close(disc);
+            CHECK(same_bytes("refused.bin", "iso.bin"));
+            free(words.bytes);
+        }
+        {
+            text words = cli_refusal("replace refused.bin /README.TXT big.bin");
+            CHECK_TEXT(words.bytes, "refused.bin: big.bin is 5000 bytes; /README.TXT has room for 4096: moving it "
+                                    "would mean rebuilding the file system. Nothing was written.");
+            free(words.bytes);
+        }
+    }
+
+    /* A stop before the first write writes nothing; one after it, the sector in hand finished, says how far it
+     * went, and the backup puts the image back. */
+    {
+        dravonis_disc *disc = open_for_replace("stopped.bin");
+        dravonis_replace_options o = {0};
+        dravonis_replace_summary s;
+        replace_stop stop = {0, 0};
+        dravonis_callbacks callbacks = {NULL, stop_when_written, NULL};
+        text restored;
+        callbacks.context = &stop;
+        o.bytes = small;
+        o.size = sizeof small;
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+        CHECK_TEXT(dravonis_last_message(), "stopped.bin: interrupted; nothing was written");
+        CHECK(s.written == 0);
+        CHECK(same_bytes("stopped.bin", "iso.bin"));
+        stop.after = 1;
+        remove("stopped.bak");
+        o.backup_path = "stopped.bak";
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+        CHECK_TEXT(dravonis_last_message(),
+                   "stopped.bin: interrupted: 1 sector rewritten, 2 not written; restore puts the image back from "
+                   "stopped.bak");
+        CHECK(s.written == 1 && s.data_sectors + s.zeroed_sectors + s.directory_sectors == 3);
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
+        dravonis_disc_close(disc);
+        CHECK(!same_bytes("stopped.bin", "iso.bin"));
+        restored = run(2, "restore stopped.bin stopped.bak");
+        CHECK(same_bytes("stopped.bin", "iso.bin"));
+        free(restored.bytes);
+    }
+
+    /* Only on a disc opened for repair; a buffer or a file, one of them. */
+    {
+        dravonis_disc *disc = NULL;
+        dravonis_replace_options o = {0};
+        CHECK(dravonis_disc_open("iso.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+        o.input_path = "small.bin";
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
+        o.bytes = small;
+        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+        dravonis_disc_close(disc);
+        CHECK(same_bytes("iso.bin", "iso_before.bin"));
+    }
+    free(before.bytes);
+}
+
 /* ---- Repair and restore ------------------------------------------------------- */
 
 typedef struct repair_case {
@@ -854,6 +1251,8 @@ int main(int argc, char **argv)
     test_sectors();
     test_scans();
     test_files();
+    test_extract();
+    test_replace();
     test_repairs();
     test_chosen_sectors();
     test_refusals();

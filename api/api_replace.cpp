@@ -1,0 +1,150 @@
+// Replacing a file: the command line's replace over the disc library, the
+// new bytes from the caller's buffer or a file, with the caller's
+// callbacks in place of its output and its stop requests.
+#include "api_internal.h"
+
+#include "words.h"
+
+#include <cstring>
+
+namespace {
+
+// Counts the sectors written, and asks the caller whether to stop.
+class ApiReplaceObserver final : public ReplaceObserver {
+public:
+    explicit ApiReplaceObserver(const dravonis_callbacks *callbacks) : callbacks_(callbacks) {}
+    bool StopRequested() override { return AskProgress(callbacks_, DRAVONIS_PHASE_WRITE, written_, 0); }
+    bool OnWritten(const ReplacedSector &) override
+    {
+        ++written_;
+        return true;
+    }
+
+private:
+    const dravonis_callbacks *callbacks_;
+    uint64_t written_ = 0;
+};
+
+ReplacementBytes BytesOfBuffer(const uint8_t *bytes, size_t size)
+{
+    ReplacementBytes out;
+    out.size = size;
+    out.read = [bytes, size](uint64_t offset, uint8_t *data, size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        std::memcpy(data, bytes + offset, count);
+        return true;
+    };
+    return out;
+}
+
+void FillSummary(const ReplaceResult &r, dravonis_replace_summary *summary)
+{
+    if (!summary)
+        return;
+    *summary = dravonis_replace_summary{};
+    summary->old_size = r.oldSize;
+    summary->new_size = r.newSize;
+    summary->data_sectors = r.dataSectors;
+    summary->zeroed_sectors = r.zeroedSectors;
+    summary->directory_sectors = r.directorySectors;
+    summary->written = r.written;
+}
+
+dravonis_result RefusalResult(ReplaceRefusal refusal)
+{
+    switch (refusal) {
+    case ReplaceRefusal::NONE: return DRAVONIS_OK;
+    case ReplaceRefusal::NO_FILE_SYSTEM: return DRAVONIS_ERR_NO_FILE_SYSTEM;
+    case ReplaceRefusal::NOT_FOUND: return DRAVONIS_ERR_NOT_FOUND;
+    case ReplaceRefusal::INPUT_READ:
+    case ReplaceRefusal::IMAGE_READ: return DRAVONIS_ERR_READ;
+    case ReplaceRefusal::BACKUP: return DRAVONIS_ERR_BACKUP;
+    case ReplaceRefusal::STOPPED: return DRAVONIS_ERR_STOPPED;
+    default: break;
+    }
+    return DRAVONIS_ERR_REFUSED;
+}
+
+// The replace once its bytes are at hand: its refusal, or how its writes ended.
+dravonis_result Replace(dravonis_disc &d, const std::string &path, const ReplacementBytes &bytes,
+                        const std::string &input, const ReplaceOptions &options, const dravonis_callbacks *callbacks,
+                        ReplaceResult &r)
+{
+    ApiReplaceObserver observer(callbacks);
+    r = ReplaceFile(d.disc, path, bytes, options, observer);
+    if (r.refusal == ReplaceRefusal::STOPPED)
+        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, "interrupted; nothing was written"));
+    if (r.refusal != ReplaceRefusal::NONE) {
+        const bool aboutBackup = r.refusal == ReplaceRefusal::BACKUP && !r.backup.aboutImage;
+        return Fail(RefusalResult(r.refusal), NoteText(aboutBackup ? options.backupPath : d.shown,
+                                                       ReplaceRefusalText(r, path, input) + " Nothing was written."));
+    }
+    std::vector<bool> written(d.disc.files.size(), false);
+    written[d.disc.tracks.front().file] = r.written > 0;
+    const std::string unfinished = FinishDisc(d, written);
+    std::string message;
+    if (r.end != ReplaceEnd::COMPLETED)
+        AddLine(message, NoteText(d.shown, ReplaceEndText(r, options.backupPath, true)));
+    if (!unfinished.empty())
+        AddLine(message, unfinished);
+    if (message.empty())
+        return DRAVONIS_OK;
+    return Fail(r.end == ReplaceEnd::STOPPED && unfinished.empty() ? DRAVONIS_ERR_STOPPED : DRAVONIS_ERR_WRITE,
+                message);
+}
+
+} // namespace
+
+extern "C" {
+
+DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const char *path,
+                                                   const dravonis_replace_options *options,
+                                                   const dravonis_callbacks *callbacks,
+                                                   dravonis_replace_summary *summary)
+{
+    return Guarded([&]() -> dravonis_result {
+        FillSummary(ReplaceResult{}, summary);
+        if (const dravonis_result checked = CheckDisc(disc))
+            return checked;
+        if (!path)
+            return Fail(DRAVONIS_ERR_ARGUMENT, "no path of the disc");
+        if (!options || (!options->bytes && !options->input_path) || (options->bytes && options->input_path))
+            return Fail(DRAVONIS_ERR_ARGUMENT, "the new bytes: a buffer or a file, one of them");
+        if (const dravonis_result refused = NeedsRepairAccess(*disc))
+            return refused;
+        dravonis_disc &d = *disc;
+        ReplaceOptions o;
+        o.backupPath = options->backup_path ? options->backup_path : "";
+        o.force = options->force != 0;
+        ReplaceResult r;
+        dravonis_result result;
+        if (options->bytes) {
+            const std::string input = options->input_name ? options->input_name : "the new bytes";
+            result = Replace(d, path, BytesOfBuffer(options->bytes, options->size), input, o, callbacks, r);
+        } else {
+            const std::string input = options->input_name ? options->input_name : options->input_path;
+            for (const auto &file : d.disc.files)
+                if (file->IsFileAt(options->input_path))
+                    return Fail(DRAVONIS_ERR_REFUSED, NoteText(input, TEXT_REPLACE_WITH_IMAGE));
+            OpenFailure why = OPEN_OK;
+            const ImageHandle in = OpenExistingFile(options->input_path, FILE_READ_SHARED, &why);
+            if (in == INVALID_IMAGE_HANDLE)
+                return Fail(DRAVONIS_ERR_OPEN,
+                            NoteText(input, OpenFailureText(why, FILE_READ_SHARED) + " Nothing was written."));
+            ReplacementBytes bytes;
+            if (ReplacementFromFile(in, bytes)) {
+                result = Replace(d, path, bytes, input, o, callbacks, r);
+            } else {
+                r.refusal = ReplaceRefusal::INPUT_READ;
+                result = Fail(DRAVONIS_ERR_READ, NoteText(d.shown, ReplaceRefusalText(r, path, input) +
+                                                                       " Nothing was written."));
+            }
+            CloseImageFile(in);
+        }
+        FillSummary(r, summary);
+        return result;
+    });
+}
+
+} // extern "C"
