@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 #include "disc_pass.h"
 #include "output.h"
+#include "words.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,5 +106,9 @@ int FilesCommand(const Arguments &args, std::string &usage)
         PrintNote("", TEXT_OUTPUT_FAILED);
         return EXIT_ERROR;
     }
-    return damaged ? EXIT_LISTED : EXIT_CLEAN;
+    // A record no path can hold is not listed: its name is said instead.
+    const std::vector<RefusedName> skipped = SkippedRecords(map, false);
+    for (const RefusedName &r : skipped)
+        PrintNote(shown, PrintableName(r.shown) + ": not listed: " + NameProblemText(r.why));
+    return damaged || !skipped.empty() ? EXIT_LISTED : EXIT_CLEAN;
 }

@@ -200,6 +200,20 @@ bool Troubled(const DataResult &data)
 
 } // namespace
 
+std::vector<RefusedName> SkippedRecords(const IsoMap &map, bool joliet)
+{
+    std::vector<RefusedName> refused;
+    for (const IsoSkippedRecord &r : joliet ? map.JolietSkipped() : map.Skipped()) {
+        std::string name = r.name;
+        const NameProblem why = CheckedName(name);
+        const std::string parent = joliet ? map.JolietPathOf(r.parent) : map.PathOf(r.parent);
+        // The walk leaves out only names CheckedName refuses as well.
+        refused.push_back({(parent == "/" ? "" : parent) + "/" + r.name,
+                           why == NameProblem::NONE ? NameProblem::SEPARATOR : why});
+    }
+    return refused;
+}
+
 NameProblem CheckedName(std::string &name)
 {
     if (!name.empty() && name.back() == '.' && name != "." && name != "..")
@@ -221,6 +235,10 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
     ExtractPlan plan;
     Planner planner(map);
     std::vector<Candidate> candidates = planner.Candidates();
+    // The records the walk left out, in the tree whose names are written:
+    // each refused by name, with what lies below it.
+    for (RefusedName &r : SkippedRecords(map, !map.JolietEntries().empty()))
+        planner.refused.push_back(std::move(r));
     std::vector<bool> chosen(candidates.size(), paths.empty());
     std::vector<std::string> asked;  // in capitals: names match whatever their case
     for (const std::string &path : paths)

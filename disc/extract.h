@@ -49,6 +49,10 @@ struct ExtractPlan {
 // trailing dot dropped ("README." is "README"); NONE when it may be used.
 NameProblem CheckedName(std::string &name);
 
+// The records of a tree (the Joliet one, or the primary) that the walk left
+// out because no path can hold their names, each with its path and why.
+std::vector<RefusedName> SkippedRecords(const IsoMap &map, bool joliet);
+
 // What to write for map: every file and directory, or only those paths
 // name (with what lies below a directory, and the directories above),
 // matched against the primary tree (any case, with or without ";1") and

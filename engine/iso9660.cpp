@@ -188,27 +188,32 @@ bool Utf8FromUcs2(const uint8_t *id, uint32_t length, std::string &name)
     return true;
 }
 
+// What a record's name is as one step of a path.
+enum class NameVerdict {
+    USABLE,
+    UNUSABLE,  // read, but no path can hold it ("..", a '/', a control character)
+    UNREADABLE // a Joliet name that is no UCS-2 text
+};
+
 // The name without its version (";1") and without the full stop of an empty
-// extension ("README.;1"). False for a name that cannot be one path step.
-bool FileName(const Record &record, bool joliet, std::string &name)
+// extension ("README.;1"); an unusable one keeps that full stop ("..").
+NameVerdict FileName(const Record &record, bool joliet, std::string &name)
 {
     if (!joliet)
         name.assign(reinterpret_cast<const char *>(record.id), record.idLength);
     else if (!Utf8FromUcs2(record.id, record.idLength, name))
-        return false;
+        return NameVerdict::UNREADABLE;
     if (!(record.flags & FLAG_DIRECTORY)) {
         const size_t version = name.find(';');
         if (version != std::string::npos)
             name.erase(version);
-        if (!name.empty() && name.back() == '.')
-            name.pop_back();
     }
-    if (name.empty() || name == "." || name == "..")
-        return false;
+    bool usable = name != "." && name != "..";
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '/')
-            return false;
-    return true;
+        usable = usable && c >= 0x20 && c != 0x7F && c != '/';
+    if (usable && !(record.flags & FLAG_DIRECTORY) && !name.empty() && name.back() == '.')
+        name.pop_back();
+    return usable && !name.empty() ? NameVerdict::USABLE : NameVerdict::UNUSABLE;
 }
 
 bool IsJolietDescriptor(const uint8_t *svd)
@@ -253,6 +258,7 @@ struct Tree {
     uint32_t pathTableSize = 0;
     uint32_t pathTables[4] = {};
     std::vector<IsoEntry> entries;
+    std::vector<IsoSkippedRecord> skipped;
 };
 
 class Walker {
@@ -428,6 +434,7 @@ private:
         structures.resize(structureCount);
         files.resize(fileCount);
         joliet.entries.clear();
+        joliet.skipped.clear();
         problem.clear();
     }
 
@@ -543,8 +550,19 @@ private:
     {
         std::vector<IsoEntry> &entries = walking_->entries;
         std::string name;
-        if (!FileName(r, walking_->joliet, name))
+        const NameVerdict verdict = FileName(r, walking_->joliet, name);
+        if (verdict == NameVerdict::UNREADABLE)
             return false;
+        if (verdict == NameVerdict::UNUSABLE) {
+            // A name a mastering tool let through, or one made to climb out
+            // of a folder: the record (and what lies below it) is left out
+            // of the tree, and kept so that a reader can say so. Part of a
+            // file in several extents cannot be left out alone.
+            if (continued != UINT32_MAX || (r.flags & FLAG_MULTI_EXTENT))
+                return false;
+            walking_->skipped.push_back({dir.entry, name, (r.flags & FLAG_DIRECTORY) != 0});
+            return true;
+        }
         const IsoExtent extent{r.extent,    r.dataLength, r.attributeBlocks, r.unitSize,
                                r.gapSize, recordBlock,  static_cast<uint16_t>(recordOffset)};
         if (continued != UINT32_MAX) {
@@ -710,6 +728,8 @@ IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks)
     map.found_ = true;
     map.entries_ = std::move(walker.primary.entries);
     map.jolietEntries_ = std::move(walker.joliet.entries);
+    map.skipped_ = std::move(walker.primary.skipped);
+    map.jolietSkipped_ = std::move(walker.joliet.skipped);
     map.claims_ = std::move(walker.structures);
     map.claims_.insert(map.claims_.end(), walker.files.begin(), walker.files.end());
 

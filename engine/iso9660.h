@@ -100,7 +100,8 @@ struct IsoLocation {
     // IsoAreaHasPath: from the root, ISO names without their ";1" version,
     // "/DATA/LEVEL1.BIN"; the root directory is "/". Names are the recorded
     // bytes (d-characters on a conforming disc; any byte but NUL, control
-    // characters and '/' is let through), Joliet names in UTF-8. A file's
+    // characters and '/' is let through: a record whose name holds one is
+    // left out, IsoMap::Skipped), Joliet names in UTF-8. A file's
     // data named by both trees has its primary tree's name; a file only the
     // Joliet tree names, and its extended attributes, have their Joliet path.
     std::string path;
@@ -147,6 +148,15 @@ struct IsoEntry {
     std::array<uint8_t, 7> date{};
 };
 
+// A directory record left out of the tree: its name cannot be one step of a
+// path ("", ".", "..", or it holds '/', a NUL or another control
+// character). What lies below a directory so left out is not walked.
+struct IsoSkippedRecord {
+    uint32_t parent = 0;  // the directory that holds it, an index into its tree's entries
+    std::string name;     // as recorded, without its version (UTF-8 in the Joliet tree)
+    bool directory = false;
+};
+
 class IsoMap {
 public:
     // True when a file system was found and walked without fault.
@@ -164,6 +174,9 @@ public:
     // damaged one.
     const std::vector<IsoEntry> &JolietEntries() const { return jolietEntries_; }
     std::string JolietPathOf(uint32_t entry) const;
+    // The records of each tree left out for their names, in walk order.
+    const std::vector<IsoSkippedRecord> &Skipped() const { return skipped_; }
+    const std::vector<IsoSkippedRecord> &JolietSkipped() const { return jolietSkipped_; }
 
     // Where the sector at sectorAddress (logical block + 150) belongs. NONE
     // for any address when no file system was found, below 150 and past the
@@ -190,6 +203,7 @@ private:
     bool found_ = false;
     std::string problem_;
     std::vector<IsoEntry> entries_, jolietEntries_;
+    std::vector<IsoSkippedRecord> skipped_, jolietSkipped_;
     std::vector<Claim> claims_;
     std::vector<Segment> segments_;  // increasing, disjoint
 };

@@ -359,19 +359,37 @@ TEST(CliExtract, HostileNamesAreSkippedAndNamed)
     EXPECT_EQ(TreeOf(dir.path()).size(), 4u);  // disc.bin, out and its two files
 }
 
-// A record named "..", or holding '/' or a control character, is no sound
-// file system: nothing is written at all.
-TEST(CliExtract, ATreeWithDotOrSlashNamesWritesNothing)
+// A record named "..", or holding '/' or a control character, is left out
+// of the tree by the walk: it is named (control characters escaped) and
+// skipped, the rest is written, and nothing lands outside the folder.
+TEST(CliExtract, RecordsNamedDotDotOrWithASlashAreSkippedAndNamed)
 {
-    for (const char *id : {"..", "../X;1", "A/B;1", "TAB\tX;1"}) {
-        SCOPED_TRACE(id);
+    const struct {
+        const char *id;
+        const char *named;
+    } cases[] = {
+        {"..", "/..: skipped: its name is empty, \".\" or \"..\""},
+        {"../X;1", "/../X: skipped: its name holds a path separator"},
+        {"A/B;1", "/A/B: skipped: its name holds a path separator"},
+        {"TAB\tX;1", "/TAB\\x09X: skipped: its name holds a control character"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
         TempDir dir;
         const std::string bin = dir.File("disc.bin"), out = dir.File("out");
-        HandMadeDisc::Make({{"FIRST;1"}, {id}}).WriteTo(bin);
+        HandMadeDisc::Make({{"FIRST;1"}, {c.id}}).WriteTo(bin);
         const CliRun run = RunCli({"extract", bin, out});
-        EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_NE(run.err.find("no file system found"), std::string::npos) << run.err;
-        EXPECT_EQ(TreeOf(dir.path()).size(), 1u);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(TreeOf(out), (std::map<std::string, std::string>{{"FIRST", Digest("FIRST;1")}}));
+        EXPECT_EQ(TreeOf(dir.path()).size(), 3u);  // disc.bin, out and FIRST
+        // files lists the rest and names it as not listed.
+        const CliRun files = RunCli({"files", bin});
+        EXPECT_EQ(files.status, 1) << files.err;
+        EXPECT_NE(files.out.find("/FIRST "), std::string::npos) << files.out;
+        EXPECT_NE(files.err.find(std::string(c.named).replace(std::string(c.named).find("skipped"), 7, "not listed")),
+                  std::string::npos)
+            << files.err;
     }
 }
 

@@ -212,9 +212,6 @@ TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
         {"identifier longer than its record", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[32] = 40; }},
         {"record past the directory's end", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 120); }},
         {"extent copies differ", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[9] ^= 1; }},
-        {"name with a slash", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[35] = '/'; }},
-        {"name with a control character", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[33] = 0x07; }},
-        {"name that is only a version", [](Disc &d) { std::memcpy(d.Record(ROOT, "README.TXT;1") + 33, ";1........;1", 12); }},
         {"gap without a unit size", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[27] = 1; }},
         {"multi-extent file without its last part", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x80; }},
         {"multi-extent part of another name", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[25] = 0x80; }},
@@ -245,6 +242,50 @@ TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
         }
     }
     EXPECT_STREQ(IsoNoFileSystemText, "no file system found");
+}
+
+// A record whose name no path can hold is left out, with what lies below
+// it, and kept for readers to name; the rest of the tree stands.
+TEST(Iso9660, RecordsWithNamesNoPathCanHoldAreLeftOut)
+{
+    const struct {
+        const char *name;
+        void (*change)(Disc &);
+        const char *skipped;      // its name as left out
+        uint32_t parent;          // its directory's entry
+        bool directory;
+        std::vector<Expect> expect;  // what its sectors are now
+    } cases[] = {
+        {"name with a slash", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[35] = '/'; }, "LE/EL2.BIN", 1,
+         false, {{216, IsoArea::NONE, "", NO, 0, F1}, {176, IsoArea::FILE, "/DATA/LEVEL1.BIN", 0, 0, F1}}},
+        {"name with a control character", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[33] = 0x07; }, "\aEADME.TXT", 0,
+         false, {{174, IsoArea::NONE, "", NO, 0, F1}, {228, IsoArea::FILE, "/STREAM.XA", 0, 0, F2}}},
+        {"name that is only a version",
+         [](Disc &d) { std::memcpy(d.Record(ROOT, "README.TXT;1") + 33, ";1........;1", 12); }, "", 0, false,
+         {{174, IsoArea::NONE, "", NO, 0, F1}}},
+        {"directory named ..",
+         [](Disc &d) {
+             uint8_t *r = d.Record(ROOT, "DATA");
+             r[32] = 2, r[33] = '.', r[34] = '.';
+         },
+         "..", 0, true,
+         {{173, IsoArea::NONE, "", NO, 0, F1}, {176, IsoArea::NONE, "", NO, 0, F1}, {172, IsoArea::DIRECTORY, "/", NO, 0, F1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Disc disc;
+        c.change(disc);
+        const IsoMap map = disc.Read();
+        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_EQ(map.Skipped().size(), 1u);
+        EXPECT_EQ(map.Skipped()[0].name, c.skipped);
+        EXPECT_EQ(map.Skipped()[0].parent, c.parent);
+        EXPECT_EQ(map.Skipped()[0].directory, c.directory);
+        for (size_t i = 1; i < map.Entries().size(); ++i)  // the root has no name
+            EXPECT_NE(map.Entries()[i].name, map.Skipped()[0].name);
+        for (const Expect &e : c.expect)
+            Check(map, e);
+    }
 }
 
 // Records that are legal but unusual, each with the locations it changes.
@@ -600,8 +641,6 @@ TEST(Iso9660, AJolietTreeThatCannotBeWalkedIsLeftOut)
         {"lone surrogate", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[33] = 0xDC; }},
         {"surrogate pair cut short",
          [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[33] = 0xD8; }},
-        {"name with a slash", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[34] = '/'; }},
-        {"name with a control character", [](Disc &d) { d.Record(JOLIET_ROOT, Ucs2(u"readme.txt;1"))[34] = 0x1F; }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
