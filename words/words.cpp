@@ -400,6 +400,7 @@ std::string ReplaceEndText(const ReplaceResult &r, const std::string &backup, bo
 
 std::string ReplacedText(const ReplaceResult &r)
 {
-    return r.path + " replaced: " + std::to_string(r.newSize) + " bytes (was " + std::to_string(r.oldSize) + "); " +
+    const auto bytes = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
+    return r.path + " replaced: " + bytes(r.newSize) + " (was " + std::to_string(r.oldSize) + "); " +
            Rewritten(r, r.written);
 }
