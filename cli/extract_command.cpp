@@ -50,11 +50,6 @@ private:
     bool failed_ = false;
 };
 
-std::string Count(uint64_t n, const char *one, const char *many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 } // namespace
 
 int ExtractCommand(const Arguments &args, std::string &usage)
@@ -112,8 +107,8 @@ int ExtractCommand(const Arguments &args, std::string &usage)
         PrintNote(folder, CreateFailureText(result.folder));
         return EXIT_ERROR;
     }
-    std::string summary = Count(result.files, "file", "files") + " and " +
-                          Count(result.directories, "directory", "directories") + " written";
+    std::string summary = Counted(result.files, "file", "files") + " and " +
+                          Counted(result.directories, "directory", "directories") + " written";
     if (report.Corrected() > 0)
         summary += ", " + Sectors(report.Corrected()) + " corrected from their parity";
     PrintNote(folder, (result.stopped ? "interrupted: " : "") + summary);

@@ -84,15 +84,6 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, 
     return outcome;
 }
 
-std::string Count(size_t n, const char *one, const char *many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-} // namespace
-
-namespace {
-
 // The images: the arguments in order, each folder (with --recursive)
 // standing for the images in it. folders says whether any was a folder;
 // false when a folder could not be listed or held no image.
@@ -147,12 +138,12 @@ int ScanCommand(const Arguments &args, std::string &usage)
     if (!options.named)
         return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 
-    std::string total = "total: " + Count(scanned, "image", "images") + ", " + Sectors(examined) + " examined, " +
+    std::string total = "total: " + Counted(scanned, "image", "images") + ", " + Sectors(examined) + " examined, " +
                         std::to_string(listed) + " listed";
     if (failed > 0)
-        total += ", " + Count(failed, "image", "images") + " with errors";
+        total += ", " + Counted(failed, "image", "images") + " with errors";
     if (scanned < images.size())
-        total += "; interrupted, " + Count(images.size() - scanned, "image", "images") + " not scanned";
+        total += "; interrupted, " + Counted(images.size() - scanned, "image", "images") + " not scanned";
     PrintNote("", total);
     if (failed > 0 || listingFailed || scanned < images.size())
         return EXIT_ERROR;

@@ -88,9 +88,14 @@ std::string BackupFailureText(const BackupFailure &f, bool writing)
     return "";
 }
 
+std::string Counted(uint64_t count, const char *one, const char *many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string Sectors(uint64_t count)
 {
-    return std::to_string(count) + (count == 1 ? " sector" : " sectors");
+    return Counted(count, "sector", "sectors");
 }
 
 std::string FormatMsf(uint32_t address)
@@ -400,7 +405,6 @@ std::string ReplaceEndText(const ReplaceResult &r, const std::string &backup, bo
 
 std::string ReplacedText(const ReplaceResult &r)
 {
-    const auto bytes = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
-    return r.path + " replaced: " + bytes(r.newSize) + " (was " + std::to_string(r.oldSize) + "); " +
+    return r.path + " replaced: " + Counted(r.newSize, "byte", "bytes") + " (was " + std::to_string(r.oldSize) + "); " +
            Rewritten(r, r.written);
 }

@@ -21,6 +21,8 @@ std::string CreateFailureText(OpenFailure failure);
 // "Error reading file at sector N."
 std::string ReadErrorText(uint64_t address);
 
+// "1 image", "2 images": a count and the word for one or for many.
+std::string Counted(uint64_t count, const char *one, const char *many);
 // "1 sector", "2 sectors": a count of sectors as a phrase.
 std::string Sectors(uint64_t count);
 
