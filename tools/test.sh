@@ -13,7 +13,8 @@ jobs=$(nproc)
 # failure, not a skip.
 export DRAVONIS_REQUIRE_ORACLES=1
 
-cmake --preset native >/dev/null
+# The ci preset is the native build with warnings as errors.
+cmake --preset ci >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
