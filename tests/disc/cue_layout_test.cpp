@@ -336,6 +336,13 @@ const RefusalCase RefusalCases[] = {
     {"wordsAfterPostgap",
      "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n    postgap 00:02:00  \"x y\"\n", {},
      CueError::BAD_LINE, 4, "line 4: postgap 00:02:00 is followed by \"\"x y\"\": a line holds one command."},
+    // One PREGAP and one POSTGAP a track: a second would be a second length.
+    {"secondPregap",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    PREGAP 00:02:00\n    PREGAP 00:01:00\n    INDEX 01 00:00:00\n",
+     {}, CueError::BAD_LINE, 4, "line 4: a second PREGAP for this track."},
+    {"secondPostgap",
+     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n    POSTGAP 00:02:00\n    POSTGAP 00:02:00\n",
+     {}, CueError::BAD_LINE, 5, "line 5: a second POSTGAP for this track."},
     {"wordsAfterSession", "REM SESSION 01 FILE \"a.bin\" BINARY\nFILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n",
      {}, CueError::BAD_LINE, 1, "line 1: REM SESSION 01 is followed by \"FILE \"a.bin\" BINARY\": a line holds one command."},
     {"noDataTrack",
