@@ -3,6 +3,7 @@
 #include "disc.h"
 #include "text.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -108,17 +109,48 @@ std::string TreePath(std::string path)
     return rooted.append(path);
 }
 
+uint32_t PathVersion(const std::string &path)
+{
+    const size_t at = path.rfind(';');
+    if (at == std::string::npos || at + 1 >= path.size() || path.size() - at - 1 > 5 ||
+        path.find_first_not_of("0123456789", at + 1) != std::string::npos)
+        return 0;
+    return static_cast<uint32_t>(std::stoul(path.substr(at + 1)));
+}
+
 FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
 {
     const std::string path = TreePath(asked);
+    const uint32_t version = PathVersion(asked);
     for (bool folded : {false, true})
         for (bool joliet : {false, true}) {
             const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();
+            // Every record of that name, whatever its version.
+            std::vector<uint32_t> same;
             for (uint32_t i = 0; i < tree.size(); ++i) {
-                const std::string name = joliet ? map.JolietPathOf(i) : map.PathOf(i);
+                const std::string name = TreePath(joliet ? map.JolietPathOf(i) : map.PathOf(i));
                 if (folded ? EqualIgnoringCase(name, path) : name == path)
-                    return {true, joliet, i};
+                    same.push_back(i);
             }
+            if (same.empty())
+                continue;
+            // A version asked names that version (a record without one is
+            // ";1"); none asked, the highest.
+            uint32_t wanted = version;
+            if (wanted == 0)
+                for (uint32_t i : same)
+                    wanted = std::max(wanted, std::max(tree[i].version, 1u));
+            FoundEntry found;
+            size_t matches = 0;
+            for (uint32_t i : same)
+                if (tree[i].directory ? version == 0 : std::max(tree[i].version, 1u) == wanted) {
+                    ++matches;
+                    found = {true, joliet, false, i};
+                }
+            if (matches > 1)
+                return {false, joliet, true, 0};
+            if (found.found)
+                return found;
         }
     return {};
 }
