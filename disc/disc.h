@@ -218,9 +218,6 @@ std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorR
 // extension, without a trailing '/'.
 std::string TreePath(std::string path);
 
-// The version a path gives ("/README.TXT;2": 2), or 0 for none.
-uint32_t PathVersion(const std::string &path);
-
 // The entry a path names, as a user gives it: the primary tree's entry of
 // that name exactly, then the Joliet tree's, then the same without regard
 // to case. A path with a version names that version (a record without one

@@ -109,19 +109,10 @@ std::string TreePath(std::string path)
     return rooted.append(path);
 }
 
-uint32_t PathVersion(const std::string &path)
-{
-    const size_t at = path.rfind(';');
-    if (at == std::string::npos || at + 1 >= path.size() || path.size() - at - 1 > 5 ||
-        path.find_first_not_of("0123456789", at + 1) != std::string::npos)
-        return 0;
-    return static_cast<uint32_t>(std::stoul(path.substr(at + 1)));
-}
-
 FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
 {
     const std::string path = TreePath(asked);
-    const uint32_t version = PathVersion(asked);
+    const uint32_t version = IsoNameVersion(asked);
     for (bool folded : {false, true})
         for (bool joliet : {false, true}) {
             const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();

@@ -31,6 +31,20 @@ bool IsoBlockFromRawSector(const uint8_t *sector, uint8_t *data)
     return false;
 }
 
+uint32_t IsoNameVersion(const std::string &name)
+{
+    const size_t at = name.rfind(';');
+    if (at == std::string::npos || name.size() - at - 1 == 0 || name.size() - at - 1 > 5)
+        return 0;
+    uint32_t version = 0;
+    for (size_t i = at + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        version = version * 10 + uint32_t(name[i] - '0');
+    }
+    return version;
+}
+
 const char *IsoAreaName(IsoArea area)
 {
     switch (area) {
@@ -210,15 +224,7 @@ NameVerdict FileName(const Record &record, bool joliet, std::string &name, uint3
     if (!(record.flags & FLAG_DIRECTORY)) {
         const size_t at = name.find(';');
         if (at != std::string::npos) {
-            // Versions run from 1 to 32767; anything else counts as none.
-            const size_t digits = name.size() - at - 1;
-            bool number = digits > 0 && digits <= 5;
-            for (size_t i = at + 1; number && i < name.size(); ++i) {
-                number = name[i] >= '0' && name[i] <= '9';
-                version = version * 10 + uint32_t(name[i] - '0');
-            }
-            if (!number)
-                version = 0;
+            version = IsoNameVersion(name);
             name.erase(at);
         }
     }

@@ -76,6 +76,10 @@ using IsoBlockReader = std::function<bool(uint32_t block, uint8_t *data)>;
 // False, data untouched, for any other sector.
 bool IsoBlockFromRawSector(const uint8_t *sector, uint8_t *data);
 
+// The version that ends a name or path ("README.TXT;2": 2): up to five
+// digits after its last ';'; 0 for none.
+uint32_t IsoNameVersion(const std::string &name);
+
 enum class IsoArea {
     NONE,                  // no file and no volume structure
     SYSTEM_AREA,           // logical blocks 0..15
