@@ -95,6 +95,34 @@ TEST(CliFileVersions, APathWithAVersionNamesItWithoutOneTheHighest)
     EXPECT_EQ(Text(ReadFileBytes(disc.dir.File("all") + "/README.TXT")), "README.TXT;2");
 }
 
+bool HaveTool(const char *name)
+{
+    return RunProgram({"sh", "-c", std::string("command -v ") + name}).status == 0;
+}
+
+// libcdio's iso-read of the disc's ISO image, an independent reader, gives
+// each version what extract gives for it.
+TEST(CliFileVersions, EachVersionAsLibcdioReadsIt)
+{
+    if (!HaveTool("iso-read")) {
+        if (std::getenv("DRAVONIS_REQUIRE_ORACLES"))
+            FAIL() << "iso-read is missing: tools/deps.sh installs libcdio-utils";
+        GTEST_SKIP() << "iso-read is missing (libcdio-utils; tools/deps.sh installs it)";
+    }
+    TwoVersions disc;
+    const std::string iso = disc.dir.File("disc.iso");
+    ASSERT_EQ(RunCli({"iso", disc.bin, iso}).status, 0);
+    for (const char *version : {"/README.TXT;1", "/README.TXT;2"}) {
+        SCOPED_TRACE(version);
+        const std::string theirs = disc.dir.File("theirs"), ours = disc.dir.File("ours");
+        const CliRun read = RunProgram({"iso-read", "-i", iso, "-e", version, "-o", theirs});
+        ASSERT_EQ(read.status, 0) << read.err;
+        ASSERT_EQ(RunCli({"extract", disc.bin, ours, version}).status, 0);
+        EXPECT_EQ(ReadFileBytes(ours + "/README.TXT"), ReadFileBytes(theirs));
+        fs::remove_all(ours);
+    }
+}
+
 TEST(CliFileVersions, ReplaceRewritesTheVersionNamed)
 {
     for (const char *asked : {"/README.TXT;2", "/README.TXT"}) {
@@ -230,6 +258,14 @@ TEST(CliUnreadableDirectory, ARootRecordOf68BytesIsRead)
     EXPECT_EQ(after.status, before.status) << after.err;
     EXPECT_EQ(after.out, before.out);
     EXPECT_EQ(after.err, before.err);
+    // libcdio's iso-info takes the same volume as sound.
+    if (HaveTool("iso-info")) {
+        const std::string iso = dir.File("disc.iso");
+        RunCli({"iso", bin, iso});
+        const CliRun listed = RunProgram({"iso-info", "-l", iso});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_NE(listed.out.find("level1.bin"), std::string::npos) << listed.out;
+    }
 }
 
 // ---- Sharing and kinds in replace ----------------------------------------------

@@ -13,7 +13,7 @@
 // each, at blocks 30 on, each holding its own name), with an XA system use
 // field on each.
 struct HandMadeDisc {
-    enum { ROOT_BLOCK = 20, FIRST_FILE_BLOCK = 30 };
+    static constexpr uint32_t ROOT_BLOCK = 20, FIRST_FILE_BLOCK = 30;
     struct File {
         std::string id;  // as recorded, version included
         uint16_t xa = SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1;
