@@ -116,7 +116,7 @@ public:
         // one), with the directories above them the Joliet tree lacks.
         std::vector<bool> needed(primary.size(), joliet.empty());
         for (uint32_t i = 1; i < primary.size(); ++i)
-            if (primaryAt[i] == SIZE_MAX && !primary[i].directory && !primary[i].extents.empty() &&
+            if (primaryAt[i] == SIZE_MAX && !primary[i].directory && primary[i].latest &&
                 !jolietFiles.count(ExtentKey(primary[i])))
                 for (uint32_t p = i; p != 0 && primaryAt[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
                     needed[p] = true;
