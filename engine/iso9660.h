@@ -201,7 +201,8 @@ struct IsoUnreadableDirectory {
 
 class IsoMap {
 public:
-    // True when a file system was found and walked without fault.
+    // True when a file system was found and walked: without fault, but for
+    // the subdirectories that could not be read (Unreadable).
     bool Found() const { return found_; }
     // Why none was found, for logs and tests ("" when found). Users see
     // IsoNoFileSystemText.
