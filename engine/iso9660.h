@@ -39,7 +39,8 @@ enum {
 // No byte offset: the sector's place in its file's byte stream is unknown.
 constexpr uint64_t ISO_NO_OFFSET = UINT64_MAX;
 
-// "no file system found": what a caller prints when ReadIsoMap found none.
+// "no file system found": what a caller prints when ReadIsoMap found none
+// (words/ adds why the walk stopped, from IsoMap::Why).
 extern const char IsoNoFileSystemText[];
 
 // Why the walk of a tree, or of one directory, stopped.
@@ -205,7 +206,7 @@ public:
     // the subdirectories that could not be read (Unreadable).
     bool Found() const { return found_; }
     // Why none was found, for logs and tests ("" when found). Users see
-    // IsoNoFileSystemText.
+    // IsoNoFileSystemText and the words for Why().
     const std::string &Problem() const { return problem_; }
     // The same as a value, and the logical block it concerns (the
     // directory's, the record's), for the words users read.
