@@ -18,9 +18,10 @@ dravonis_result FindFile(const dravonis_disc &d, const char *path, int form, Ext
         return Fail(DRAVONIS_ERR_ARGUMENT, "no such form");
     const IsoMap map = ReadDiscFiles(d.disc);
     if (!map.Found())
-        return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM, NoteText(d.shown, IsoNoFileSystemText));
+        return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM, NoteText(d.shown, NoFileSystemText(map)));
     if (!EntryToExtract(map, path, item))
-        return Fail(DRAVONIS_ERR_NOT_FOUND, NoteText(d.shown, UnknownPathText(path)));
+        return FindEntry(map, path).ambiguous ? Fail(DRAVONIS_ERR_REFUSED, NoteText(d.shown, AmbiguousPathText(path)))
+                                              : Fail(DRAVONIS_ERR_NOT_FOUND, NoteText(d.shown, UnknownPathText(path)));
     if (item.directory)
         return Fail(DRAVONIS_ERR_ARGUMENT, NoteText(d.shown, NotAFileText(item.shown)));
     return DRAVONIS_OK;

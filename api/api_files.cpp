@@ -20,7 +20,7 @@ DRAVONIS_API dravonis_result dravonis_disc_files(dravonis_disc *disc, int jobs, 
             return failed;
         const IsoMap &map = disc->disc.tracks.front().files;
         if (!map.Found())
-            return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM, NoteText(disc->shown, IsoNoFileSystemText));
+            return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM, NoteText(disc->shown, NoFileSystemText(map)));
         std::vector<SectorRow> sectors;
         sectors.reserve(rows.size());
         for (const TrackRow &row : rows)

@@ -90,7 +90,10 @@ dravonis_result Replace(dravonis_disc &d, const std::string &path, const Replace
         AddLine(message, unfinished);
     if (message.empty())
         return DRAVONIS_OK;
-    return Fail(r.end == ReplaceEnd::STOPPED && unfinished.empty() ? DRAVONIS_ERR_STOPPED : DRAVONIS_ERR_WRITE,
+    const bool readFailed = r.end == ReplaceEnd::READ_FAILED || r.end == ReplaceEnd::INPUT_READ_FAILED;
+    return Fail(r.end == ReplaceEnd::STOPPED && unfinished.empty() ? DRAVONIS_ERR_STOPPED
+                : readFailed && unfinished.empty()                 ? DRAVONIS_ERR_READ
+                                                                   : DRAVONIS_ERR_WRITE,
                 message);
 }
 

@@ -77,7 +77,7 @@ std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan, const std::s
 void NoteMissingFileSystem(const std::string &shown, const Disc &disc, const DiscScan &scan)
 {
     if (scan.total.counts.listed > 0 && !AnyFileSystem(disc))
-        PrintNote(shown, IsoNoFileSystemText);
+        PrintNote(shown, NoFileSystemText(disc.tracks.front().files));
 }
 
 void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan &scan, bool brief)

@@ -64,13 +64,15 @@ int ExtractCommand(const Arguments &args, std::string &usage)
         return EXIT_ERROR;
     const IsoMap map = ReadDiscFiles(disc);
     if (!map.Found()) {
-        PrintNote(shown, IsoNoFileSystemText);
+        PrintNote(shown, NoFileSystemText(map));
         return EXIT_ERROR;
     }
     const ExtractPlan plan = PlanExtraction(map, paths);
     for (const std::string &path : plan.unknown)
         PrintNote(shown, UnknownPathText(path));
-    if (!plan.unknown.empty()) {
+    for (const std::string &path : plan.ambiguous)
+        PrintNote(shown, AmbiguousPathText(path));
+    if (!plan.unknown.empty() || !plan.ambiguous.empty()) {
         PrintNote(folder, "nothing written");
         return EXIT_ERROR;
     }
@@ -96,6 +98,8 @@ int ExtractCommand(const Arguments &args, std::string &usage)
     }
     for (const RefusedName &r : plan.refused)
         PrintNote(shown, PrintableName(r.shown) + ": skipped: " + NameProblemText(r.why));
+    for (const IsoUnreadableDirectory &u : plan.unreadable)
+        PrintNote(shown, UnreadableDirectoryText(map, u, "is written"));
 
     ExtractReport report(shown);
     const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc, track),
@@ -114,5 +118,5 @@ int ExtractCommand(const Arguments &args, std::string &usage)
     PrintNote(folder, (result.stopped ? "interrupted: " : "") + summary);
     if (result.stopped || report.Failed())
         return EXIT_ERROR;
-    return result.troubled || !plan.refused.empty() ? EXIT_LISTED : EXIT_CLEAN;
+    return result.troubled || !plan.refused.empty() || !plan.unreadable.empty() ? EXIT_LISTED : EXIT_CLEAN;
 }

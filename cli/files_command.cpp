@@ -90,7 +90,7 @@ int FilesCommand(const Arguments &args, std::string &usage)
         return EXIT_ERROR;
     const IsoMap &map = disc.tracks.front().files;
     if (!map.Found()) {
-        PrintNote(shown, IsoNoFileSystemText);
+        PrintNote(shown, NoFileSystemText(map));
         return EXIT_ERROR;
     }
     const std::vector<FileHealth> files = FilesOfDisc(map, rows);
@@ -110,5 +110,8 @@ int FilesCommand(const Arguments &args, std::string &usage)
     const std::vector<RefusedName> skipped = SkippedRecords(map, false);
     for (const RefusedName &r : skipped)
         PrintNote(shown, PrintableName(r.shown) + ": not listed: " + NameProblemText(r.why));
-    return damaged || !skipped.empty() ? EXIT_LISTED : EXIT_CLEAN;
+    // A directory that cannot be read hides what lies below it: said, never passed over.
+    for (const IsoUnreadableDirectory &u : map.Unreadable())
+        PrintNote(shown, UnreadableDirectoryText(map, u, "is listed"));
+    return damaged || !skipped.empty() || !map.Unreadable().empty() ? EXIT_LISTED : EXIT_CLEAN;
 }

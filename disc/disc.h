@@ -220,10 +220,14 @@ std::string TreePath(std::string path);
 
 // The entry a path names, as a user gives it: the primary tree's entry of
 // that name exactly, then the Joliet tree's, then the same without regard
-// to case.
+// to case. A path with a version names that version (a record without one
+// counts as ";1"); a path without one names the highest, as readers take
+// it. Two records the path names alike (one name and version twice, or
+// names that differ only in case) make it ambiguous: not found, and said so.
 struct FoundEntry {
     bool found = false;
     bool joliet = false;
+    bool ambiguous = false;
     uint32_t entry = 0;  // into the tree's entries
 };
 FoundEntry FindEntry(const IsoMap &map, const std::string &path);
@@ -267,6 +271,7 @@ enum class ReplaceRefusal {
     NONE,
     NO_FILE_SYSTEM,       // the first track holds no readable ISO 9660 file system
     NOT_FOUND,            // no file of either tree has that path
+    AMBIGUOUS,            // the path names two records alike (FindEntry)
     DIRECTORY,            // the path names a directory
     AUDIO,                // a CD-DA file
     FORM2_ON_MODE1,       // a Form 2 or mixed file on a Mode 1 track
@@ -277,7 +282,7 @@ enum class ReplaceRefusal {
     WRONG_SIZE,           // Form 2 or mixed: `bytes` given, exactly `room` (sectors x 2336) wanted
     HARD_LINK,            // other names (`others`) share its sectors; force replaces all the same
     DAMAGED_DIRECTORY,    // the directory sector at `address` must be rewritten and its parity cannot restore it
-    DAMAGED_SECTOR,       // its Form 1 sector at `address` is damaged beyond telling its form
+    DAMAGED_SECTOR,       // its sector at `address` is no data sector of the kind it gets (audio, another mode), or damaged beyond telling
     SUBHEADER,            // sector `sector` of the new bytes (2336-byte form): its two subheader copies differ
     INPUT_READ,           // the new bytes could not be read
     IMAGE_READ,           // the image's sector at `address` could not be read
@@ -289,8 +294,10 @@ enum class ReplaceRefusal {
 enum class ReplaceEnd {
     COMPLETED,
     STOPPED,       // a stop request, after `written` sectors
-    WRITE_FAILED,  // the sector at `address` could not be read again or written (it keeps its bytes)
-    CHANGED        // the sector at `address`, or the new bytes, changed since the plan: not written
+    WRITE_FAILED,  // the sector at `address` could not be written (it keeps its bytes)
+    CHANGED,       // the sector at `address`, or the new bytes, changed since the plan: not written
+    READ_FAILED,   // the sector at `address` could not be read again before its write: not written
+    INPUT_READ_FAILED  // the new bytes for the sector at `address` could not be read again: not written
 };
 
 struct ReplaceResult {
@@ -300,6 +307,8 @@ struct ReplaceResult {
     uint64_t address = 0;             // the sector concerned
     uint64_t sector = 0;              // SUBHEADER
     std::vector<std::string> others;  // HARD_LINK
+    IsoProblem noFileSystem = IsoProblem::NONE;  // NO_FILE_SYSTEM: why the walk stopped
+    uint32_t noFileSystemBlock = 0;               //   and where
     BackupFailure backup;             // BACKUP
     // The plan, and how far it went.
     uint64_t oldSize = 0, newSize = 0;  // bytes, as recorded before and after

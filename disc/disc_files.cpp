@@ -3,6 +3,7 @@
 #include "disc.h"
 #include "text.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -111,14 +112,36 @@ std::string TreePath(std::string path)
 FoundEntry FindEntry(const IsoMap &map, const std::string &asked)
 {
     const std::string path = TreePath(asked);
+    const uint32_t version = IsoNameVersion(asked);
     for (bool folded : {false, true})
         for (bool joliet : {false, true}) {
             const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();
+            // Every record of that name, whatever its version.
+            std::vector<uint32_t> same;
             for (uint32_t i = 0; i < tree.size(); ++i) {
-                const std::string name = joliet ? map.JolietPathOf(i) : map.PathOf(i);
+                const std::string name = TreePath(joliet ? map.JolietPathOf(i) : map.PathOf(i));
                 if (folded ? EqualIgnoringCase(name, path) : name == path)
-                    return {true, joliet, i};
+                    same.push_back(i);
             }
+            if (same.empty())
+                continue;
+            // A version asked names that version (a record without one is
+            // ";1"); none asked, the highest.
+            uint32_t wanted = version;
+            if (wanted == 0)
+                for (uint32_t i : same)
+                    wanted = std::max(wanted, std::max(tree[i].version, 1u));
+            FoundEntry found;
+            size_t matches = 0;
+            for (uint32_t i : same)
+                if (tree[i].directory ? version == 0 : std::max(tree[i].version, 1u) == wanted) {
+                    ++matches;
+                    found = {true, joliet, false, i};
+                }
+            if (matches > 1)
+                return {false, joliet, true, 0};
+            if (found.found)
+                return found;
         }
     return {};
 }

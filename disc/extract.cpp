@@ -38,22 +38,39 @@ struct Candidate {
     std::string primary, joliet;  // its paths in each tree that names it ("" where none does)
 };
 
+std::pair<uint32_t, uint32_t> ExtentKey(const IsoEntry &e)
+{
+    return {e.extents.front().block, e.extents.front().dataLength};
+}
+
 class Planner {
 public:
     explicit Planner(const IsoMap &map) : map_(map) {}
 
+    // One candidate per record of the tree whose names are written (the
+    // Joliet tree where the disc has one, else the primary), the latest
+    // version of each name only; then the files only the primary tree
+    // names. A hard link is each of its names once, never a name of the
+    // other tree beside them.
     std::vector<Candidate> Candidates()
     {
         const std::vector<IsoEntry> &primary = map_.Entries();
         const std::vector<IsoEntry> &joliet = map_.JolietEntries();
-        std::vector<size_t> primaryAt(primary.size(), SIZE_MAX), jolietAt(joliet.size(), SIZE_MAX);
+        std::vector<size_t> &primaryAt = primaryAt_, &jolietAt = jolietAt_;
+        primaryAt.assign(primary.size(), SIZE_MAX);
+        jolietAt.assign(joliet.size(), SIZE_MAX);
         std::vector<bool> refusedPrimary(primary.size(), false), refusedJoliet(joliet.size(), false);
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> primaryByExtent;
         for (uint32_t i = 1; i < primary.size(); ++i)
             if (!primary[i].extents.empty())
-                primaryByExtent.emplace(std::make_pair(primary[i].extents.front().block,
-                                                       primary[i].extents.front().dataLength),
-                                        i);
+                primaryByExtent.emplace(ExtentKey(primary[i]), i);
+        // The files the Joliet tree names, by extent: a primary file of one
+        // of them is written under its Joliet names, whatever its primary
+        // names.
+        std::set<std::pair<uint32_t, uint32_t>> jolietFiles;
+        for (uint32_t i = 1; i < joliet.size(); ++i)
+            if (!joliet[i].directory && !joliet[i].extents.empty())
+                jolietFiles.insert(ExtentKey(joliet[i]));
         // The Joliet tree's names first, with the primary record's data (its
         // XA attributes) where that names the same extent.
         for (uint32_t i = 1; i < joliet.size(); ++i) {
@@ -62,6 +79,8 @@ public:
                 refusedJoliet[i] = true;
                 continue;
             }
+            if (!e.latest)
+                continue;  // an earlier version: written only when asked for
             uint32_t same = 0;
             if (!e.extents.empty()) {
                 const auto p = primaryByExtent.find({e.extents.front().block, e.extents.front().dataLength});
@@ -97,12 +116,13 @@ public:
         // one), with the directories above them the Joliet tree lacks.
         std::vector<bool> needed(primary.size(), joliet.empty());
         for (uint32_t i = 1; i < primary.size(); ++i)
-            if (primaryAt[i] == SIZE_MAX && !primary[i].directory)
+            if (primaryAt[i] == SIZE_MAX && !primary[i].directory && primary[i].latest &&
+                !jolietFiles.count(ExtentKey(primary[i])))
                 for (uint32_t p = i; p != 0 && primaryAt[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
                     needed[p] = true;
         for (uint32_t i = 1; i < primary.size(); ++i) {
             const IsoEntry &e = primary[i];
-            if (primaryAt[i] != SIZE_MAX || !needed[i])
+            if (primaryAt[i] != SIZE_MAX || !needed[i] || !e.latest)
                 continue;
             if (refusedPrimary[e.parent] || (e.parent != 0 && primaryAt[e.parent] == SIZE_MAX)) {
                 refusedPrimary[i] = true;
@@ -117,6 +137,14 @@ public:
             candidates_[at].primary = map_.PathOf(i);
         }
         return std::move(candidates_);
+    }
+
+    // The candidate that writes entry of a tree (after Candidates), or
+    // SIZE_MAX.
+    size_t At(bool joliet, uint32_t entry) const
+    {
+        const std::vector<size_t> &at = joliet ? jolietAt_ : primaryAt_;
+        return entry < at.size() ? at[entry] : SIZE_MAX;
     }
 
     std::vector<RefusedName> refused;
@@ -153,7 +181,30 @@ private:
     const IsoMap &map_;
     std::vector<Candidate> candidates_;
     std::set<std::vector<std::string>> taken_;
+    std::vector<size_t> primaryAt_, jolietAt_;
 };
+
+// The record of the same name in the same directory that is its latest
+// version (entry itself when it is).
+uint32_t LatestOf(const std::vector<IsoEntry> &tree, uint32_t entry)
+{
+    const IsoEntry &e = tree[entry];
+    if (e.latest)
+        return entry;
+    for (uint32_t i = 0; i < tree.size(); ++i)
+        if (tree[i].latest && !tree[i].directory && tree[i].parent == e.parent && tree[i].name == e.name)
+            return i;
+    return entry;
+}
+
+// Whether candidate k is c or lies below it.
+bool Below(const std::vector<Candidate> &candidates, size_t k, size_t c)
+{
+    for (size_t at = k; at != SIZE_MAX; at = candidates[at].parent)
+        if (at == c)
+            return true;
+    return false;
+}
 
 // Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
@@ -235,31 +286,80 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
     ExtractPlan plan;
     Planner planner(map);
     std::vector<Candidate> candidates = planner.Candidates();
+    const bool joliet = !map.JolietEntries().empty();
     // The records the walk left out, in the tree whose names are written:
     // each refused by name, with what lies below it.
-    for (RefusedName &r : SkippedRecords(map, !map.JolietEntries().empty()))
+    for (RefusedName &r : SkippedRecords(map, joliet))
         planner.refused.push_back(std::move(r));
+    // The directories that could not be read hide what lies below them in
+    // the tree written (a Joliet tree has none: one that cannot be walked
+    // is left out whole).
+    const std::vector<IsoUnreadableDirectory> unreadable = joliet ? std::vector<IsoUnreadableDirectory>{}
+                                                                  : map.Unreadable();
     std::vector<bool> chosen(candidates.size(), paths.empty());
+    std::vector<bool> unreadableWanted(unreadable.size(), paths.empty());
     std::vector<std::string> asked;  // in capitals: names match whatever their case
     for (const std::string &path : paths)
         asked.push_back(AsciiUpper(TreePath(path)));
     const auto names = [&](const std::string &shown, const std::string &a) {
-        return !shown.empty() && Within(AsciiUpper(shown), a);
+        return !shown.empty() && Within(AsciiUpper(TreePath(shown)), a);
     };
+    std::map<size_t, std::pair<uint32_t, uint32_t>> versionAsked;  // candidate -> the extent asked for it
     for (size_t p = 0; p < paths.size(); ++p) {
         bool found = asked[p] == "/";
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const Candidate &c = candidates[i];
-            if (!names(c.primary, asked[p]) && !names(c.joliet, asked[p]))
-                continue;
-            found = true;
-            // With the directories above it.
-            for (size_t at = i; at != SIZE_MAX && !chosen[at]; at = candidates[at].parent)
-                chosen[at] = true;
+        if (found)
+            chosen.assign(candidates.size(), true);
+        const FoundEntry entry = found ? FoundEntry{} : FindEntry(map, paths[p]);
+        if (entry.ambiguous) {
+            plan.ambiguous.push_back(paths[p]);
+            continue;
         }
-        // A refused entry, or a path below one, is said as refused.
+        size_t c = SIZE_MAX;
+        if (entry.found) {
+            found = true;
+            const std::vector<IsoEntry> &tree = entry.joliet ? map.JolietEntries() : map.Entries();
+            const uint32_t latest = LatestOf(tree, entry.entry);
+            c = planner.At(entry.joliet, latest);
+            const std::string path = entry.joliet ? map.JolietPathOf(entry.entry) : map.PathOf(entry.entry);
+            // A primary name of a file the Joliet tree writes under its own.
+            for (size_t i = 0; c == SIZE_MAX && i < candidates.size(); ++i)
+                if (tree[entry.entry].directory ? candidates[i].item.directory &&
+                                                      EqualIgnoringCase(candidates[i].joliet, path)
+                                                : !candidates[i].item.directory &&
+                                                      ExtentKey(candidates[i].item.entry) == ExtentKey(tree[latest]))
+                    c = i;
+            if (c != SIZE_MAX && !tree[entry.entry].directory) {
+                // Two versions of one name asked for: one target, one file.
+                ExtractItem item;
+                EntryToExtract(map, paths[p], item);
+                const auto before = versionAsked.emplace(c, ExtentKey(item.entry));
+                if (!before.second && before.first->second != ExtentKey(item.entry)) {
+                    planner.refused.push_back({path, NameProblem::TWICE});
+                    continue;
+                }
+                if (latest != entry.entry) {
+                    // An earlier version, written in place of the latest
+                    // under the name they share.
+                    candidates[c].item.entry = item.entry;
+                    candidates[c].item.shown = path;
+                }
+            }
+        }
+        if (c != SIZE_MAX)
+            for (size_t i = 0; i < candidates.size(); ++i)
+                if (!chosen[i] && (Below(candidates, i, c) || Below(candidates, c, i)))
+                    chosen[i] = true;
+        // A refused entry, or a path below one, is said as refused; a path
+        // below a directory that could not be read, as that.
         for (const RefusedName &r : planner.refused)
             found = found || names(r.shown, asked[p]) || Within(asked[p], AsciiUpper(r.shown));
+        for (size_t u = 0; u < unreadable.size(); ++u) {
+            const std::string dir = AsciiUpper(map.PathOf(unreadable[u].entry));
+            if (Within(asked[p], dir) || Within(dir, asked[p])) {
+                unreadableWanted[u] = true;
+                found = true;
+            }
+        }
         if (!found)
             plan.unknown.push_back(paths[p]);
     }
@@ -267,12 +367,15 @@ ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &pa
         if (chosen[i])
             plan.items.push_back(std::move(candidates[i].item));
     for (RefusedName &r : planner.refused) {
-        bool wanted = paths.empty();
+        bool wanted = paths.empty() || r.why == NameProblem::TWICE;
         for (const std::string &a : asked)
             wanted = wanted || names(r.shown, a) || Within(a, AsciiUpper(r.shown));
         if (wanted)
             plan.refused.push_back(std::move(r));
     }
+    for (size_t u = 0; u < unreadable.size(); ++u)
+        if (unreadableWanted[u])
+            plan.unreadable.push_back(unreadable[u]);
     return plan;
 }
 

@@ -43,6 +43,8 @@ struct ExtractPlan {
     std::vector<ExtractItem> items;     // parents before their contents
     std::vector<RefusedName> refused;   // skipped, with everything below them
     std::vector<std::string> unknown;   // asked-for paths the disc does not have
+    std::vector<std::string> ambiguous; // asked-for paths that name two records alike (FindEntry)
+    std::vector<IsoUnreadableDirectory> unreadable;  // directories that could not be read, nothing below them written
 };
 
 // A name of the disc as a name in the folder: the version already gone, a
@@ -55,10 +57,12 @@ std::vector<RefusedName> SkippedRecords(const IsoMap &map, bool joliet);
 
 // What to write for map: every file and directory, or only those paths
 // name (with what lies below a directory, and the directories above),
-// matched against the primary tree (any case, with or without ";1") and
-// the Joliet tree. Names are the Joliet tree's where the disc has one (a
-// file only the primary tree names keeps its primary name), else the
-// primary tree's. Two names of one extent are both written.
+// found as FindEntry finds them: any case, a version naming that version
+// (written under the name without it), none the latest. One tree is
+// written, each file once per record of it: the Joliet tree's names where
+// the disc has one (a file only the primary tree names keeps its primary
+// name), else the primary tree's; of several versions of a name, the
+// latest. Two names of one extent in that tree are both written.
 ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths);
 
 // The one file or directory path names (as FindEntry finds it, with the

@@ -18,7 +18,8 @@ enum {
     SUBMODE_END_BITS = 0x81,    // end of record (0x01) and end of file (0x80)
     RECORD_SIZE_AT = 10,        // a directory record's data length: little-endian, then big-endian
     RECORD_EXTENT_AT = 2,
-    FORM2_EDC_AT = 2348
+    FORM2_EDC_AT = 2348,
+    CD_HEADER_END = 16          // sync and header: bytes 0..15
 };
 
 uint64_t BlocksFor(uint64_t bytes)
@@ -144,12 +145,17 @@ public:
             result_.address = step.address;
             uint8_t original[CD_SECTOR_SIZE], sector[CD_SECTOR_SIZE];
             if (!ReadOriginal(step.address, original)) {
-                result_.end = ReplaceEnd::WRITE_FAILED;
+                result_.end = ReplaceEnd::READ_FAILED;
                 return;
             }
             // The image is held, but the new bytes are another file: what
             // goes in must be what the backup recorded.
-            if (Make(step, original, sector) != ReplaceRefusal::NONE || Crc32(sector, CD_SECTOR_SIZE) != step.crc) {
+            const ReplaceRefusal made = Make(step, original, sector);
+            if (made == ReplaceRefusal::INPUT_READ) {
+                result_.end = ReplaceEnd::INPUT_READ_FAILED;
+                return;
+            }
+            if (made != ReplaceRefusal::NONE || Crc32(sector, CD_SECTOR_SIZE) != step.crc) {
                 result_.end = ReplaceEnd::CHANGED;
                 return;
             }
@@ -229,9 +235,11 @@ private:
         for (bool joliet : {false, true}) {
             const std::vector<IsoEntry> &tree = joliet ? map.JolietEntries() : map.Entries();
             std::vector<std::string> names;
+            // A record of no bytes (a Rock Ridge symbolic link, an empty
+            // file) holds no sector, whatever block it names.
             for (uint32_t i = 0; i < tree.size(); ++i)
                 if (!tree[i].directory && !tree[i].extents.empty() && tree[i].extents.front().block == block &&
-                    !(joliet == found.joliet && i == found.entry))
+                    tree[i].size > 0 && !(joliet == found.joliet && i == found.entry))
                     names.push_back(joliet ? map.JolietPathOf(i) : map.PathOf(i));
             // The file's own tree names it once; the other may name it once.
             if (names.size() > (joliet == found.joliet ? 0u : 1u)) {
@@ -338,10 +346,28 @@ private:
         return ReplaceRefusal::NONE;
     }
 
+    // A sector of a Form 2 or mixed file is a Mode 2 sector of its own
+    // address (the sync pattern, its address and mode 2, what both forms
+    // share), or a Form 1 sector its parity restores: never audio, nor a
+    // sector of another track's kind.
+    static bool IsMode2Sector(const uint8_t *original, uint32_t address)
+    {
+        uint8_t header[CD_HEADER_END] = {};
+        std::memcpy(header, SyncPattern, sizeof SyncPattern);
+        WriteSectorHeader(header, SECTOR_MODE2_FORM2, address);
+        if (std::memcmp(original, header, CD_HEADER_END) == 0)
+            return true;
+        uint8_t framed[CD_SECTOR_SIZE];
+        std::memcpy(framed, original, CD_SECTOR_SIZE);
+        return MakeSectorSound(framed, address, SECTOR_MODE2_FORM1);
+    }
+
     // The 2336 bytes given, with the codes of the form their subheader
     // says; a Form 2 sector whose EDC was zero keeps it zero.
     ReplaceRefusal MakeSectorForm(const Step &step, const uint8_t *original, uint8_t *sector)
     {
+        if (!IsMode2Sector(original, step.address))
+            return ReplaceRefusal::DAMAGED_SECTOR;
         std::memset(sector, 0, CD_SECTOR_SIZE);
         if (!bytes_.read(step.index * XA_SECTOR_BYTES, sector + 16, XA_SECTOR_BYTES))
             return ReplaceRefusal::INPUT_READ;
@@ -424,11 +450,13 @@ ReplaceResult ReplaceFile(Disc &disc, const std::string &path, const Replacement
     }
     if (!map.Found()) {
         result.refusal = ReplaceRefusal::NO_FILE_SYSTEM;
+        result.noFileSystem = map.Why();
+        result.noFileSystemBlock = map.ProblemBlock();
         return result;
     }
     const FoundEntry found = FindEntry(map, path);
     if (!found.found) {
-        result.refusal = ReplaceRefusal::NOT_FOUND;
+        result.refusal = found.ambiguous ? ReplaceRefusal::AMBIGUOUS : ReplaceRefusal::NOT_FOUND;
         return result;
     }
     Replacer replacer(track, file.Handle(), bytes, result);

@@ -31,6 +31,20 @@ bool IsoBlockFromRawSector(const uint8_t *sector, uint8_t *data)
     return false;
 }
 
+uint32_t IsoNameVersion(const std::string &name)
+{
+    const size_t at = name.rfind(';');
+    if (at == std::string::npos || name.size() - at - 1 == 0 || name.size() - at - 1 > 5)
+        return 0;
+    uint32_t version = 0;
+    for (size_t i = at + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        version = version * 10 + uint32_t(name[i] - '0');
+    }
+    return version;
+}
+
 const char *IsoAreaName(IsoArea area)
 {
     switch (area) {
@@ -65,6 +79,7 @@ enum {
     DESCRIPTOR_TERMINATOR = 255,
     RECORD_FIXED_SIZE = 33,  // a directory record before its file identifier
     ROOT_RECORD_OFFSET = 156,
+    ROOT_RECORD_SIZE = 34,
     // File flags of a directory record.
     FLAG_DIRECTORY = 0x02,
     FLAG_MULTI_EXTENT = 0x80,
@@ -117,24 +132,26 @@ struct Record {
     uint32_t systemUseLength = 0;
 };
 
-// False for a record that does not hold together.
-bool ParseRecord(const uint8_t *r, uint32_t room, Record &out)
+// NONE, or why the record does not hold together.
+IsoProblem ParseRecord(const uint8_t *r, uint32_t room, Record &out)
 {
     const uint32_t length = r[0];
     if (length < RECORD_FIXED_SIZE + 1 || length > room)
-        return false;
+        return IsoProblem::DAMAGED_RECORD;
     out.idLength = r[32];
-    if (out.idLength == 0 || uint32_t(RECORD_FIXED_SIZE) + out.idLength > length)
-        return false;
+    if (out.idLength == 0)
+        return IsoProblem::ZERO_LENGTH_NAME;
+    if (uint32_t(RECORD_FIXED_SIZE) + out.idLength > length)
+        return IsoProblem::DAMAGED_RECORD;
     uint16_t sequence;
     if (!Both32(r + 2, out.extent) || !Both32(r + 10, out.dataLength) || !Both16(r + 28, sequence))
-        return false;
+        return IsoProblem::DAMAGED_RECORD;
     out.attributeBlocks = r[1];
     out.flags = r[25];
     out.unitSize = r[26];
     out.gapSize = r[27];
     if (out.unitSize == 0 && out.gapSize != 0)
-        return false;
+        return IsoProblem::DAMAGED_RECORD;
     out.id = r + RECORD_FIXED_SIZE;
     out.date = r + 18;
     // The system use field follows the identifier and its padding byte
@@ -148,7 +165,7 @@ bool ParseRecord(const uint8_t *r, uint32_t room, Record &out)
         out.systemUse = r + systemUse;
         out.systemUseLength = length - systemUse;
     }
-    return true;
+    return IsoProblem::NONE;
 }
 
 // A Joliet identifier (UCS-2 big-endian; UTF-16 surrogate pairs read as
@@ -197,16 +214,19 @@ enum class NameVerdict {
 
 // The name without its version (";1") and without the full stop of an empty
 // extension ("README.;1"); an unusable one keeps that full stop ("..").
-NameVerdict FileName(const Record &record, bool joliet, std::string &name)
+NameVerdict FileName(const Record &record, bool joliet, std::string &name, uint32_t &version)
 {
     if (!joliet)
         name.assign(reinterpret_cast<const char *>(record.id), record.idLength);
     else if (!Utf8FromUcs2(record.id, record.idLength, name))
         return NameVerdict::UNREADABLE;
+    version = 0;
     if (!(record.flags & FLAG_DIRECTORY)) {
-        const size_t version = name.find(';');
-        if (version != std::string::npos)
-            name.erase(version);
+        const size_t at = name.find(';');
+        if (at != std::string::npos) {
+            version = IsoNameVersion(name);
+            name.erase(at);
+        }
     }
     bool usable = name != "." && name != "..";
     for (unsigned char c : name)
@@ -277,22 +297,39 @@ public:
     }
 
     std::string problem;
+    IsoProblem why = IsoProblem::NONE;
+    uint32_t whyBlock = 0;
     Tree primary, joliet;
     std::vector<IsoMap::Claim> structures, files;
+    std::vector<IsoUnreadableDirectory> unreadable;
 
 private:
-    bool Fail(const std::string &why)
+    bool Fail(IsoProblem reason, uint32_t block, const std::string &text)
     {
-        problem = why;
+        why = reason;
+        whyBlock = block;
+        problem = text;
         return false;
+    }
+    void ClearProblem()
+    {
+        why = IsoProblem::NONE;
+        whyBlock = 0;
+        problem.clear();
+    }
+    // Problems of the tree as a whole, never of one directory: a loop or a
+    // depth no disc needs means the tree cannot be trusted anywhere.
+    static bool OfTheWholeTree(IsoProblem p)
+    {
+        return p == IsoProblem::LOOP || p == IsoProblem::TOO_DEEP || p == IsoProblem::TOO_MANY_EXTENTS;
     }
 
     bool Read(uint32_t block, uint8_t *data)
     {
         if (block >= imageBlocks_)
-            return Fail("block " + std::to_string(block) + " lies past the end of the image");
+            return Fail(IsoProblem::PAST_END, block, "block " + std::to_string(block) + " lies past the end of the image");
         if (!read_(block, data))
-            return Fail("block " + std::to_string(block) + " cannot be read");
+            return Fail(IsoProblem::UNREADABLE_BLOCK, block, "block " + std::to_string(block) + " cannot be read");
         return true;
     }
 
@@ -309,7 +346,7 @@ private:
             return true;
         const uint64_t last = std::min<uint64_t>(first + count, imageBlocks_) - 1;
         if (structures.size() + files.size() >= uint64_t(imageBlocks_) + records_ + continuations_ + 64)
-            return Fail("too many overlapping extents");
+            return Fail(IsoProblem::TOO_MANY_EXTENTS, static_cast<uint32_t>(first), "too many overlapping extents");
         IsoMap::Claim c;
         c.area = area;
         c.entry = entry;
@@ -328,27 +365,28 @@ private:
         bool found = false, jolietFound = false;
         uint32_t b = DESCRIPTOR_SET_START;
         for (;; ++b) {
-            if (b >= imageBlocks_)
-                return Fail(found ? "no volume descriptor set terminator" : "no primary volume descriptor");
-            if (!Read(b, block))
+            // Before the primary descriptor, a block that is none (or cannot
+            // be read) means no volume at all; after it, a set cut short.
+            if (found && b < imageBlocks_ && !Read(b, block))
                 return false;
-            if (std::memcmp(block + 1, "CD001", 5) != 0 || block[6] != 1)
-                return Fail(found ? "no volume descriptor set terminator"
-                                  : "no primary volume descriptor");
+            if (b >= imageBlocks_ || (!found && !Read(b, block)) || std::memcmp(block + 1, "CD001", 5) != 0 ||
+                block[6] != 1)
+                return found ? Fail(IsoProblem::NO_TERMINATOR, b, "no volume descriptor set terminator")
+                             : Fail(IsoProblem::NO_VOLUME, b, "no primary volume descriptor");
             if (block[0] == DESCRIPTOR_TERMINATOR)
                 break;
             if (block[0] == DESCRIPTOR_PRIMARY && !found) {
-                if (!ReadVolume(block, primary))
+                if (!ReadVolume(block, primary, b))
                     return false;
                 found = true;
             }
             // A damaged Joliet descriptor only leaves the Joliet tree out.
             if (IsJolietDescriptor(block) && !jolietFound)
-                jolietFound = ReadVolume(block, joliet);
+                jolietFound = ReadVolume(block, joliet, b);
         }
         if (!found)
-            return Fail("no primary volume descriptor");
-        problem.clear();
+            return Fail(IsoProblem::NO_VOLUME, b, "no primary volume descriptor");
+        ClearProblem();
         hasJoliet_ = jolietFound;
         descriptorEnd_ = b;
         Claim(structures, IsoArea::SYSTEM_AREA, 0, 0, SYSTEM_AREA_BLOCKS);
@@ -365,21 +403,30 @@ private:
     }
 
     // The fields a primary and a Joliet descriptor share.
-    bool ReadVolume(const uint8_t *vd, Tree &tree)
+    bool ReadVolume(const uint8_t *vd, Tree &tree, uint32_t block)
     {
         uint32_t volumeBlocks;
         uint16_t blockSize;
         if (!Both32(vd + 80, volumeBlocks) || !Both16(vd + 128, blockSize) || blockSize != ISO_BLOCK_SIZE ||
             !Both32(vd + 132, tree.pathTableSize))
-            return Fail("damaged primary volume descriptor");
+            return Fail(IsoProblem::DAMAGED_DESCRIPTOR, block, "damaged primary volume descriptor");
         tree.pathTables[0] = Le32(vd + 140);
         tree.pathTables[1] = Le32(vd + 144);
         tree.pathTables[2] = Be32(vd + 148);
         tree.pathTables[3] = Be32(vd + 152);
-        const uint8_t *root = vd + ROOT_RECORD_OFFSET;
-        if (root[0] != 34 || !ParseRecord(root, 34, tree.root) || !(tree.root.flags & FLAG_DIRECTORY) ||
+        // The field holds 34 bytes. Some writers (NetBSD's makefs) copy the
+        // root's "." record there whole, length byte and all: 68 bytes with
+        // its system use field, whose first 34 are the record readers use.
+        uint8_t root[ROOT_RECORD_SIZE];
+        std::memcpy(root, vd + ROOT_RECORD_OFFSET, ROOT_RECORD_SIZE);
+        if (root[0] != ROOT_RECORD_SIZE && root[0] != 2 * ROOT_RECORD_SIZE)
+            return Fail(IsoProblem::DAMAGED_ROOT, block, "damaged root directory record");
+        root[0] = ROOT_RECORD_SIZE;
+        if (ParseRecord(root, ROOT_RECORD_SIZE, tree.root) != IsoProblem::NONE || !(tree.root.flags & FLAG_DIRECTORY) ||
             tree.root.idLength != 1 || root[33] != 0)
-            return Fail("damaged root directory record");
+            return Fail(IsoProblem::DAMAGED_ROOT, block, "damaged root directory record");
+        tree.root.id = tree.root.date = tree.root.systemUse = nullptr;  // they pointed into root
+        tree.root.systemUseLength = 0;
         return true;
     }
 
@@ -391,25 +438,30 @@ private:
         uint32_t depth;
     };
 
-    // Reserves a directory's blocks; a directory that reaches past the image,
-    // into the descriptor set, or into another directory of either tree (the
-    // only way a directory can loop back to one already walked) is a
-    // damaged tree.
+    // Reserves a directory's blocks; a directory that reaches past the image
+    // or into the descriptor set cannot be read, and one that reaches into
+    // another directory of either tree (the only way a directory can loop
+    // back to one already walked) makes a damaged tree.
     bool ReserveDirectory(const Record &r, uint32_t entry)
     {
         const uint64_t first = r.extent;
+        const uint32_t at = static_cast<uint32_t>(first);
         const uint64_t end = first + r.attributeBlocks + BlocksFor(r.dataLength);
         if (r.dataLength == 0 || r.unitSize != 0 || (r.flags & FLAG_MULTI_EXTENT))
-            return Fail("damaged record of the directory at block " + std::to_string(first));
+            return Fail(IsoProblem::DAMAGED_RECORD, at, "damaged record of the directory at block " + std::to_string(first));
         if (end > imageBlocks_)
-            return Fail("directory at block " + std::to_string(first) + " lies past the end of the image");
+            return Fail(IsoProblem::PAST_END, at,
+                        "directory at block " + std::to_string(first) + " lies past the end of the image");
         if (first <= descriptorEnd_)
-            return Fail("directory at block " + std::to_string(first) + " overlaps the volume descriptors");
+            return Fail(IsoProblem::INTO_DESCRIPTORS, at,
+                        "directory at block " + std::to_string(first) + " overlaps the volume descriptors");
         auto next = directories_.lower_bound(first);
         if ((next != directories_.end() && next->first < end) ||
             (next != directories_.begin() && std::prev(next)->second > first))
-            return Fail("directory at block " + std::to_string(first) + " loops or overlaps another directory");
+            return Fail(IsoProblem::LOOP, at,
+                        "directory at block " + std::to_string(first) + " loops or overlaps another directory");
         directories_.emplace(first, end);
+        reservedOrder_.push_back(at);
         Claim(structures, IsoArea::EXTENDED_ATTRIBUTES, entry, first, r.attributeBlocks);
         Claim(structures, walking_->joliet ? IsoArea::JOLIET_DIRECTORY : IsoArea::DIRECTORY, entry,
               first + r.attributeBlocks, BlocksFor(r.dataLength));
@@ -435,7 +487,7 @@ private:
         files.resize(fileCount);
         joliet.entries.clear();
         joliet.skipped.clear();
-        problem.clear();
+        ClearProblem();
     }
 
     bool WalkTree(Tree &tree)
@@ -460,14 +512,67 @@ private:
             const PendingDirectory dir = pending.back();
             pending.pop_back();
             const size_t firstChild = pending.size();
-            if (!WalkDirectory(dir, pending))
-                return false;
+            const Mark mark = MarkNow(tree);
+            if (!WalkDirectory(dir, pending)) {
+                // The root, or any directory of the Joliet tree (left out
+                // whole), or a problem of the whole tree: no tree.
+                if (dir.entry == 0 || tree.joliet || OfTheWholeTree(why))
+                    return false;
+                // Below a damaged directory nothing is known, and nothing of
+                // what its records said is kept.
+                RollBack(tree, mark);
+                pending.resize(firstChild);
+                unreadable.push_back({dir.entry, why, whyBlock});
+                ClearProblem();
+                continue;
+            }
+            MarkVersions(tree.entries, mark.entries);
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
         }
         for (IsoEntry &e : tree.entries)
             if (!e.directory && !ClaimFile(static_cast<uint32_t>(&e - tree.entries.data()), e))
                 return false;
         return true;
+    }
+
+    // What a directory's walk adds, to take back when it fails part-way.
+    struct Mark {
+        size_t entries, skipped, structures, reserved, unreadable;
+    };
+    Mark MarkNow(const Tree &tree) const
+    {
+        return {tree.entries.size(), tree.skipped.size(), structures.size(), reservedOrder_.size(), unreadable.size()};
+    }
+    void RollBack(Tree &tree, const Mark &mark)
+    {
+        tree.entries.resize(mark.entries);
+        tree.skipped.resize(mark.skipped);
+        structures.resize(mark.structures);
+        for (size_t i = mark.reserved; i < reservedOrder_.size(); ++i)
+            directories_.erase(reservedOrder_[i]);
+        reservedOrder_.resize(mark.reserved);
+        unreadable.resize(mark.unreadable);
+    }
+
+    // The files of one directory (its entries from `first` on) that share a
+    // name: each path carries its version, and only the highest is latest.
+    static void MarkVersions(std::vector<IsoEntry> &entries, size_t first)
+    {
+        std::map<std::string, std::vector<size_t>> byName;
+        for (size_t i = first; i < entries.size(); ++i)
+            if (!entries[i].directory)
+                byName[entries[i].name].push_back(i);
+        for (const auto &[name, same] : byName) {
+            if (same.size() < 2)
+                continue;
+            uint32_t highest = 0;
+            for (size_t i : same)
+                highest = std::max(highest, entries[i].version);
+            for (size_t i : same) {
+                entries[i].versioned = true;
+                entries[i].latest = entries[i].version == highest;
+            }
+        }
     }
 
     bool WalkDirectory(const PendingDirectory &dir, std::vector<PendingDirectory> &pending)
@@ -486,8 +591,9 @@ private:
                 if (block[offset] == 0)
                     break;  // the rest of the block is padding
                 Record r;
-                if (!ParseRecord(block + offset, room - offset, r))
-                    return Fail("damaged record in " + where + std::to_string(at));
+                const IsoProblem parsed = ParseRecord(block + offset, room - offset, r);
+                if (parsed != IsoProblem::NONE)
+                    return Fail(parsed, at, "damaged record in " + where + std::to_string(at));
                 const uint32_t recordOffset = offset;
                 offset += block[offset];
                 ++records_;
@@ -503,18 +609,22 @@ private:
                     const uint32_t expect = index == 1 ? dir.recordExtent : dir.parentExtent;
                     if (r.idLength != 1 || r.id[0] != index - 1 || !(r.flags & FLAG_DIRECTORY) ||
                         (r.extent != expect && !SelfAsParent(dir, r, index)))
-                        return Fail("damaged . or .. record in " + where + std::to_string(at));
+                        return Fail(IsoProblem::DAMAGED_DOTS, at, "damaged . or .. record in " + where + std::to_string(at));
                     continue;
                 }
                 if (!AddRecord(dir, r, at, recordOffset, continued, pending))
-                    return Fail(problem.empty() ? "damaged record in " + where + std::to_string(at) : problem);
+                    return problem.empty() ? Fail(IsoProblem::DAMAGED_RECORD, at,
+                                                  "damaged record in " + where + std::to_string(at))
+                                           : false;
             }
         }
         if (index < 2)
-            return Fail("directory without . and .. records at block " + std::to_string(dir.dataStart));
+            return Fail(IsoProblem::DAMAGED_DOTS, dir.dataStart,
+                        "directory without . and .. records at block " + std::to_string(dir.dataStart));
         if (continued != UINT32_MAX)
-            return Fail("multi-extent file without its last extent in directory at block " +
-                        std::to_string(dir.dataStart));
+            return Fail(IsoProblem::UNFINISHED_FILE, dir.dataStart,
+                        "multi-extent file without its last extent in directory at block " +
+                            std::to_string(dir.dataStart));
         return true;
     }
 
@@ -550,9 +660,10 @@ private:
     {
         std::vector<IsoEntry> &entries = walking_->entries;
         std::string name;
-        const NameVerdict verdict = FileName(r, walking_->joliet, name);
+        uint32_t version = 0;
+        const NameVerdict verdict = FileName(r, walking_->joliet, name, version);
         if (verdict == NameVerdict::UNREADABLE)
-            return false;
+            return Fail(IsoProblem::UNREADABLE_NAME, recordBlock, "Joliet name that is no UCS-2 text");
         if (verdict == NameVerdict::UNUSABLE) {
             // A name a mastering tool let through, or one made to climb out
             // of a folder: the record (and what lies below it) is left out
@@ -576,6 +687,7 @@ private:
             IsoEntry e;
             e.parent = dir.entry;
             e.name = std::move(name);
+            e.version = version;
             e.directory = (r.flags & FLAG_DIRECTORY) != 0;
             if (r.hasXa) {
                 e.xaAttributes = r.xa;
@@ -589,11 +701,19 @@ private:
             const uint32_t entry = static_cast<uint32_t>(entries.size() - 1);
             if (entries[entry].directory) {
                 if (dir.depth + 1 > ISO_MAX_DEPTH)
-                    return Fail("directories nested deeper than " + std::to_string(ISO_MAX_DEPTH) + " levels");
-                if (!ReserveDirectory(r, entry))
+                    return Fail(IsoProblem::TOO_DEEP, recordBlock,
+                                "directories nested deeper than " + std::to_string(ISO_MAX_DEPTH) + " levels");
+                if (ReserveDirectory(r, entry)) {
+                    pending.push_back({entry, r.extent + r.attributeBlocks, r.dataLength, r.extent,
+                                       dir.recordExtent, dir.depth + 1});
+                } else if (walking_->joliet || OfTheWholeTree(why)) {
                     return false;
-                pending.push_back({entry, r.extent + r.attributeBlocks, r.dataLength, r.extent, dir.recordExtent,
-                                   dir.depth + 1});
+                } else {
+                    // A directory of the primary tree whose extent cannot be
+                    // read: listed, with nothing below it.
+                    unreadable.push_back({entry, why, whyBlock});
+                    ClearProblem();
+                }
             }
             continued = entry;
         }
@@ -661,6 +781,7 @@ private:
     uint32_t suspSkip_ = 0;       //   and its entries start this far into each field
     uint64_t records_ = 0, continuations_ = 0;
     std::map<uint32_t, uint64_t> directories_;  // first block -> one past the last, of both trees
+    std::vector<uint32_t> reservedOrder_;       // its keys in the order reserved
     std::set<std::pair<uint32_t, uint32_t>> primaryExtents_;  // block and length of each primary file extent
 };
 
@@ -669,12 +790,18 @@ std::string PathIn(const std::vector<IsoEntry> &entries, uint32_t entry)
     if (entry >= entries.size() || entry == 0)
         return "/";
     // Depth is bounded by ISO_MAX_DEPTH, and parents come before children.
-    std::vector<const std::string *> names;
+    std::vector<const IsoEntry *> names;
     for (uint32_t e = entry; e != 0 && names.size() <= ISO_MAX_DEPTH + 1u; e = entries[e].parent)
-        names.push_back(&entries[e].name);
+        names.push_back(&entries[e]);
     std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += "/" + **it;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += '/';
+        path += (*it)->name;
+        if ((*it)->versioned) {
+            path += ';';
+            path += std::to_string((*it)->version);
+        }
+    }
     return path;
 }
 
@@ -723,8 +850,11 @@ IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks)
     Walker walker(read, imageBlocks);
     if (!walker.Run()) {
         map.problem_ = walker.problem;
+        map.why_ = walker.why;
+        map.problemBlock_ = walker.whyBlock;
         return map;
     }
+    map.unreadable_ = std::move(walker.unreadable);
     map.found_ = true;
     map.entries_ = std::move(walker.primary.entries);
     map.jolietEntries_ = std::move(walker.joliet.entries);

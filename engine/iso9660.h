@@ -4,8 +4,10 @@
 // Portable and without file I/O of its own: the walker reads logical blocks
 // through a reader the caller supplies and never asks for a block at or past
 // the image size it is given. Every loop is bounded by that size. A damaged or
-// missing descriptor or directory gives no map at all ("no file system
-// found"), never a guessed path.
+// missing descriptor, a damaged root directory, a loop or a tree too deep
+// gives no map at all ("no file system found", with the reason as a value),
+// never a guessed path. A subdirectory of the primary tree that cannot be
+// read hides what lies below it and nothing else (IsoMap::Unreadable).
 //
 // What the walker reads: the volume descriptor set from logical block 16 up
 // to its terminator, the primary volume descriptor's root directory, and
@@ -37,8 +39,29 @@ enum {
 // No byte offset: the sector's place in its file's byte stream is unknown.
 constexpr uint64_t ISO_NO_OFFSET = UINT64_MAX;
 
-// "no file system found": what a caller prints when ReadIsoMap found none.
+// "no file system found": what a caller prints when ReadIsoMap found none
+// (words/ adds why the walk stopped, from IsoMap::Why).
 extern const char IsoNoFileSystemText[];
+
+// Why the walk of a tree, or of one directory, stopped.
+enum class IsoProblem {
+    NONE,
+    NO_VOLUME,           // no primary volume descriptor from block 16 on: the image holds no ISO 9660 volume
+    NO_TERMINATOR,       // the descriptor set ends without its terminator
+    DAMAGED_DESCRIPTOR,  // the primary volume descriptor's fields disagree
+    DAMAGED_ROOT,        // its root directory record does not hold together
+    UNREADABLE_BLOCK,    // a directory's block cannot be read (a read error, or no 2048-byte user data)
+    PAST_END,            // a directory's extent reaches past the end of the image
+    INTO_DESCRIPTORS,    // a directory's extent overlaps the volume descriptors
+    LOOP,                // a directory loops back to, or overlaps, another directory
+    TOO_DEEP,            // directories nested deeper than ISO_MAX_DEPTH
+    ZERO_LENGTH_NAME,    // a record whose name has no bytes
+    DAMAGED_RECORD,      // a record that does not hold together (lengths, both-byte-order fields)
+    DAMAGED_DOTS,        // a directory's "." or ".." record is missing or names another directory
+    UNFINISHED_FILE,     // a file in several extents without its last one
+    UNREADABLE_NAME,     // a Joliet name that is no UCS-2 text
+    TOO_MANY_EXTENTS     // more overlapping extents than the image has blocks
+};
 
 // Fills data (ISO_BLOCK_SIZE bytes) with the user data of logical block
 // `block`, that is sector address block + 150. The walker asks only for
@@ -53,6 +76,10 @@ using IsoBlockReader = std::function<bool(uint32_t block, uint8_t *data)>;
 // whose codes are damaged (what a repair fixes) still carries its data.
 // False, data untouched, for any other sector.
 bool IsoBlockFromRawSector(const uint8_t *sector, uint8_t *data);
+
+// The version that ends a name or path ("README.TXT;2": 2): up to five
+// digits after its last ';'; 0 for none.
+uint32_t IsoNameVersion(const std::string &name);
 
 enum class IsoArea {
     NONE,                  // no file and no volume structure
@@ -98,7 +125,8 @@ enum class IsoForm {
 struct IsoLocation {
     IsoArea area = IsoArea::NONE;
     // IsoAreaHasPath: from the root, ISO names without their ";1" version,
-    // "/DATA/LEVEL1.BIN"; the root directory is "/". Names are the recorded
+    // "/DATA/LEVEL1.BIN" (with it where several versions of the name lie in
+    // one directory: "/README.TXT;2"); the root directory is "/". Names are the recorded
     // bytes (d-characters on a conforming disc; any byte but NUL, control
     // characters and '/' is let through: a record whose name holds one is
     // left out, IsoMap::Skipped), Joliet names in UTF-8. A file's
@@ -137,6 +165,13 @@ struct IsoEntry {
     uint32_t parent = 0;        // index of the parent directory in IsoMap::Entries(); the root is its own parent
     std::string name;           // without the version; "" for the root
     bool directory = false;
+    // A file's version as recorded ("README.TXT;2": 2; 0 without one).
+    // Where its directory holds other versions of the same name, its path
+    // carries its version ("/README.TXT;2") and only the highest is latest:
+    // the one a path without a version names, as readers take it.
+    uint32_t version = 0;
+    bool versioned = false;
+    bool latest = true;
     IsoForm form = IsoForm::FORM1;
     bool interleaved = false;
     uint16_t xaAttributes = 0;  // 0 when the record has no XA system use field
@@ -157,13 +192,29 @@ struct IsoSkippedRecord {
     bool directory = false;
 };
 
+// A directory of the primary tree whose records could not be read: it is
+// listed, what lies below it is not.
+struct IsoUnreadableDirectory {
+    uint32_t entry = 0;  // into IsoMap::Entries()
+    IsoProblem why = IsoProblem::NONE;
+    uint32_t block = 0;  // the logical block concerned
+};
+
 class IsoMap {
 public:
-    // True when a file system was found and walked without fault.
+    // True when a file system was found and walked: without fault, but for
+    // the subdirectories that could not be read (Unreadable).
     bool Found() const { return found_; }
     // Why none was found, for logs and tests ("" when found). Users see
-    // IsoNoFileSystemText.
+    // IsoNoFileSystemText and the words for Why().
     const std::string &Problem() const { return problem_; }
+    // The same as a value, and the logical block it concerns (the
+    // directory's, the record's), for the words users read.
+    IsoProblem Why() const { return why_; }
+    uint32_t ProblemBlock() const { return problemBlock_; }
+    // The directories of the primary tree that could not be read, in walk
+    // order (each listed in Entries(), nothing below it).
+    const std::vector<IsoUnreadableDirectory> &Unreadable() const { return unreadable_; }
 
     // Every directory and file, the root first, then each directory's records
     // in disc order, parents before children. Empty when not found.
@@ -202,6 +253,9 @@ private:
     friend IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks);
     bool found_ = false;
     std::string problem_;
+    IsoProblem why_ = IsoProblem::NONE;
+    uint32_t problemBlock_ = 0;
+    std::vector<IsoUnreadableDirectory> unreadable_;
     std::vector<IsoEntry> entries_, jolietEntries_;
     std::vector<IsoSkippedRecord> skipped_, jolietSkipped_;
     std::vector<Claim> claims_;

@@ -327,6 +327,53 @@ std::string NotAFileText(const std::string &path)
     return PrintableName(path) + " is a directory, not a file";
 }
 
+std::string AmbiguousPathText(const std::string &path)
+{
+    return PrintableName(path) +
+           " names more than one record of the disc's file system alike: give its version (;1) or its name as "
+           "recorded";
+}
+
+std::string IsoProblemText(IsoProblem why, uint32_t block)
+{
+    const std::string sector = "sector " + std::to_string(uint64_t{block} + ISO_FIRST_ADDRESS);
+    switch (why) {
+    case IsoProblem::NONE:
+    case IsoProblem::NO_VOLUME: break;
+    case IsoProblem::NO_TERMINATOR: return "the volume descriptors end without a terminator (at " + sector + ")";
+    case IsoProblem::DAMAGED_DESCRIPTOR: return "the primary volume descriptor (" + sector + ") is damaged";
+    case IsoProblem::DAMAGED_ROOT: return "the root directory's record in " + sector + " is damaged";
+    case IsoProblem::UNREADABLE_BLOCK: return sector + " cannot be read as data";
+    case IsoProblem::PAST_END: return "the directory at " + sector + " lies past the end of the image";
+    case IsoProblem::INTO_DESCRIPTORS: return "the directory at " + sector + " overlaps the volume descriptors";
+    case IsoProblem::LOOP: return "the directory at " + sector + " loops back to, or overlaps, another directory";
+    case IsoProblem::TOO_DEEP:
+        return "directories are nested deeper than " + std::to_string(ISO_MAX_DEPTH) + " levels (at " + sector + ")";
+    case IsoProblem::ZERO_LENGTH_NAME: return "a record in " + sector + " has a name of no bytes";
+    case IsoProblem::DAMAGED_RECORD: return "a record in " + sector + " is damaged";
+    case IsoProblem::DAMAGED_DOTS: return "the \".\" or \"..\" record in " + sector + " is missing or wrong";
+    case IsoProblem::UNFINISHED_FILE: return "a file in several extents lacks its last one (directory at " + sector + ")";
+    case IsoProblem::UNREADABLE_NAME: return "a Joliet name in " + sector + " is no UCS-2 text";
+    case IsoProblem::TOO_MANY_EXTENTS: return "more extents overlap than the image has sectors";
+    }
+    return "";
+}
+
+std::string NoFileSystemText(const IsoMap &map)
+{
+    const std::string why = IsoProblemText(map.Why(), map.ProblemBlock());
+    std::string text = IsoNoFileSystemText;
+    if (!why.empty())
+        text.append(": ").append(why);
+    return text;
+}
+
+std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirectory &directory, const char *what)
+{
+    return "[unreadable directory " + PrintableName(map.PathOf(directory.entry)) +
+           "]: " + IsoProblemText(directory.why, directory.block) + "; nothing below it " + what;
+}
+
 const char TEXT_REPLACE_WITH_IMAGE[] = "this is the image itself, not bytes to put in it. Nothing was written.";
 
 namespace {
@@ -353,8 +400,12 @@ std::string ReplaceRefusalText(const ReplaceResult &r, const std::string &path, 
     const std::string sector = "sector " + std::to_string(r.address);
     switch (r.refusal) {
     case ReplaceRefusal::NONE: break;
-    case ReplaceRefusal::NO_FILE_SYSTEM: return std::string(IsoNoFileSystemText) + ".";
+    case ReplaceRefusal::NO_FILE_SYSTEM: {
+        const std::string why = IsoProblemText(r.noFileSystem, r.noFileSystemBlock);
+        return std::string(IsoNoFileSystemText) + (why.empty() ? "" : ": " + why) + ".";
+    }
     case ReplaceRefusal::NOT_FOUND: return path + ": no such file in the disc's file system.";
+    case ReplaceRefusal::AMBIGUOUS: return AmbiguousPathText(path) + ".";
     case ReplaceRefusal::DIRECTORY: return path + " is a directory; replace puts a file in place of a file.";
     case ReplaceRefusal::AUDIO: return path + " is a CD-DA file: its sectors hold audio, not data.";
     case ReplaceRefusal::FORM2_ON_MODE1: return path + " is recorded as a Form 2 file, on a Mode 1 track.";
@@ -397,6 +448,9 @@ std::string ReplaceEndText(const ReplaceResult &r, const std::string &backup, bo
     case ReplaceEnd::COMPLETED: break;
     case ReplaceEnd::STOPPED: return (printed ? "interrupted: " : "stopped: ") + done + undo;
     case ReplaceEnd::WRITE_FAILED: return "Error writing file at sector " + std::to_string(r.address) + ": " + done + undo;
+    case ReplaceEnd::READ_FAILED: return "Error reading file at sector " + std::to_string(r.address) + ": " + done + undo;
+    case ReplaceEnd::INPUT_READ_FAILED:
+        return "Error reading the new bytes for sector " + std::to_string(r.address) + ": " + done + undo;
     case ReplaceEnd::CHANGED:
         return "sector " + std::to_string(r.address) + " or the new bytes changed during the replace: " + done + undo;
     }

@@ -93,6 +93,20 @@ std::string DataTroubleText(const DataTrouble &trouble);
 std::string UnknownPathText(const std::string &path);
 // "/DATA is a directory, not a file" (the name made printable).
 std::string NotAFileText(const std::string &path);
+// "/README.TXT names more than one record of the disc's file system
+// alike: ..." (the name made printable).
+std::string AmbiguousPathText(const std::string &path);
+
+// "no file system found", with why the walk of a volume it began stopped:
+// "no file system found: the directory at sector 180 loops back to ...".
+std::string NoFileSystemText(const IsoMap &map);
+// Why a walk stopped at block (sector block + 150): "sector 180 cannot be
+// read as data", "a record in sector 180 has a name of no bytes", ...
+std::string IsoProblemText(IsoProblem why, uint32_t block);
+// A directory that could not be read, as files and extract name it:
+// "[unreadable directory /copy]: sector 180 cannot be read as data;
+// nothing below it is listed" (what: "listed", "written").
+std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirectory &directory, const char *what);
 
 // ---- Replacing a file ---------------------------------------------------------
 

@@ -530,7 +530,8 @@ typedef struct dravonis_replace_summary {
  *   written so far, total: 0); a stop finishes the sector in hand.
  *   on_sector is not called.
  * - Once writing began, the image is flushed and every file of the disc
- *   closed (only dravonis_disc_close() may follow); DRAVONIS_ERR_STOPPED or
+ *   closed (only dravonis_disc_close() may follow); DRAVONIS_ERR_STOPPED,
+ *   DRAVONIS_ERR_READ (a sector or the input could not be read again) or
  *   DRAVONIS_ERR_WRITE when not every planned sector was written.
  * *summary (unless NULL) is filled however it ends. */
 DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const char *path,

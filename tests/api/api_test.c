@@ -362,6 +362,32 @@ static void test_files(void)
         free(words.bytes);
     }
     dravonis_disc_close(disc);
+    disc = NULL;
+
+    /* The root directory's sector zeroed: no file system, and why, in the command line's words. */
+    {
+        static const uint8_t zeros[2352];
+        FILE *f;
+        text words;
+        uint64_t needed = 0;
+        copy_file("iso.bin", "rootless.bin");
+        f = fopen("rootless.bin", "r+b");
+        CHECK(f && fseek(f, (172 - 150) * 2352L, SEEK_SET) == 0 && fwrite(zeros, 1, sizeof zeros, f) == sizeof zeros);
+        if (f)
+            fclose(f);
+        words = cli_refusal("files rootless.bin");
+        CHECK(strstr(words.bytes, "no file system found: sector 172 cannot be read as data") != NULL);
+        CHECK(dravonis_disc_open("rootless.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_files(disc, 0, NULL, add_file, &files) == DRAVONIS_ERR_NO_FILE_SYSTEM);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        free(words.bytes);
+        words = cli_refusal("extract rootless.bin rootless_out /README.TXT");
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &needed, NULL, NULL) ==
+              DRAVONIS_ERR_NO_FILE_SYSTEM);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        free(words.bytes);
+    }
+    dravonis_disc_close(disc);
     free(files.bytes);
 }
 

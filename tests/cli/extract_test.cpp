@@ -6,6 +6,7 @@
 // Without xorriso the oracle tests skip, unless DRAVONIS_REQUIRE_ORACLES is
 // set (tools/test.sh sets it).
 #include "cli_runner.h"
+#include "hand_made_disc.h"
 #include "image_builder.h"
 #include "samples.h"
 
@@ -273,75 +274,6 @@ TEST_P(ExtractOracle, IsoNeverOverwritesWithoutForceNorTheImage)
 }
 
 // ---- Trees made by hand ----------------------------------------------------
-
-// A Mode 2 image whose root holds the given records (files of one sector
-// each, at blocks 30 on, each holding its own name), with an XA system use
-// field on each.
-struct HandMadeDisc {
-    struct File {
-        std::string id;  // as recorded, version included
-        uint16_t xa = SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1;
-        uint32_t size = 0;  // 0: the id's length
-        std::vector<Sector> sectors = {};  // its sectors, else one Form 1 sector holding its id
-    };
-
-    static TestImage Make(const std::vector<File> &files)
-    {
-        TestImage image = TestImage::Clean(60);
-        const auto userData = [&](uint32_t block) { return image.At(FIRST_ADDRESS + block).data() + 24; };
-        for (uint32_t b = 0; b < 60; ++b)
-            std::memset(userData(b), 0, 2048);
-        uint8_t *pvd = userData(16);
-        pvd[0] = 1;
-        std::memcpy(pvd + 1, "CD001", 5);
-        pvd[6] = 1;
-        const auto both32 = [](uint8_t *p, uint32_t v) {
-            for (int i = 0; i < 4; ++i) {
-                p[i] = static_cast<uint8_t>(v >> (8 * i));
-                p[7 - i] = static_cast<uint8_t>(v >> (8 * i));
-            }
-        };
-        const auto both16 = [](uint8_t *p, uint16_t v) {
-            p[0] = p[3] = static_cast<uint8_t>(v);
-            p[1] = p[2] = static_cast<uint8_t>(v >> 8);
-        };
-        both32(pvd + 80, 60);
-        both16(pvd + 120, 1);
-        both16(pvd + 124, 1);
-        both16(pvd + 128, 2048);
-        both32(pvd + 132, 10);
-        pvd[140] = 19;  // type L path table at block 19
-        PutSampleDirectoryRecord(pvd + 156, "\0", 1, 20, 2048, true, 0, 0, false);
-        uint8_t *term = userData(17);
-        term[0] = 255;
-        std::memcpy(term + 1, "CD001", 5);
-        term[6] = 1;
-        uint8_t *table = userData(19);
-        table[0] = 1;
-        table[2] = 20;
-        table[6] = 1;
-        uint8_t *root = userData(20);
-        size_t at = PutSampleDirectoryRecord(root, "\0", 1, 20, 2048, true, SAMPLE_XA_PERMISSIONS | SAMPLE_XA_DIRECTORY, 0);
-        at += PutSampleDirectoryRecord(root + at, "\1", 1, 20, 2048, true, SAMPLE_XA_PERMISSIONS | SAMPLE_XA_DIRECTORY, 0);
-        uint32_t block = 30;
-        for (const File &f : files) {
-            const uint32_t size = f.size ? f.size : static_cast<uint32_t>(f.id.size());
-            at += PutSampleDirectoryRecord(root + at, f.id.data(), f.id.size(), block, size, false, f.xa, 1);
-            if (f.sectors.empty()) {
-                std::memcpy(userData(block), f.id.data(), f.id.size());
-                ++block;
-            }
-            for (const Sector &s : f.sectors)
-                image.At(FIRST_ADDRESS + block++) = s;
-        }
-        for (uint32_t b = 0; b < 60; ++b) {
-            Sector &s = image.At(FIRST_ADDRESS + b);
-            if (IsForm1Sector(s.data()))
-                BuildSector(s.data(), SECTOR_MODE2_FORM1, static_cast<int>(FIRST_ADDRESS + b));
-        }
-        return image;
-    }
-};
 
 // Names the walker lets through but no folder may take are skipped and
 // named; a trailing dot is dropped; nothing lands outside DIR.

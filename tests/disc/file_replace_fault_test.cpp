@@ -5,6 +5,7 @@
 #include "disc.h"
 #include "fake_image_file.h"
 #include "samples.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,13 @@ protected:
             bytes[i] = static_cast<uint8_t>(i * 13 + 1);
     }
 
-    ReplaceResult Replace(ReplaceObserver &observer, const ReplaceOptions &options = {})
+    ReplaceResult Replace(ReplaceObserver &observer, const ReplaceOptions &options = {},
+                          const ReplacementBytes *input = nullptr)
     {
         Disc disc;
         EXPECT_EQ(OpenDisc(TheFakeImage.path, {}, FILE_READ_WRITE, disc).refusal, DiscRefusal::NONE);
-        const ReplaceResult r = ReplaceFile(disc, "/DATA/LEVEL1.BIN", FromMemory(bytes), options, observer);
+        const ReplaceResult r =
+            ReplaceFile(disc, "/DATA/LEVEL1.BIN", input ? *input : FromMemory(bytes), options, observer);
         disc.files.front()->Finish(r.written > 0);
         return r;
     }
@@ -97,6 +100,37 @@ TEST_F(ReplaceFaultTest, AWriteThatFailsKeepsItsSectorAndEndsTheReplace)
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 2048, TheFakeImage.bytes.begin() + Offset(LEVEL1) + 24));
         EXPECT_FALSE(TheFakeImage.isOpen);
     }
+}
+
+// Once the writes began, a sector of the image or of the new bytes that
+// cannot be read again ends the replace there, said as the read error it is.
+TEST_F(ReplaceFaultTest, AReadThatFailsInTheWritesIsAReadError)
+{
+    // The image's sector 178, after the first write.
+    TheFakeImage.afterWrite = [] { TheFakeImage.failReadAt = Offset(FAULT_AT) + 1000; };
+    ReplaceObserver observer;
+    ReplaceResult r = Replace(observer);
+    EXPECT_EQ(r.refusal, ReplaceRefusal::NONE);
+    EXPECT_EQ(r.end, ReplaceEnd::READ_FAILED);
+    EXPECT_EQ(r.address, uint64_t{FAULT_AT});
+    EXPECT_EQ(r.written, 2u);
+    EXPECT_TRUE(OriginalFrom(FAULT_AT));
+    EXPECT_EQ(ReplaceEndText(r, "", false), "Error reading file at sector 178: 2 sectors rewritten, 39 not written");
+
+    // The new bytes, after the first write.
+    SetUp();
+    bool written = false;
+    TheFakeImage.afterWrite = [&] { written = true; };
+    ReplacementBytes input = FromMemory(bytes);
+    const auto read = input.read;
+    input.read = [&](uint64_t offset, uint8_t *data, size_t count) { return !written && read(offset, data, count); };
+    r = Replace(observer, {}, &input);
+    EXPECT_EQ(r.end, ReplaceEnd::INPUT_READ_FAILED);
+    EXPECT_EQ(r.address, uint64_t{LEVEL1 + 1});
+    EXPECT_EQ(r.written, 1u);
+    EXPECT_TRUE(OriginalFrom(LEVEL1 + 1));
+    EXPECT_EQ(ReplaceEndText(r, "b.dvb", false), "Error reading the new bytes for sector 177: 1 sector rewritten, 40 "
+                                                 "not written; restore puts the image back from b.dvb");
 }
 
 TEST_F(ReplaceFaultTest, TheBackupIsOnTheDiskBeforeTheFirstWrite)

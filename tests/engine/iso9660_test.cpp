@@ -180,51 +180,42 @@ TEST(Iso9660, RawSectorsGiveTheirUserData)
 }
 
 // Each change to the sample disc breaks its file system: no map, and no
-// location for any sector.
-TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
+// location for any sector; the reason as a value.
+TEST(Iso9660, DamagedDescriptorsAndRootGiveNoFileSystem)
 {
     const struct {
         const char *name;
         void (*damage)(Disc &);
+        IsoProblem why;
     } cases[] = {
-        {"no CD001 at block 16", [](Disc &d) { d.Data(16)[3] = 'X'; }},
-        {"only a supplementary descriptor", [](Disc &d) { d.Data(16)[0] = 2; }},
-        {"no terminator", [](Disc &d) { d.Data(17)[0] = 3; }},
-        {"descriptor version 2", [](Disc &d) { d.Data(17)[6] = 2; }},
-        {"block size 512", [](Disc &d) { d.Data(16)[128] = 0, d.Data(16)[129] = 2, d.Data(16)[130] = 2, d.Data(16)[131] = 0; }},
-        {"volume size copies differ", [](Disc &d) { d.Data(16)[87] ^= 1; }},
-        {"root record not 34 bytes", [](Disc &d) { d.Data(16)[156] = 40; }},
-        {"root record not a directory", [](Disc &d) { d.Data(16)[156 + 25] = 0; }},
-        {"root past the image", [](Disc &d) { PutBoth32(d.Data(16) + 158, 5000); }},
-        {"root of 0 bytes", [](Disc &d) { PutBoth32(d.Data(16) + 166, 0); }},
-        {"root inside the descriptors", [](Disc &d) { PutBoth32(d.Data(16) + 158, 16); }},
-        {"root's . names another block", [](Disc &d) { PutBoth32(d.Data(ROOT) + 2, 99); }},
-        {"root's first record is not .", [](Disc &d) { d.Data(ROOT)[33] = 'X'; }},
-        {"directory without records", [](Disc &d) { d.Data(DATA_DIR)[0] = 0; }},
-        {"record shorter than its fields", [](Disc &d) { d.Data(DATA_DIR)[96] = 20; }},
-        {"record running past its block",
-         [](Disc &d) {
-             // Records of 254 bytes after . and ..: the eighth ends at byte 2128.
-             const std::string name(207, 'N');
-             for (size_t i = 0, at = 96; i < 8; ++i, at += 254)
-                 PutSampleDirectoryRecord(d.Data(DATA_DIR) + at, name.c_str(), name.size(), 26, 10, false, 0, 0);
-         }},
-        {"identifier longer than its record", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[32] = 40; }},
-        {"record past the directory's end", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 120); }},
-        {"extent copies differ", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[9] ^= 1; }},
-        {"gap without a unit size", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[27] = 1; }},
-        {"multi-extent file without its last part", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x80; }},
-        {"multi-extent part of another name", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[25] = 0x80; }},
-        {"multi-extent directory", [](Disc &d) { d.Record(ROOT, "DATA")[25] |= 0x80; }},
-        {"subdirectory loops to the root", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, ROOT); }},
-        {"subdirectory overlaps the root", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, 21); PutBoth32(d.Record(ROOT, "DATA") + 10, 4096); }},
-        {"subdirectory of 2 GiB", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 0x80000000u); }},
-        {"subdirectory's .. names another block", [](Disc &d) { PutBoth32(d.Data(DATA_DIR) + 48 + 2, 30); }},
-        {"file turned directory over file data", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x02; }},
-        {"unreadable directory block", [](Disc &d) { d.failAt = DATA_DIR; }},
-        {"image ends in the descriptors", [](Disc &d) { d.blocks = 17; }},
-        {"image ends in the system area", [](Disc &d) { d.blocks = 10; }},
-        {"directory block is Form 2", [](Disc &d) { d.image[size_t(DATA_DIR) * CD_SECTOR_SIZE + 18] |= 0x20; d.image[size_t(DATA_DIR) * CD_SECTOR_SIZE + 22] |= 0x20; }},
+        {"no CD001 at block 16", [](Disc &d) { d.Data(16)[3] = 'X'; }, IsoProblem::NO_VOLUME},
+        {"only a supplementary descriptor", [](Disc &d) { d.Data(16)[0] = 2; }, IsoProblem::NO_VOLUME},
+        {"no terminator", [](Disc &d) { d.Data(17)[0] = 3; }, IsoProblem::NO_TERMINATOR},
+        {"descriptor version 2", [](Disc &d) { d.Data(17)[6] = 2; }, IsoProblem::NO_TERMINATOR},
+        {"block size 512", [](Disc &d) { d.Data(16)[128] = 0, d.Data(16)[129] = 2, d.Data(16)[130] = 2, d.Data(16)[131] = 0; },
+         IsoProblem::DAMAGED_DESCRIPTOR},
+        {"volume size copies differ", [](Disc &d) { d.Data(16)[87] ^= 1; }, IsoProblem::DAMAGED_DESCRIPTOR},
+        {"root record not 34 bytes", [](Disc &d) { d.Data(16)[156] = 40; }, IsoProblem::DAMAGED_ROOT},
+        {"root record not a directory", [](Disc &d) { d.Data(16)[156 + 25] = 0; }, IsoProblem::DAMAGED_ROOT},
+        {"root past the image", [](Disc &d) { PutBoth32(d.Data(16) + 158, 5000); }, IsoProblem::PAST_END},
+        {"root of 0 bytes", [](Disc &d) { PutBoth32(d.Data(16) + 166, 0); }, IsoProblem::DAMAGED_RECORD},
+        {"root inside the descriptors", [](Disc &d) { PutBoth32(d.Data(16) + 158, 16); }, IsoProblem::INTO_DESCRIPTORS},
+        {"root's . names another block", [](Disc &d) { PutBoth32(d.Data(ROOT) + 2, 99); }, IsoProblem::DAMAGED_DOTS},
+        {"root's first record is not .", [](Disc &d) { d.Data(ROOT)[33] = 'X'; }, IsoProblem::DAMAGED_DOTS},
+        {"root without records", [](Disc &d) { d.Data(ROOT)[0] = 0; }, IsoProblem::DAMAGED_DOTS},
+        {"unreadable root block", [](Disc &d) { d.failAt = ROOT; }, IsoProblem::UNREADABLE_BLOCK},
+        {"a name of no bytes in the root", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[32] = 0; },
+         IsoProblem::ZERO_LENGTH_NAME},
+        {"gap without a unit size", [](Disc &d) { d.Record(ROOT, "README.TXT;1")[27] = 1; }, IsoProblem::DAMAGED_RECORD},
+        {"multi-extent directory in the root", [](Disc &d) { d.Record(ROOT, "DATA")[25] |= 0x80; },
+         IsoProblem::DAMAGED_RECORD},
+        {"subdirectory loops to the root", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, ROOT); },
+         IsoProblem::LOOP},
+        {"subdirectory overlaps the root",
+         [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, 21); PutBoth32(d.Record(ROOT, "DATA") + 10, 4096); },
+         IsoProblem::LOOP},
+        {"image ends in the descriptors", [](Disc &d) { d.blocks = 17; }, IsoProblem::NO_TERMINATOR},
+        {"image ends in the system area", [](Disc &d) { d.blocks = 10; }, IsoProblem::NO_VOLUME},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +224,7 @@ TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
         const IsoMap map = disc.Read();
         EXPECT_FALSE(map.Found());
         EXPECT_FALSE(map.Problem().empty());
+        EXPECT_EQ(map.Why(), c.why) << map.Problem();
         EXPECT_TRUE(map.Entries().empty());
         for (uint32_t a : {150u, 166u, 172u, 176u, 228u})
             EXPECT_EQ(map.Locate(a).area, IsoArea::NONE);
@@ -242,6 +234,122 @@ TEST(Iso9660, DamagedDescriptorsAndDirectoriesGiveNoFileSystem)
         }
     }
     EXPECT_STREQ(IsoNoFileSystemText, "no file system found");
+}
+
+// A subdirectory that cannot be read is listed, with what lies below it
+// left out and the reason kept; the rest of the tree stands, every sector
+// of it where it was.
+TEST(Iso9660, ADamagedSubdirectoryHidesOnlyWhatLiesBelowIt)
+{
+    const struct {
+        const char *name;
+        void (*damage)(Disc &);
+        const char *unreadable;
+        IsoProblem why;
+    } cases[] = {
+        {"unreadable directory block", [](Disc &d) { d.failAt = DATA_DIR; }, "/DATA", IsoProblem::UNREADABLE_BLOCK},
+        {"directory block zeroed",
+         [](Disc &d) { std::memset(d.image.data() + size_t(DATA_DIR) * CD_SECTOR_SIZE, 0, CD_SECTOR_SIZE); }, "/DATA",
+         IsoProblem::UNREADABLE_BLOCK},
+        {"directory block is Form 2",
+         [](Disc &d) { d.image[size_t(DATA_DIR) * CD_SECTOR_SIZE + 18] |= 0x20; d.image[size_t(DATA_DIR) * CD_SECTOR_SIZE + 22] |= 0x20; },
+         "/DATA", IsoProblem::UNREADABLE_BLOCK},
+        {"directory without records", [](Disc &d) { d.Data(DATA_DIR)[0] = 0; }, "/DATA", IsoProblem::DAMAGED_DOTS},
+        {"record shorter than its fields", [](Disc &d) { d.Data(DATA_DIR)[96] = 20; }, "/DATA", IsoProblem::DAMAGED_RECORD},
+        {"record running past its block",
+         [](Disc &d) {
+             // Records of 254 bytes after . and ..: the eighth ends at byte 2128.
+             const std::string name(207, 'N');
+             for (size_t i = 0, at = 96; i < 8; ++i, at += 254)
+                 PutSampleDirectoryRecord(d.Data(DATA_DIR) + at, name.c_str(), name.size(), 26, 10, false, 0, 0);
+         },
+         "/DATA", IsoProblem::DAMAGED_RECORD},
+        {"identifier longer than its record", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[32] = 40; }, "/DATA",
+         IsoProblem::DAMAGED_RECORD},
+        {"a name of no bytes", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[32] = 0; }, "/DATA",
+         IsoProblem::ZERO_LENGTH_NAME},
+        {"record past the directory's end", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 120); }, "/DATA",
+         IsoProblem::DAMAGED_RECORD},
+        {"extent copies differ", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[9] ^= 1; }, "/DATA",
+         IsoProblem::DAMAGED_RECORD},
+        {"multi-extent file without its last part", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x80; },
+         "/DATA", IsoProblem::UNFINISHED_FILE},
+        {"multi-extent part of another name", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[25] = 0x80; }, "/DATA",
+         IsoProblem::DAMAGED_RECORD},
+        {"subdirectory of 2 GiB", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 0x80000000u); }, "/DATA",
+         IsoProblem::PAST_END},
+        {"subdirectory's .. names another block", [](Disc &d) { PutBoth32(d.Data(DATA_DIR) + 48 + 2, 30); }, "/DATA",
+         IsoProblem::DAMAGED_DOTS},
+        {"file turned directory over file data", [](Disc &d) { d.Record(DATA_DIR, "LEVEL2.BIN;1")[25] = 0x02; },
+         "/DATA/LEVEL2.BIN;1", IsoProblem::DAMAGED_RECORD},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Disc disc;
+        c.damage(disc);
+        const IsoMap map = disc.Read();
+        ASSERT_TRUE(map.Found()) << map.Problem();
+        EXPECT_TRUE(map.Problem().empty());
+        ASSERT_EQ(map.Unreadable().size(), 1u);
+        EXPECT_EQ(map.PathOf(map.Unreadable()[0].entry), c.unreadable);
+        EXPECT_EQ(map.Unreadable()[0].why, c.why);
+        // The root's files stand; what lay in /DATA is no file's now.
+        Check(map, {172, IsoArea::DIRECTORY, "/", NO, 0, F1});
+        Check(map, {174, IsoArea::FILE, "/README.TXT", 0, 0, F1});
+        Check(map, {228, IsoArea::FILE, "/STREAM.XA", 0, 0, F2});
+        if (std::string(c.unreadable) == "/DATA") {
+            Check(map, {176, IsoArea::NONE, "", NO, 0, F1});
+            for (uint32_t i = 0; i < map.Entries().size(); ++i)
+                EXPECT_EQ(map.PathOf(i).rfind("/DATA/", 0), std::string::npos) << map.PathOf(i);
+        } else {
+            Check(map, {176, IsoArea::FILE, "/DATA/LEVEL1.BIN", 0, 0, F1});
+        }
+        for (const auto &[block, times] : disc.reads) {
+            EXPECT_LT(block, disc.blocks);
+            EXPECT_EQ(times, 1) << "block " << block;
+        }
+    }
+}
+
+// The root record of the primary descriptor as NetBSD's makefs writes it:
+// the root's "." record copied whole, its length byte saying 68, its system
+// use field running on past the 34-byte field. Readers take its first 34.
+TEST(Iso9660, ARootRecordOf68BytesIsRead)
+{
+    Disc disc;
+    uint8_t *root = disc.Data(16) + 156;
+    root[0] = 68;
+    std::memcpy(root + 34, "SP\x07\x01\xBE\xEF\x00", 7);
+    const IsoMap map = disc.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    Check(map, {172, IsoArea::DIRECTORY, "/", NO, 0, F1});
+    Check(map, {176, IsoArea::FILE, "/DATA/LEVEL1.BIN", 0, 0, F1});
+    EXPECT_EQ(map.Entries().size(), 6u);
+}
+
+// Two versions of one name in a directory: each path carries its version,
+// the highest is the latest; a name recorded once keeps its bare path.
+TEST(Iso9660, VersionsOfOneNameEachHaveTheirPath)
+{
+    Disc disc;
+    // LEVEL2.BIN becomes LEVEL1.BIN;2.
+    disc.Record(DATA_DIR, "LEVEL2.BIN;1")[33 + 5] = '1';
+    disc.Record(DATA_DIR, "LEVEL1.BIN;1")[33 + 11] = '2';
+    const IsoMap map = disc.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    Check(map, {176, IsoArea::FILE, "/DATA/LEVEL1.BIN;2", 0, 0, F1});
+    Check(map, {216, IsoArea::FILE, "/DATA/LEVEL1.BIN;1", 0, 0, F1});
+    Check(map, {174, IsoArea::FILE, "/README.TXT", 0, 0, F1});
+    const std::vector<IsoEntry> &e = map.Entries();
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(e[4].name, "LEVEL1.BIN");
+    EXPECT_EQ(e[4].version, 2u);
+    EXPECT_TRUE(e[4].latest);
+    EXPECT_EQ(e[5].name, "LEVEL1.BIN");
+    EXPECT_EQ(e[5].version, 1u);
+    EXPECT_FALSE(e[5].latest);
+    EXPECT_FALSE(e[2].versioned);
+    EXPECT_EQ(e[2].version, 1u);
 }
 
 // A record whose name no path can hold is left out, with what lies below

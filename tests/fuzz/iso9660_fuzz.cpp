@@ -29,7 +29,8 @@
 namespace {
 
 // A tree whose every entry hangs from a directory met before it, with a
-// name that is one path step and a path that ends in it. The Joliet tree
+// name that is one path step and a path that ends in it (and its version,
+// where that tells two records of the name apart). The Joliet tree
 // may be empty (none, or a damaged one left out).
 template <typename PathOf> void CheckTree(const std::vector<IsoEntry> &entries, PathOf pathOf, bool mayBeEmpty)
 {
@@ -45,7 +46,10 @@ template <typename PathOf> void CheckTree(const std::vector<IsoEntry> &entries, 
         FUZZ_CHECK(!e.extents.empty());
         const std::string path = pathOf(i);
         FUZZ_CHECK(path.size() > 1 && path[0] == '/' && path.find("//") == std::string::npos);
-        FUZZ_CHECK(path.size() >= e.name.size() + 1 && path.compare(path.size() - e.name.size(), e.name.size(), e.name) == 0);
+        // Ends in its name, and its version where its directory holds others of that name.
+        const std::string last = e.versioned ? e.name + ";" + std::to_string(e.version) : e.name;
+        FUZZ_CHECK(!e.versioned || !e.directory);
+        FUZZ_CHECK(path.size() >= last.size() + 1 && path.compare(path.size() - last.size(), last.size(), last) == 0);
     }
     FUZZ_CHECK(pathOf(0) == "/");
 }
@@ -133,11 +137,19 @@ FUZZ_TARGET(FuzzIso9660)
 
     if (!map.Found()) {
         FUZZ_CHECK(!map.Problem().empty());
+        FUZZ_CHECK(map.Why() != IsoProblem::NONE && map.Unreadable().empty());
         FUZZ_CHECK(map.Entries().empty());
         FUZZ_CHECK(map.Locate(150 + 16).area == IsoArea::NONE);
         return 0;
     }
-    FUZZ_CHECK(map.Problem().empty());
+    FUZZ_CHECK(map.Problem().empty() && map.Why() == IsoProblem::NONE);
+    // A directory that could not be read is listed, with nothing below it.
+    for (const IsoUnreadableDirectory &u : map.Unreadable()) {
+        FUZZ_CHECK(u.entry > 0 && u.entry < map.Entries().size() && map.Entries()[u.entry].directory);
+        FUZZ_CHECK(u.why != IsoProblem::NONE);
+        for (const IsoEntry &e : map.Entries())
+            FUZZ_CHECK(e.parent != u.entry);
+    }
     CheckTree(map.Entries(), [&](uint32_t i) { return map.PathOf(i); }, false);
     CheckTree(map.JolietEntries(), [&](uint32_t i) { return map.JolietPathOf(i); }, true);
 
