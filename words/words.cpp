@@ -128,8 +128,8 @@ std::string DiscNoteText(const DiscNote &note)
         return Prefix(note.track) + "its sectors carry addresses from " + from +
                " on, which its layout cannot give it; " + TEXT_FORCE_HINT;
     case DiscNoteKind::NO_HEADERS:
-        return Prefix(note.track) + "none of its first " + Sectors(note.samples) +
-               " has a sector header; examined as laid out";
+        return Prefix(note.track) + "none of its first " + Sectors(note.samples) + " has a sector header; " +
+               TEXT_FORCE_HINT;
     case DiscNoteKind::CONTRADICTED:
         return Prefix(note.track) + "its sectors' headers disagree with its layout (" + std::to_string(note.agreeing) +
                " of " + std::to_string(note.samples) + " of its first headers put its first sector at " + from +
@@ -222,8 +222,10 @@ std::string AmbiguousSectorText(uint32_t address, const std::vector<int> &tracks
 
 std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track)
 {
-    return TrackPrefix(disc, track) + "not repaired: its sectors' headers contradict its layout; "
-                                      "give its first address with --first-address to repair it. Nothing was written.";
+    const char *why = track.verdict == HeaderBaseVerdict::NO_HEADERS
+                          ? "not repaired: none of its sectors has a header to confirm its layout; "
+                          : "not repaired: its sectors' headers contradict its layout; ";
+    return TrackPrefix(disc, track) + why + "give its first address with --first-address to repair it. Nothing was written.";
 }
 
 std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan)
