@@ -64,7 +64,10 @@ bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddress
                        value + "'");
             return false;
         }
-        out.byTrack[static_cast<int>(track)] = address;
+        if (!AddTrackAddress(out, static_cast<int>(track), address)) {
+            error = RepeatedTrackAddressText(option, static_cast<int>(track));
+            return false;
+        }
     }
     return true;
 }

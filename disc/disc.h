@@ -72,6 +72,10 @@ private:
 struct FirstAddresses {
     std::map<int, uint64_t> byTrack;
 };
+// Adds the address given for track (0 for "N" alone). False, leaving
+// addresses as they are, when that track has one already: one given twice
+// keeps neither, and "N" alone names the one track a "T=N" would.
+bool AddTrackAddress(FirstAddresses &addresses, int track, uint64_t address);
 
 struct DiscTrack {
     int number = 1;

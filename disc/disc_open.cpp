@@ -334,6 +334,15 @@ void AddTrack(Disc &disc, DiscTrack track, const TrackLayout &t, int kind, const
 
 } // namespace
 
+bool AddTrackAddress(FirstAddresses &addresses, int track, uint64_t address)
+{
+    std::map<int, uint64_t> &given = addresses.byTrack;
+    if (given.count(track) != 0 || (track == 0 && !given.empty()) || given.count(0) != 0)
+        return false;
+    given[track] = address;
+    return true;
+}
+
 DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
                      const FirstAddresses &from)
 {

@@ -229,6 +229,12 @@ std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track)
     return TrackPrefix(disc, track) + why + "give its first address with --first-address to repair it. Nothing was written.";
 }
 
+std::string RepeatedTrackAddressText(const char *option, int track)
+{
+    return std::string(option) + " is given more than once for " + (track != 0 ? TrackName(track) : "the track") +
+           ": give one address a track";
+}
+
 std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan)
 {
     const DiscTrack &owner = disc.tracks[plan.track], &other = disc.tracks[plan.otherTrack];

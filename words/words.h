@@ -57,6 +57,9 @@ std::string TrackPrefix(const Disc &disc, const DiscTrack &track);
 std::string UnlistedSectorText(const NamedSector &named);
 std::string AmbiguousSectorText(uint32_t address, const std::vector<int> &tracks);
 std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track);
+// An option of one value a track (--first-address, --from) given twice for
+// track (0: the track of "N" alone), as AddTrackAddress refuses it.
+std::string RepeatedTrackAddressText(const char *option, int track);
 std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan);
 extern const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[];  // "interrupted during the scan; nothing was written"
 extern const char TEXT_BACKUP_INTERRUPTED[];  // "interrupted while writing the backup; the backup was deleted ..."

@@ -285,6 +285,19 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"repair", "a.bin", "--backup", "x.dvb", "--backup", "y.dvb"},
      "dravonis-cli: repair: option '--backup' is given more than once"},
     {{"scan", "a.bin", "--jobs", "2", "--jobs=3"}, "dravonis-cli: scan: option '--jobs' is given more than once"},
+    // Every option that does not repeat, a flag too; and one address a track.
+    {{"scan", "a.bin", "--json", "--json"}, "dravonis-cli: scan: option '--json' is given more than once"},
+    {{"repair", "a.bin", "--correct", "--correct"}, "dravonis-cli: repair: option '--correct' is given more than once"},
+    {{"repair", "a.bin", "--first-address", "150", "--first-address", "160"},
+     "dravonis-cli: --first-address is given more than once for the track: give one address a track"},
+    {{"repair", "d.cue", "--first-address", "2=150", "--first-address", "1=0", "--first-address", "2=150"},
+     "dravonis-cli: --first-address is given more than once for track 02: give one address a track"},
+    {{"scan", "d.cue", "--first-address", "150", "--first-address", "1=150"},
+     "dravonis-cli: --first-address is given more than once for track 01: give one address a track"},
+    {{"repair", "a.bin", "--from", "172", "--from=200"},
+     "dravonis-cli: --from is given more than once for the track: give one address a track"},
+    {{"scan", "d.cue", "--from", "3=172", "--from", "3=180"},
+     "dravonis-cli: --from is given more than once for track 03: give one address a track"},
     // A header holds addresses up to 99:59:74; a base past it would be
     // written into every header wrapped.
     {{"repair", "a.bin", "--first-address", "4294964000"},
