@@ -146,7 +146,7 @@ void FillSector(const dravonis_disc &d, size_t track, const SectorRow &row, Sect
     s.diagnosis = row.diagnosis;
     s.corrected_bytes = row.correctedBytes;
     s.ambiguous = row.ambiguous;
-    s.outcome = row.outcome;
+    s.outcome = row.outcome == WRITE_NO_HEADER ? DRAVONIS_OUTCOME_FAILED : static_cast<int>(row.outcome);
     s.area = DRAVONIS_AREA_UNKNOWN;
     s.path = nullptr;
     s.file_offset = DRAVONIS_NO_OFFSET;

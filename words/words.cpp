@@ -257,6 +257,13 @@ std::string MissingSectorsText(uint64_t count)
                                                : " sectors are missing: nothing in them to restore from");
 }
 
+std::string NoHeaderSectorsText(uint64_t count)
+{
+    return Sectors(count) + (count == 1 ? " lies" : " lie") +
+           " past 99:59:74 (449999), the last address a sector header can hold: listed, but never regenerated "
+           "(a header's minutes are two BCD digits)";
+}
+
 std::string RepairFailuresText(uint64_t failed, bool corrections)
 {
     // Corrections among them: the dialog's words would misname them.

@@ -60,6 +60,9 @@ std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track);
 // An option of one value a track (--first-address, --from) given twice for
 // track (0: the track of "N" alone), as AddTrackAddress refuses it.
 std::string RepeatedTrackAddressText(const char *option, int track);
+// The sectors of a repair left unwritten (WRITE_NO_HEADER) because their
+// address lies past the last one a header can hold.
+std::string NoHeaderSectorsText(uint64_t count);
 std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan);
 extern const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[];  // "interrupted during the scan; nothing was written"
 extern const char TEXT_BACKUP_INTERRUPTED[];  // "interrupted while writing the backup; the backup was deleted ..."
