@@ -203,7 +203,7 @@ std::string FinishText(FinishResult result)
 
 std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
 {
-    return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
+    return disc.fromCueSheet || disc.tracks.size() > 1 ? TrackName(track.number) + ": " : std::string();
 }
 
 std::string UnlistedSectorText(const NamedSector &named)

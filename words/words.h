@@ -47,7 +47,7 @@ std::string FinishText(FinishResult result);
 std::string BackupFailureText(const BackupFailure &failure, bool writing);
 
 // How messages name a track: "" for the only track of a bare image, else
-// "track 02: ".
+// "track 02: " (a bare image's data tracks numbered in file order).
 std::string TrackPrefix(const Disc &disc, const DiscTrack &track);
 
 // Why a repair wrote nothing: "sector 2=200 is not listed by the scan;
