@@ -904,6 +904,23 @@ static void test_refusals(void)
     fputs("FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n", f);
     fclose(f);
     refused_open("gone.cue", DRAVONIS_OPEN_READ, "scan gone.cue", DRAVONIS_ERR_NOT_IMAGE);
+    /* 2448-byte sectors (96 bytes of subchannel after each): never taken
+     * for 2352, for reading or for a repair. */
+    {
+        uint8_t sector[DRAVONIS_SECTOR_SIZE + 96];
+        uint32_t i;
+        f = fopen("sub.mdf", "wb");
+        for (i = 0; i < 20; ++i) {
+            memset(sector, (int)i, sizeof sector);
+            CHECK(dravonis_sector_build(sector, DRAVONIS_SECTOR_SIZE, DRAVONIS_KIND_MODE2_FORM1, 150 + i) ==
+                  DRAVONIS_OK);
+            fwrite(sector, 1, sizeof sector, f);
+        }
+        fclose(f);
+        refused_open("sub.mdf", DRAVONIS_OPEN_READ, "scan sub.mdf", DRAVONIS_ERR_NOT_IMAGE);
+        refused_open("sub.mdf", DRAVONIS_OPEN_REPAIR, "repair sub.mdf", DRAVONIS_ERR_NOT_IMAGE);
+        CHECK(strstr(dravonis_last_message(), "2448-byte sectors: 2352 with 96 bytes of subchannel") != NULL);
+    }
     /* No write permission: refused for a repair, even to root. */
     copy_file(path_of("a.bin"), path_of("read-only.bin"));
     CHECK(chmod("read-only.bin", 0444) == 0);
