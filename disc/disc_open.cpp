@@ -15,8 +15,7 @@ int BareImageKind(const DiscFile &image, DiscOpening &opening)
     if (probe == PROBE_NOT_RAW_MODE2) {
         uint8_t head[CD_SUBHEADER_OFFSET];
         const bool mode1 = ReadImageFile(image.Handle(), head, sizeof head) == static_cast<int>(sizeof head) &&
-                           std::memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 1 &&
-                           !HasSubchannelSectors(image.Handle());
+                           std::memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 1;
         SeekImageFile(image.Handle(), 0);
         if (mode1)
             return SECTOR_MODE1;
@@ -304,8 +303,8 @@ bool FileOfTrack(Disc &disc, const std::string &path, FileAccess access, size_t 
     if (opening.open != OPEN_OK) {
         opening.refusal = DiscRefusal::OPEN_FAILED;
     } else if (HasSubchannelSectors(disc.files.back()->Handle())) {
-        // A cue sheet may name a file of 2448-byte sectors as 2352: its
-        // sectors would all be read, and rewritten, at the wrong places.
+        // 2448-byte sectors, bare or named by a cue sheet as 2352: every
+        // sector would be read, and rewritten, at the wrong place.
         opening.refusal = DiscRefusal::NOT_IMAGE;
         opening.foreign = ForeignImage::SECTORS_2448;
     } else {
