@@ -33,7 +33,7 @@ extern "C" {
 
 DRAVONIS_API const char *dravonis_result_text(dravonis_result result)
 {
-    switch (result) {
+    switch (RawEnum(result)) {
     case DRAVONIS_OK: return "success";
     case DRAVONIS_ERR_ARGUMENT: return "invalid argument";
     case DRAVONIS_ERR_OPEN: return "the file could not be opened";

@@ -20,7 +20,10 @@ bool ReadAddresses(const dravonis_track_address *list, size_t count, const char 
                     std::to_string(list[i].track) + "=" + std::to_string(list[i].address);
             return false;
         }
-        out.byTrack[list[i].track] = list[i].address;
+        if (!AddTrackAddress(out, list[i].track, list[i].address)) {
+            error = RepeatedTrackAddressText(option, list[i].track);
+            return false;
+        }
     }
     return true;
 }
@@ -143,7 +146,7 @@ void FillSector(const dravonis_disc &d, size_t track, const SectorRow &row, Sect
     s.diagnosis = row.diagnosis;
     s.corrected_bytes = row.correctedBytes;
     s.ambiguous = row.ambiguous;
-    s.outcome = row.outcome;
+    s.outcome = row.outcome == WRITE_NO_HEADER ? DRAVONIS_OUTCOME_FAILED : static_cast<int>(row.outcome);
     s.area = DRAVONIS_AREA_UNKNOWN;
     s.path = nullptr;
     s.file_offset = DRAVONIS_NO_OFFSET;
@@ -235,10 +238,11 @@ DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_acces
     return Guarded([&]() -> dravonis_result {
         if (disc)
             *disc = nullptr;
-        if (!path || !disc || (access != DRAVONIS_OPEN_READ && access != DRAVONIS_OPEN_REPAIR))
+        const int mode = RawEnum(access);
+        if (!path || !disc || (mode != DRAVONIS_OPEN_READ && mode != DRAVONIS_OPEN_REPAIR))
             return Fail(DRAVONIS_ERR_ARGUMENT, "a path, an access and a place for the disc are needed");
         auto d = std::make_unique<dravonis_disc>();
-        d->access = access == DRAVONIS_OPEN_REPAIR ? FILE_READ_WRITE : FILE_READ_SHARED;
+        d->access = mode == DRAVONIS_OPEN_REPAIR ? FILE_READ_WRITE : FILE_READ_SHARED;
         d->shown = path;
         std::string error;
         if (options && (!ReadAddresses(options->first_addresses, options->first_address_count, "--first-address",

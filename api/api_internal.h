@@ -7,6 +7,7 @@
 
 #include "disc.h"
 
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -24,6 +25,18 @@ struct dravonis_disc {
     std::deque<std::string> notes;
     bool finished = false;           // a repair or restore closed its files
 };
+
+// An enum argument as the caller passed it. A C caller may pass any int,
+// and a C++ enum whose values do not reach it cannot hold it (reading it as
+// the enum would be undefined): its bytes are read as an int instead, and
+// only then compared with the enum's values.
+template <typename Enum> int RawEnum(const Enum &value)
+{
+    static_assert(sizeof(Enum) == sizeof(int), "the C API's enums are passed as int");
+    int raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    return raw;
+}
 
 // Sets the thread's last message and returns result.
 dravonis_result Fail(dravonis_result result, const std::string &message);

@@ -101,6 +101,11 @@ dravonis_result ApplyRepair(dravonis_disc &d, std::vector<TrackRow> &rows, Repai
     s.not_written = rows.size() - done;
     const std::string unfinished = FinishDisc(d, written);
     std::string message;
+    size_t noHeader = 0;
+    for (size_t i = 0; i < done; ++i)
+        noHeader += rows[i].row.outcome == WRITE_NO_HEADER;
+    if (noHeader > 0)
+        AddLine(message, NoteText(d.shown, NoHeaderSectorsText(noHeader)));
     if (s.failed > 0)
         AddLine(message, NoteText(d.shown, RepairFailuresText(s.failed, mode != RepairMode::REGENERATE)));
     if (!unfinished.empty())

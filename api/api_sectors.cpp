@@ -17,7 +17,7 @@ ImageLayout SectorLayout(int kind, uint32_t address)
     return layout;
 }
 
-bool CheckedKind(dravonis_kind kind)
+bool CheckedKind(int kind)
 {
     return kind == DRAVONIS_KIND_MODE2_FORM1 || kind == DRAVONIS_KIND_MODE1;
 }
@@ -49,9 +49,10 @@ dravonis_result BadSize(size_t size)
 
 extern "C" {
 
-DRAVONIS_API dravonis_result dravonis_sector_build(uint8_t *sector, size_t size, dravonis_kind kind, uint32_t address)
+DRAVONIS_API dravonis_result dravonis_sector_build(uint8_t *sector, size_t size, dravonis_kind given, uint32_t address)
 {
     ClearMessage();
+    const int kind = RawEnum(given);
     if (!sector || size < DRAVONIS_SECTOR_SIZE)
         return BadSize(size);
     if (kind < DRAVONIS_KIND_MODE0 || kind > DRAVONIS_KIND_MODE2_FORM2 || address > DRAVONIS_LAST_ADDRESS)
@@ -60,10 +61,11 @@ DRAVONIS_API dravonis_result dravonis_sector_build(uint8_t *sector, size_t size,
     return DRAVONIS_OK;
 }
 
-DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t size, dravonis_kind kind,
+DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t size, dravonis_kind given,
                                                    uint32_t address, dravonis_check *check)
 {
     ClearMessage();
+    const int kind = RawEnum(given);
     if (!sector || size < DRAVONIS_SECTOR_SIZE)
         return BadSize(size);
     if (!check || !CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)
@@ -85,10 +87,11 @@ DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t
     return DRAVONIS_OK;
 }
 
-DRAVONIS_API dravonis_result dravonis_sector_correct(uint8_t *sector, size_t size, dravonis_kind kind,
+DRAVONIS_API dravonis_result dravonis_sector_correct(uint8_t *sector, size_t size, dravonis_kind given,
                                                      uint32_t address, int *changed_bytes)
 {
     ClearMessage();
+    const int kind = RawEnum(given);
     if (!sector || size < DRAVONIS_SECTOR_SIZE)
         return BadSize(size);
     if (!CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)

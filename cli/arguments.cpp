@@ -33,7 +33,7 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
             return false;
         }
         std::vector<std::string> &values = out.options[name];
-        if (!values.empty() && option->TakesValue() && !option->repeats) {
+        if (!values.empty() && !option->repeats) {
             error = "option '" + name + "' is given more than once";
             return false;
         }

@@ -32,8 +32,8 @@ struct Arguments {
 };
 
 // False with a one-line error for an unknown option, a missing or empty
-// value, an option that does not repeat given twice, or two options of one
-// group.
+// value, an option that does not repeat (a flag too) given twice, or two
+// options of one group.
 // A lone "-" is positional; "--" makes every later word positional.
 bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
                     std::string &error);

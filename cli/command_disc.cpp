@@ -8,11 +8,8 @@
 
 namespace {
 
-// The last address a sector header can carry: 99:59:74 (its minutes are two
-// BCD digits). A base past it would be written into every header wrapped.
-constexpr uint64_t LAST_HEADER_ADDRESS = 99 * CD_SECTORS_PER_MINUTE + 59 * CD_SECTORS_PER_SECOND + 74;
-
-// A sector address as decimal or as mm:ss:ff, at most LAST_HEADER_ADDRESS.
+// A sector address as decimal or as mm:ss:ff, at most LAST_HEADER_ADDRESS
+// (a base past it would be written into every header wrapped).
 bool ParseAddress(const std::string &text, uint64_t &address)
 {
     unsigned long long value;
@@ -64,7 +61,10 @@ bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddress
                        value + "'");
             return false;
         }
-        out.byTrack[static_cast<int>(track)] = address;
+        if (!AddTrackAddress(out, static_cast<int>(track), address)) {
+            error = RepeatedTrackAddressText(option, static_cast<int>(track));
+            return false;
+        }
     }
     return true;
 }

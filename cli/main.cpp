@@ -79,7 +79,7 @@ void PrintUsage(std::FILE *to)
                  "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet of its tracks (data and\n"
                  "audio, in one file or several).\n"
                  "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
-                 "T=N for track T of a cue sheet.\n"
+                 "T=N for track T of a cue sheet, once per track.\n"
                  "--from N examines from address N (T=N: of track T; 172 by default, never below the track's\n"
                  "first sector).\n"
                  "--jobs N checks on N threads (1 to 64; every core by default).\n"

@@ -188,9 +188,13 @@ void ReportRepair(const std::string &shown, const Disc &disc, const DiscScan &sc
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (t.failed > 0)
         PrintNote(shown, RepairFailuresText(t.failed, corrections));
-    size_t missing = 0;
-    for (const TrackRow &row : rows)
+    size_t missing = 0, noHeader = 0;
+    for (const TrackRow &row : rows) {
         missing += (row.row.damage & REASON_MISSING) != 0;
+        noHeader += row.row.outcome == WRITE_NO_HEADER;
+    }
+    if (noHeader > 0)
+        PrintNote(shown, NoHeaderSectorsText(noHeader));
     if (missing > 0)
         PrintNote(shown, MissingSectorsText(missing));
     NoteMissingFileSystem(shown, disc, scan);

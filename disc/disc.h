@@ -72,6 +72,10 @@ private:
 struct FirstAddresses {
     std::map<int, uint64_t> byTrack;
 };
+// Adds the address given for track (0 for "N" alone). False, leaving
+// addresses as they are, when that track has one already: one given twice
+// keeps neither, and "N" alone names the one track a "T=N" would.
+bool AddTrackAddress(FirstAddresses &addresses, int track, uint64_t address);
 
 struct DiscTrack {
     int number = 1;
@@ -81,8 +85,9 @@ struct DiscTrack {
     HeaderBaseVerdict verdict = HeaderBaseVerdict::CONFIRMED;
     bool forced = false;  // its first address came from --first-address
     IsoMap files;         // its ISO 9660 file system, read before its walk (ScanDisc)
-    // A bare image's sectors after the data track's file system (a
-    // mixed-mode disc's audio), never examined.
+    // A bare image's sectors after this data track, up to its next data
+    // track or the end of the file (a mixed-mode disc's audio), never
+    // examined.
     uint64_t afterFileSystem = 0;
 };
 
@@ -98,6 +103,7 @@ enum class ForeignImage {
     UNKNOWN,
     ISO_2048,       // 2048-byte sectors with an ISO 9660 volume: no codes to check
     SECTORS_2336,   // 2336-byte sectors: no sync or header
+    SECTORS_2448,   // 2448-byte sectors: 2352 and 96 bytes of subchannel (HasSubchannelSectors)
     AUDIO_ONLY,     // 2352-byte sectors, none with the sync pattern
     AUDIO_FIRST,    // 2352-byte sectors beginning with audio: its data track comes later
     CHD, ECM, NERO, CDRDAO_TOC
@@ -109,7 +115,7 @@ ForeignImage WhatFileIs(ImageHandle file);
 enum class DiscNoteKind {
     REBASED,          // its headers carry addresses from `address` on: examined with that base
     IMPOSSIBLE_BASE,  // they do, but its layout cannot give it that base: examined as laid out
-    NO_HEADERS,       // none of its first `samples` sectors has a header
+    NO_HEADERS,       // none of its first `samples` sectors (all it could read) has a header
     CONTRADICTED,     // `agreeing` of `samples` headers put its first sector at `address`
     SHARED_SECTORS,   // a sheet that names its file twice: sectors examined once, with the earlier track
     DUPLICATE_TRACK   // the same, and nothing left of it: dropped
@@ -153,7 +159,9 @@ struct DiscOpening {
 // one they contradict keeps its layout (its verdict says so), each with a
 // note. Each track is examined from address 172, or from where from asks,
 // never below its first sector. A bare image's data track ends with its
-// file system (a mixed-mode disc's audio follows). A file a sheet names
+// file system and the sectors of its own address right after it (a
+// mixed-mode disc's audio follows; a later run of such sectors is another
+// data track, numbered on from 1). A file a sheet names
 // twice is opened once, and each of its sectors examined once.
 DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
                      const FirstAddresses &from = {});
@@ -396,8 +404,9 @@ struct SectorChoice {
 SectorChoice ChooseRows(const Disc &disc, std::vector<TrackRow> &rows, const std::set<NamedSector> &wanted);
 
 // The tracks (indices into disc.tracks) a repair must not write to: those
-// whose headers contradict their layout, unless their base was forced (a
-// repair at wrong addresses would rewrite every header of a good image).
+// whose headers contradict their layout or that have no header to confirm
+// it, unless their base was forced (a repair at a wrong or guessed base
+// would rewrite every header of a good image).
 std::vector<size_t> UnsoundBases(const Disc &disc);
 
 // The backup of a repair: what the rows to rewrite will be (the rows left

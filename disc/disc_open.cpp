@@ -32,49 +32,126 @@ int KindOfTrack(TrackType type)
     return type == TrackType::MODE1_2352 ? SECTOR_MODE1 : SECTOR_MODE2_FORM1;
 }
 
-// Reads the first sectors of track and decides its first address from
-// those read before the first that cannot be read whole: a read error is
+// Decides track's first address from the headers of its first
+// HEADER_CHECK_SECTORS sectors that have one, wherever they lie in the
+// track: a track that begins with unreadable sectors (a dumper's fill, or
+// garbage) is still voted on by the headers after them. Only sectors read
+// before the first that cannot be read whole take part: a read error is
 // the scan's to report, at the sector where it happens, and a sector the
-// scan never examines (below 172) must not stop it.
-void DecideBase(const DiscFile &image, const TrackLayout &track, HeaderBaseDecision &decision)
+// scan never examines (below 172) must not stop it. read is how many
+// sectors were looked at.
+void DecideBase(const DiscFile &image, const TrackLayout &track, HeaderBaseDecision &decision, uint64_t &read)
 {
     const uint64_t lead = track.firstAddress - track.fileFirstAddress;
     const uint64_t length = track.endAddress - track.firstAddress;
-    const int count = static_cast<int>(std::min<uint64_t>(length, HEADER_CHECK_SECTORS));
-    std::vector<uint8_t> sectors(static_cast<size_t>(count) * CD_SECTOR_SIZE);
-    int whole = 0;
-    if (SeekImageFile(image.Handle(), static_cast<int64_t>(lead) * CD_SECTOR_SIZE) == 0)
-        while (whole < count && ReadImageFile(image.Handle(), sectors.data() + static_cast<size_t>(whole) * CD_SECTOR_SIZE,
-                                              CD_SECTOR_SIZE) == CD_SECTOR_SIZE)
-            ++whole;
-    decision = DecideHeaderBase(HeaderSamplesOf(sectors.data(), static_cast<uint32_t>(whole)), track.firstAddress, lead);
+    std::vector<HeaderSample> samples;
+    uint8_t sector[CD_SECTOR_SIZE];
+    read = 0;
+    while (read < length && samples.size() < HEADER_CHECK_SECTORS &&
+           ReadImageFileAt(image.Handle(), static_cast<int64_t>(lead + read) * CD_SECTOR_SIZE, sector,
+                           CD_SECTOR_SIZE) == CD_SECTOR_SIZE) {
+        uint32_t address;
+        if (StoredHeaderAddress(sector, address))
+            samples.push_back({static_cast<uint32_t>(read), address});
+        ++read;
+    }
+    decision = DecideHeaderBase(samples, track.firstAddress, lead);
 }
 
-// Where the data track of a bare image ends: a mixed-mode disc kept as one
-// file holds its audio tracks after it. It ends where its ISO 9660 volume
-// ends (the volume space size of the primary volume descriptor, block 16),
-// when none of the 16 sectors after that end has the sync pattern, so the
-// audio (digital silence among it, all zeros) is never taken for damaged
-// data. Else, or without a volume descriptor, the track fills the file.
-uint64_t BareDataTrackEnd(const DiscFile &image, const TrackLayout &t)
+// A run of a bare image's sectors that is a data track: from its first
+// address up to (not including) to, of kind, and the audio that follows it
+// up to the next run or the end of the file.
+struct DataRun {
+    uint64_t from, to;
+    int kind;
+    uint64_t audioAfter = 0;
+};
+
+// Calls each(address, sector) for the sectors of t from `from` on, in
+// order, until it returns false or the track ends. False on a read error.
+template <class Each> bool ForEachSector(const DiscFile &image, const TrackLayout &t, uint64_t from, Each each)
 {
-    const auto readSector = [&](uint64_t address, uint8_t *sector) {
-        return address >= t.fileFirstAddress && address < t.endAddress &&
-               ReadImageFileAt(image.Handle(), SectorOffsetIn(t.fileFirstAddress, address),
-                               sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
-    };
+    enum { BLOCK = 64 };
+    std::vector<uint8_t> block(static_cast<size_t>(BLOCK) * CD_SECTOR_SIZE);
+    for (uint64_t a = from; a < t.endAddress;) {
+        const int count = static_cast<int>(std::min<uint64_t>(BLOCK, t.endAddress - a));
+        const int bytes = count * CD_SECTOR_SIZE;
+        if (ReadImageFileAt(image.Handle(), SectorOffsetIn(t.fileFirstAddress, a), block.data(), bytes) != bytes)
+            return false;
+        for (int i = 0; i < count; ++i, ++a)
+            if (!each(a, block.data() + static_cast<size_t>(i) * CD_SECTOR_SIZE))
+                return true;
+    }
+    return true;
+}
+
+// A sector a data track holds past its file system: the sync pattern and
+// the header of its own address.
+bool HasOwnHeader(const uint8_t *sector, uint64_t address)
+{
+    uint32_t stored;
+    return StoredHeaderAddress(sector, stored) && stored == address;
+}
+
+// The end of the ISO 9660 volume that begins the track (the volume space
+// size of the primary volume descriptor, block 16), or 0 without one.
+uint64_t VolumeEnd(const DiscFile &image, const TrackLayout &t)
+{
     uint8_t sector[CD_SECTOR_SIZE], block[2048];
-    if (!readSector(ISO_FIRST_ADDRESS + 16, sector) || !IsoBlockFromRawSector(sector, block) || block[0] != 1 ||
-        std::memcmp(block + 1, "CD001", 5) != 0)
-        return t.endAddress;
-    const uint64_t blocks = block[80] | block[81] << 8 | block[82] << 16 | static_cast<uint64_t>(block[83]) << 24;
-    const uint64_t end = ISO_FIRST_ADDRESS + blocks;
-    if (end <= t.firstAddress || end >= t.endAddress)
-        return t.endAddress;
-    for (uint64_t a = end; a < end + 16 && a < t.endAddress; ++a)
-        if (!readSector(a, sector) || std::memcmp(sector, SyncPattern, CD_SYNC_SIZE) == 0)
-            return t.endAddress;
-    return end;
+    const uint64_t at = t.firstAddress + 16;
+    if (at >= t.endAddress ||
+        ReadImageFileAt(image.Handle(), SectorOffsetIn(t.fileFirstAddress, at), sector, CD_SECTOR_SIZE) !=
+            CD_SECTOR_SIZE ||
+        !IsoBlockFromRawSector(sector, block) || block[0] != 1 || std::memcmp(block + 1, "CD001", 5) != 0)
+        return 0;
+    return t.firstAddress + (block[80] | block[81] << 8 | block[82] << 16 | static_cast<uint64_t>(block[83]) << 24);
+}
+
+// The data tracks of a bare image (t, the whole file at its confirmed
+// base, of kind): a mixed-mode disc kept as one file holds its audio
+// tracks after its data track, and the audio (digital silence among it, all
+// zeros, a "fill") is never taken for damaged data. The data track runs to
+// the end of its ISO 9660 volume and on through the sectors right after it
+// that have the sync pattern and a header of their own address; it ends at
+// the first sector without them. What follows is audio, up to the next
+// sector with the sync pattern and its own header: a later data track, from
+// there to the last such sector of the file. Without a volume, with a base
+// the headers do not confirm (no sector can be told as its own), or on a
+// read error (the scan reports it where it happens), the track fills the
+// file.
+std::vector<DataRun> BareDataRuns(const DiscFile &image, const TrackLayout &t, int kind, const DiscTrack &track)
+{
+    const std::vector<DataRun> whole{{t.firstAddress, t.endAddress, kind}};
+    if (track.verdict == HeaderBaseVerdict::CONTRADICTED && !track.forced)
+        return whole;
+    const uint64_t volumeEnd = VolumeEnd(image, t);
+    if (volumeEnd <= t.firstAddress || volumeEnd >= t.endAddress)
+        return whole;
+    uint64_t end = volumeEnd;
+    if (!ForEachSector(image, t, volumeEnd, [&](uint64_t a, const uint8_t *s) {
+            if (!HasOwnHeader(s, a))
+                return false;
+            end = a + 1;
+            return true;
+        }))
+        return whole;
+    uint64_t laterFrom = 0, laterTo = 0;
+    int laterKind = kind;
+    if (!ForEachSector(image, t, end, [&](uint64_t a, const uint8_t *s) {
+            if (!HasOwnHeader(s, a))
+                return true;
+            if (laterTo == 0) {
+                laterFrom = a;
+                laterKind = s[CD_MODE_OFFSET] == 1 ? SECTOR_MODE1 : SECTOR_MODE2_FORM1;
+            }
+            laterTo = a + 1;
+            return true;
+        }))
+        return whole;
+    std::vector<DataRun> runs{{t.firstAddress, end, kind, (laterTo != 0 ? laterFrom : t.endAddress) - end}};
+    if (laterTo != 0)
+        runs.push_back({laterFrom, laterTo, laterKind, t.endAddress - laterTo});
+    return runs;
 }
 
 // False, with the refusal, when option names a track the disc does not
@@ -183,7 +260,8 @@ bool ConfirmBase(const DiscFile &image, const FirstAddresses &bases, int number,
     if (t.endAddress <= t.firstAddress)
         return true;
     HeaderBaseDecision decision;
-    DecideBase(image, t, decision);
+    uint64_t read = 0;
+    DecideBase(image, t, decision, read);
     track.verdict = decision.verdict;
     DiscNote said = note;
     said.address = decision.firstAddress;
@@ -197,7 +275,7 @@ bool ConfirmBase(const DiscFile &image, const FirstAddresses &bases, int number,
     } else if (decision.verdict == HeaderBaseVerdict::NO_HEADERS) {
         // Nothing to confirm the layout with, nor to contradict it.
         said.kind = DiscNoteKind::NO_HEADERS;
-        said.samples = std::min<uint64_t>(t.endAddress - t.firstAddress, HEADER_CHECK_SECTORS);
+        said.samples = read;
         opening.notes.push_back(said);
     } else if (decision.verdict == HeaderBaseVerdict::CONTRADICTED) {
         said.kind = DiscNoteKind::CONTRADICTED;
@@ -222,14 +300,47 @@ bool FileOfTrack(Disc &disc, const std::string &path, FileAccess access, size_t 
         return true;
     disc.files.push_back(std::make_unique<DiscFile>(path));
     opening.open = disc.files.back()->Open(access);
-    if (opening.open == OPEN_OK)
+    if (opening.open != OPEN_OK) {
+        opening.refusal = DiscRefusal::OPEN_FAILED;
+    } else if (HasSubchannelSectors(disc.files.back()->Handle())) {
+        // 2448-byte sectors, bare or named by a cue sheet as 2352: every
+        // sector would be read, and rewritten, at the wrong place.
+        opening.refusal = DiscRefusal::NOT_IMAGE;
+        opening.foreign = ForeignImage::SECTORS_2448;
+    } else {
         return true;
-    opening.refusal = DiscRefusal::OPEN_FAILED;
+    }
     opening.path = path;
     return false;
 }
 
+// Adds track, laid out as t, to the disc: examined from 172 (where the
+// dialog starts), or from where --from asks, never below the track's first
+// sector. The sectors below 172 are still checked, and the summary says how
+// many of them are damaged.
+void AddTrack(Disc &disc, DiscTrack track, const TrackLayout &t, int kind, const FirstAddresses &from,
+              DiscOpening &opening)
+{
+    const auto asked = from.byTrack.find(from.byTrack.count(0) != 0 ? 0 : t.number);
+    const uint64_t examinedFrom =
+        std::max<uint64_t>(t.firstAddress, asked != from.byTrack.end() ? asked->second : uint64_t{SCAN_FIRST_ADDRESS});
+    track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
+    if (asked == from.byTrack.end() && t.firstAddress < examinedFrom)
+        track.layout.countedFrom = t.firstAddress;
+    if (!ExaminedElsewhere(disc, track, opening))
+        disc.tracks.push_back(track);
+}
+
 } // namespace
+
+bool AddTrackAddress(FirstAddresses &addresses, int track, uint64_t address)
+{
+    std::map<int, uint64_t> &given = addresses.byTrack;
+    if (given.count(track) != 0 || (track == 0 && !given.empty()) || given.count(0) != 0)
+        return false;
+    given[track] = address;
+    return true;
+}
 
 DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, FileAccess access, Disc &disc,
                      const FirstAddresses &from)
@@ -262,25 +373,26 @@ DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, F
                 return opening;
             const int64_t size = ImageFileSize(image.Handle());
             t = BareImageTrack(t.path, size < 0 ? 0 : static_cast<uint64_t>(size) / CD_SECTOR_SIZE);
-            const uint64_t end = BareDataTrackEnd(image, t);
-            track.afterFileSystem = t.endAddress - end;
-            t.endAddress = end;
         }
         if (!ConfirmBase(image, bases, disc.fromCueSheet ? t.number : 0, t, track, opening))
             return opening;
         track.firstAddress = t.firstAddress;
-        // From 172 (where the dialog starts), or from where --from asks, never
-        // below the track's first sector. The sectors below 172 are still
-        // checked, and the summary says how many of them are damaged.
-        const auto asked = from.byTrack.find(from.byTrack.count(0) != 0 ? 0 : t.number);
-        const uint64_t examinedFrom =
-            std::max<uint64_t>(t.firstAddress, asked != from.byTrack.end() ? asked->second : uint64_t{SCAN_FIRST_ADDRESS});
-        track.layout = ImageLayout{static_cast<uint32_t>(t.fileFirstAddress), examinedFrom, t.endAddress, kind};
-        if (asked == from.byTrack.end() && t.firstAddress < examinedFrom)
-            track.layout.countedFrom = t.firstAddress;
-        if (ExaminedElsewhere(disc, track, opening))
+        if (disc.fromCueSheet) {
+            AddTrack(disc, track, t, kind, from, opening);
             continue;
-        disc.tracks.push_back(track);
+        }
+        // A bare image's data tracks, numbered in file order; the audio
+        // between and after them is not examined.
+        for (const DataRun &run : BareDataRuns(image, t, kind, track)) {
+            TrackLayout part = t;
+            part.number = track.number;
+            part.firstAddress = run.from;
+            part.endAddress = run.to;
+            track.firstAddress = run.from;
+            track.afterFileSystem = run.audioAfter;
+            AddTrack(disc, track, part, run.kind, from, opening);
+            ++track.number;
+        }
     }
     return opening;
 }

@@ -46,7 +46,9 @@ std::vector<size_t> UnsoundBases(const Disc &disc)
 {
     std::vector<size_t> unsound;
     for (size_t i = 0; i < disc.tracks.size(); ++i)
-        if (disc.tracks[i].verdict == HeaderBaseVerdict::CONTRADICTED && !disc.tracks[i].forced)
+        if ((disc.tracks[i].verdict == HeaderBaseVerdict::CONTRADICTED ||
+             disc.tracks[i].verdict == HeaderBaseVerdict::NO_HEADERS) &&
+            !disc.tracks[i].forced)
             unsound.push_back(i);
     return unsound;
 }

@@ -11,11 +11,13 @@ namespace {
 // the file). Those an earlier track of the same file has already covered,
 // examined or counted, are not counted again: after a track of 300 sectors,
 // the next track of its file adds its own pregap, not the 300. covered is
-// how far into the file earlier tracks reached; it moves on to this one's end.
-uint64_t NewlySkipped(const ImageLayout &layout, const ScanResult &result, uint64_t &covered)
+// how far into the file earlier tracks reached; it moves on to this one's end
+// and the audio after it (a bare image's, counted apart).
+uint64_t NewlySkipped(const DiscTrack &track, const ScanResult &result, uint64_t &covered)
 {
+    const ImageLayout &layout = track.layout;
     const uint64_t added = result.skipped > covered ? result.skipped - covered : 0;
-    covered = std::max({covered, result.skipped, layout.endAddress - layout.fileFirstAddress});
+    covered = std::max({covered, result.skipped, layout.endAddress - layout.fileFirstAddress + track.afterFileSystem});
     return added;
 }
 
@@ -69,7 +71,7 @@ DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs)
         const ScanResult result = ScanImageFileParallel(file.Handle(), track.layout, walk, jobs);
         scan.tracks.push_back(result);
         scan.status = result.status;
-        AddTrack(scan.total, result, NewlySkipped(track.layout, result, covered[track.file]));
+        AddTrack(scan.total, result, NewlySkipped(track, result, covered[track.file]));
         if (result.status != PASS_COMPLETED)
             break;
     }

@@ -71,6 +71,8 @@ ForeignImage WhatFileIs(ImageHandle file)
             return m.kind;
     if (size > 0 && IsNeroImage(file, size))
         return ForeignImage::NERO;
+    if (HasSubchannelSectors(file))
+        return ForeignImage::SECTORS_2448;
     if (size > 0 && size % 2048 == 0 && HoldsVolumeDescriptor(file, 2048, 0))
         return ForeignImage::ISO_2048;
     // 2336-byte sectors keep the Mode 2 subheader (8 bytes) and drop sync and header.

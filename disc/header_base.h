@@ -33,11 +33,13 @@ enum class HeaderBaseVerdict {
     OTHER_BASE,    // nearly all agree on another first address: use that one
     CONTRADICTED,  // they agree on nothing clearly: keep the layout, warn, and
                    // repair only if the user forces a first address
-    NO_HEADERS     // no usable header among the samples: nothing to go by
+    NO_HEADERS     // no usable header among the samples: nothing to go by, so
+                   // repair only if the user forces a first address
 };
 
-// How many of a track's first sectors to read (fewer if the track is
-// shorter), and how many must agree before the layout is overruled.
+// How many headers of a track take part (its first sectors that have one,
+// wherever they lie; fewer if the track has fewer), and how many must
+// agree before the layout is overruled.
 enum { HEADER_CHECK_SECTORS = 32, HEADER_REBASE_MIN_AGREEING = 4 };
 
 struct HeaderBaseDecision {

@@ -91,7 +91,16 @@ int SyncFolderOf(const char *path);
 // 0 below 150. 64-bit, so images of 2 GiB and more are served.
 int64_t SectorFileOffset(int64_t address);
 
-// The format probe: the file begins with the sync pattern and mode byte 2.
+// 1 when the file holds raw sectors of 2448 bytes (2352 and 96 bytes of
+// subchannel, as .mdf files and the "2448" images of dumping tools do): it
+// begins with the sync pattern and the next ones lie every 2448 bytes, not
+// every 2352 (or, with none after the first, its size is a multiple of
+// 2448 and not of 2352). Such a file is never to be read, let alone
+// written, as 2352-byte sectors. Leaves the file position alone.
+int HasSubchannelSectors(ImageHandle file);
+
+// The format probe: the file begins with the sync pattern and mode byte 2,
+// in sectors of 2352 bytes (HasSubchannelSectors is not).
 enum ProbeResult { PROBE_RAW_MODE2, PROBE_NOT_RAW_MODE2, PROBE_READ_ERROR };
 // Leaves the file position at 0 whatever the result.
 ProbeResult ProbeImageFile(ImageHandle file);

@@ -12,10 +12,41 @@ int64_t SectorFileOffset(int64_t address)
     return (address - 150) * CD_SECTOR_SIZE;
 }
 
+namespace {
+
+enum { SUBCHANNEL_SECTOR_SIZE = CD_SECTOR_SIZE + 96, SYNC_PLACES = 16 };
+
+bool SyncAt(ImageHandle file, int64_t offset, int64_t size)
+{
+    uint8_t head[sizeof SyncPattern];
+    return offset + CD_SECTOR_SIZE <= size && ReadImageFileAt(file, offset, head, sizeof head) == sizeof head &&
+           memcmp(head, SyncPattern, sizeof SyncPattern) == 0;
+}
+
+} // namespace
+
+int HasSubchannelSectors(ImageHandle file)
+{
+    const int64_t size = ImageFileSize(file);
+    if (size < SUBCHANNEL_SECTOR_SIZE || !SyncAt(file, 0, size))
+        return 0;
+    int every2448 = 0, every2352 = 0;
+    for (int64_t k = 1; k < SYNC_PLACES; ++k) {
+        every2448 += SyncAt(file, k * SUBCHANNEL_SECTOR_SIZE, size);
+        every2352 += SyncAt(file, k * CD_SECTOR_SIZE, size);
+    }
+    if (every2448 != every2352)
+        return every2448 > every2352;
+    // No sync after the first sector either way (one sector, or data then
+    // audio): the size says which.
+    return every2448 == 0 && size % SUBCHANNEL_SECTOR_SIZE == 0 && size % CD_SECTOR_SIZE != 0;
+}
+
 ProbeResult ProbeImageFile(ImageHandle file)
 {
-    // Only the first sector's sync pattern and mode byte are looked at; its
-    // address, subheader and the file's length are not. A file too short
+    // Only the first sector's sync pattern and mode byte are looked at (and
+    // where the next sync patterns lie, so that 2448-byte sectors are not
+    // taken for 2352); its address, subheader and the file's length are not. A file too short
     // for them is no raw Mode 2 image; a failed or short read of a longer
     // file says nothing about it.
     uint8_t head[CD_SUBHEADER_OFFSET];
@@ -24,7 +55,8 @@ ProbeResult ProbeImageFile(ImageHandle file)
     const int n = ReadImageFile(file, head, sizeof head);
     if (n < 0 || (n < static_cast<int>(sizeof head) && ImageFileSize(file) >= static_cast<int64_t>(sizeof head)))
         result = PROBE_READ_ERROR;
-    else if (n == sizeof head && memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 2)
+    else if (n == sizeof head && memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 2 &&
+             !HasSubchannelSectors(file))
         result = PROBE_RAW_MODE2;
     SeekImageFile(file, 0);
     return result;

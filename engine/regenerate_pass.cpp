@@ -22,7 +22,8 @@ bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector,
 bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind)
 {
     const int sectorKind = layout.sectorKind;
-    if ((sectorKind != SECTOR_MODE2_FORM1 && sectorKind != SECTOR_MODE1) || IsFillSector(sector))
+    if ((sectorKind != SECTOR_MODE2_FORM1 && sectorKind != SECTOR_MODE1) || address > LAST_HEADER_ADDRESS ||
+        IsFillSector(sector))
         return false;
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, sector, CD_SECTOR_SIZE);
@@ -80,6 +81,9 @@ WriteOutcome RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t
     // only the file's start bounds them.
     if (address < layout.fileFirstAddress || address >= layout.endAddress)
         return WRITE_FAILED;
+    // Its header would get a minute byte that is no BCD (A0 for minute 100).
+    if (address > LAST_HEADER_ADDRESS)
+        return WRITE_NO_HEADER;
     const int64_t offset = SectorOffsetIn(layout.fileFirstAddress, address);
     uint8_t original[CD_SECTOR_SIZE];
     if (SeekImageFile(file, offset) != 0 || ReadImageFile(file, original, CD_SECTOR_SIZE) != CD_SECTOR_SIZE)

@@ -20,8 +20,14 @@ enum WriteOutcome {
     WRITE_REGENERATED,    // rebuilt and written back whole
     WRITE_FAILED,         // not written (or put back as it was): see RegenerateSector
     WRITE_CORRECTED,      // its data restored from its own parity: see CorrectSector
-    WRITE_LEFT            // deliberately not written (a repair that only corrects)
+    WRITE_LEFT,           // deliberately not written (a repair that only corrects)
+    WRITE_NO_HEADER       // not written: its address lies past LAST_HEADER_ADDRESS
 };
+
+// The last address a sector header can carry: 99:59:74, its minutes two
+// BCD digits. The codec writes the minutes from 100 on as A0..F9 (no BCD):
+// such a header is never written into an image.
+enum : uint32_t { LAST_HEADER_ADDRESS = 99 * 4500 + 59 * 75 + 74 };
 
 // Reasons of a row beyond the codec's DAMAGE_* bits (bits 0..5), in the
 // order of the sector's bytes: the mode byte and the subheader copies come
@@ -242,12 +248,13 @@ ScanResult ScanImageFileParallel(ImageHandle file, const ImageLayout &layout, Sc
 bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector, const uint8_t *original);
 
 // Rebuilds the sector of address, where layout puts it in the file, in
-// place, as a sector of the layout's kind. Nothing is written unless the
+// place, as a sector of the layout's kind. Nothing is written for an
+// address past LAST_HEADER_ADDRESS (WRITE_NO_HEADER), nor unless the
 // address lies in the layout's file and range, the whole sector was read
 // from that place, is still of that kind (IsSectorOfKind), may be rewritten
 // (PrepareRewrite) and lies wholly inside the file as it is at the time of
-// the write; a write that stops part-way is undone. WRITE_REGENERATED or
-// WRITE_FAILED.
+// the write; a write that stops part-way is undone. WRITE_REGENERATED,
+// WRITE_NO_HEADER or WRITE_FAILED.
 WriteOutcome RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
 
 // What a rewrite puts in a sector's place.
@@ -260,7 +267,8 @@ enum RewriteKind {
 
 // Turns the sector of address (as read from the image, CD_SECTOR_SIZE
 // bytes) into what a rewrite of that kind writes. False, buffer unchanged,
-// when nothing may be written: the sector is not of the layout's kind (for
+// when nothing may be written: its address lies past LAST_HEADER_ADDRESS
+// (every rewrite writes its header), the sector is not of the layout's kind (for
 // REWRITE_REGENERATE; the other two also take a sector whose frame its codes
 // restore), it is a fill (IsFillSector), a Form 2 sector that lost its form
 // bit, a stray (IsStraySector), or (REWRITE_CORRECT) its parity cannot

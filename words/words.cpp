@@ -128,8 +128,8 @@ std::string DiscNoteText(const DiscNote &note)
         return Prefix(note.track) + "its sectors carry addresses from " + from +
                " on, which its layout cannot give it; " + TEXT_FORCE_HINT;
     case DiscNoteKind::NO_HEADERS:
-        return Prefix(note.track) + "none of its first " + Sectors(note.samples) +
-               " has a sector header; examined as laid out";
+        return Prefix(note.track) + "none of its first " + Sectors(note.samples) + " has a sector header; " +
+               TEXT_FORCE_HINT;
     case DiscNoteKind::CONTRADICTED:
         return Prefix(note.track) + "its sectors' headers disagree with its layout (" + std::to_string(note.agreeing) +
                " of " + std::to_string(note.samples) + " of its first headers put its first sector at " + from +
@@ -174,6 +174,7 @@ std::string ForeignImageText(ForeignImage kind)
     case ForeignImage::UNKNOWN: break;
     case ForeignImage::ISO_2048: return "a 2048-byte-sector ISO image: it holds no error codes to check";
     case ForeignImage::SECTORS_2336: return "2336-byte sectors: no sync or header to check";
+    case ForeignImage::SECTORS_2448: return "2448-byte sectors: 2352 with 96 bytes of subchannel";
     case ForeignImage::AUDIO_ONLY: return "audio only: no data sectors";
     case ForeignImage::AUDIO_FIRST:
         return "it begins with audio (its data track comes later): scan its cue sheet, which says where the data "
@@ -202,7 +203,7 @@ std::string FinishText(FinishResult result)
 
 std::string TrackPrefix(const Disc &disc, const DiscTrack &track)
 {
-    return disc.fromCueSheet ? TrackName(track.number) + ": " : std::string();
+    return disc.fromCueSheet || disc.tracks.size() > 1 ? TrackName(track.number) + ": " : std::string();
 }
 
 std::string UnlistedSectorText(const NamedSector &named)
@@ -222,8 +223,16 @@ std::string AmbiguousSectorText(uint32_t address, const std::vector<int> &tracks
 
 std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track)
 {
-    return TrackPrefix(disc, track) + "not repaired: its sectors' headers contradict its layout; "
-                                      "give its first address with --first-address to repair it. Nothing was written.";
+    const char *why = track.verdict == HeaderBaseVerdict::NO_HEADERS
+                          ? "not repaired: none of its sectors has a header to confirm its layout; "
+                          : "not repaired: its sectors' headers contradict its layout; ";
+    return TrackPrefix(disc, track) + why + "give its first address with --first-address to repair it. Nothing was written.";
+}
+
+std::string RepeatedTrackAddressText(const char *option, int track)
+{
+    return std::string(option) + " is given more than once for " + (track != 0 ? TrackName(track) : "the track") +
+           ": give one address a track";
 }
 
 std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan)
@@ -246,6 +255,13 @@ std::string MissingSectorsText(uint64_t count)
 {
     return std::to_string(count) + (count == 1 ? " sector is missing: nothing in it to restore from"
                                                : " sectors are missing: nothing in them to restore from");
+}
+
+std::string NoHeaderSectorsText(uint64_t count)
+{
+    return Sectors(count) + (count == 1 ? " lies" : " lie") +
+           " past 99:59:74 (449999), the last address a sector header can hold: listed, but never regenerated "
+           "(a header's minutes are two BCD digits)";
 }
 
 std::string RepairFailuresText(uint64_t failed, bool corrections)

@@ -47,7 +47,7 @@ std::string FinishText(FinishResult result);
 std::string BackupFailureText(const BackupFailure &failure, bool writing);
 
 // How messages name a track: "" for the only track of a bare image, else
-// "track 02: ".
+// "track 02: " (a bare image's data tracks numbered in file order).
 std::string TrackPrefix(const Disc &disc, const DiscTrack &track);
 
 // Why a repair wrote nothing: "sector 2=200 is not listed by the scan;
@@ -57,6 +57,12 @@ std::string TrackPrefix(const Disc &disc, const DiscTrack &track);
 std::string UnlistedSectorText(const NamedSector &named);
 std::string AmbiguousSectorText(uint32_t address, const std::vector<int> &tracks);
 std::string UnsoundBaseText(const Disc &disc, const DiscTrack &track);
+// An option of one value a track (--first-address, --from) given twice for
+// track (0: the track of "N" alone), as AddTrackAddress refuses it.
+std::string RepeatedTrackAddressText(const char *option, int track);
+// The sectors of a repair left unwritten (WRITE_NO_HEADER) because their
+// address lies past the last one a header can hold.
+std::string NoHeaderSectorsText(uint64_t count);
 std::string BackupAcrossFilesText(const Disc &disc, const BackupPlan &plan);
 extern const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[];  // "interrupted during the scan; nothing was written"
 extern const char TEXT_BACKUP_INTERRUPTED[];  // "interrupted while writing the backup; the backup was deleted ..."

@@ -181,7 +181,9 @@ typedef struct dravonis_track_address {
     uint32_t address;
 } dravonis_track_address;
 
-/* How to lay out the disc; a NULL options is all defaults. */
+/* How to lay out the disc; a NULL options is all defaults. Each list names
+ * a track at most once (track 0 alone, or tracks by number): a track given
+ * twice is DRAVONIS_ERR_ARGUMENT, as the command line refuses it. */
 typedef struct dravonis_open_options {
     /* The address of a track's first sector (the command line's
      * --first-address): examined at that base whatever its headers say. */
@@ -237,7 +239,8 @@ typedef enum dravonis_area {
 typedef enum dravonis_outcome {
     DRAVONIS_OUTCOME_NONE = 0,        /* a scan's row */
     DRAVONIS_OUTCOME_REGENERATED = 1, /* "regenerated" */
-    DRAVONIS_OUTCOME_FAILED = 2,      /* "failed": not written (it changed since the scan, or the write failed) */
+    DRAVONIS_OUTCOME_FAILED = 2,      /* "failed": not written (it changed since the scan, the write failed, or
+                                       * its address lies past 99:59:74, which no header holds) */
     DRAVONIS_OUTCOME_CORRECTED = 3,   /* "corrected" */
     DRAVONIS_OUTCOME_LEFT = 4         /* "left": deliberately not written */
 } dravonis_outcome;
@@ -347,10 +350,10 @@ typedef struct dravonis_repair_summary {
  * flushed to the disk before DRAVONIS_OK. A sector is written only when it
  * is still, at the time of the write, of its track's kind where the scan
  * read it; a correction only when its result passes every check. Refused,
- * nothing written: a track whose headers contradict its layout (unless its
- * first address was given), a scan that did not complete, a backup across
- * two image files. DRAVONIS_ERR_WRITE when a sector failed or the flush
- * did. *summary (unless NULL) is filled however it ends. A NULL options
+ * nothing written: a track whose headers contradict its layout, or that has
+ * no header to confirm it (unless its first address was given), a scan
+ * that did not complete, a backup across two image files.
+ * DRAVONIS_ERR_WRITE when a sector failed or the flush did. *summary (unless NULL) is filled however it ends. A NULL options
  * regenerates every listed sector, without a backup. After a refusal
  * (nothing written) the disc stays open as it was; once writing began, its
  * files are flushed and closed, and only dravonis_disc_close() may follow. */

@@ -930,6 +930,23 @@ static void test_refusals(void)
     fputs("FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n", f);
     fclose(f);
     refused_open("gone.cue", DRAVONIS_OPEN_READ, "scan gone.cue", DRAVONIS_ERR_NOT_IMAGE);
+    /* 2448-byte sectors (96 bytes of subchannel after each): never taken
+     * for 2352, for reading or for a repair. */
+    {
+        uint8_t sector[DRAVONIS_SECTOR_SIZE + 96];
+        uint32_t i;
+        f = fopen("sub.mdf", "wb");
+        for (i = 0; i < 20; ++i) {
+            memset(sector, (int)i, sizeof sector);
+            CHECK(dravonis_sector_build(sector, DRAVONIS_SECTOR_SIZE, DRAVONIS_KIND_MODE2_FORM1, 150 + i) ==
+                  DRAVONIS_OK);
+            fwrite(sector, 1, sizeof sector, f);
+        }
+        fclose(f);
+        refused_open("sub.mdf", DRAVONIS_OPEN_READ, "scan sub.mdf", DRAVONIS_ERR_NOT_IMAGE);
+        refused_open("sub.mdf", DRAVONIS_OPEN_REPAIR, "repair sub.mdf", DRAVONIS_ERR_NOT_IMAGE);
+        CHECK(strstr(dravonis_last_message(), "2448-byte sectors: 2352 with 96 bytes of subchannel") != NULL);
+    }
     /* No write permission: refused for a repair, even to root. */
     copy_file(path_of("a.bin"), path_of("read-only.bin"));
     CHECK(chmod("read-only.bin", 0444) == 0);
@@ -1181,7 +1198,69 @@ static void test_notes_and_options(void)
         CHECK(strstr(words.bytes, dravonis_last_message()) != NULL && dravonis_last_message()[0] != 0);
         free(words.bytes);
     }
+
+    /* One address a track: a track given twice (or "N" alone beside a
+     * track's own) is refused with the command line's words, not the last
+     * one kept. */
+    {
+        static const dravonis_track_address twice[] = {{0, 10000}, {0, 10001}};
+        static const dravonis_track_address both[] = {{0, 10000}, {1, 10000}};
+        static const struct {
+            const dravonis_track_address *list;
+            int from;
+            const char *arguments;
+        } cases[] = {
+            {twice, 0, "scan later.bin --first-address 10000 --first-address 10001"},
+            {both, 0, "scan later.bin --first-address 10000 --first-address 1=10000"},
+            {twice, 1, "scan later.bin --from 10000 --from 10001"},
+        };
+        size_t i;
+        for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            text words = cli_refusal(cases[i].arguments);
+            dravonis_open_options o;
+            memset(&o, 0, sizeof o);
+            if (cases[i].from) {
+                o.from = cases[i].list;
+                o.from_count = 2;
+            } else {
+                o.first_addresses = cases[i].list;
+                o.first_address_count = 2;
+            }
+            disc = (dravonis_disc *)1;
+            CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &o, &disc) == DRAVONIS_ERR_ARGUMENT);
+            CHECK(disc == NULL);
+            CHECK(strstr(dravonis_last_message(), "given more than once") != NULL);
+            CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
+            free(words.bytes);
+        }
+    }
     free(lines.bytes);
+}
+
+/* Enum arguments out of their range, as a C caller may pass any int: each
+ * is refused as an argument error (or named unknown), never read as a
+ * value the enum cannot hold. */
+static void test_enum_arguments(void)
+{
+    static const int bad[] = {-1, 2, 5, 7, 1000, 0x7FFFFFFF, -2147483647 - 1};
+    uint8_t sector[DRAVONIS_SECTOR_SIZE];
+    dravonis_check check;
+    dravonis_disc *disc;
+    size_t i;
+    memset(sector, 0, sizeof sector);
+    for (i = 0; i < sizeof bad / sizeof bad[0]; ++i) {
+        disc = (dravonis_disc *)1;
+        CHECK(dravonis_disc_open("later.bin", (dravonis_access)bad[i], NULL, &disc) == DRAVONIS_ERR_ARGUMENT);
+        CHECK(disc == NULL);
+        if (bad[i] != 2) { /* 2 is a kind, Mode 2 formless, that is built */
+            CHECK(dravonis_sector_build(sector, sizeof sector, (dravonis_kind)bad[i], 200) == DRAVONIS_ERR_ARGUMENT);
+        }
+        CHECK(dravonis_sector_check(sector, sizeof sector, (dravonis_kind)bad[i], 200, &check) == DRAVONIS_ERR_ARGUMENT);
+        CHECK(dravonis_sector_correct(sector, sizeof sector, (dravonis_kind)bad[i], 200, NULL) == DRAVONIS_ERR_ARGUMENT);
+        if (bad[i] < 0 || bad[i] > DRAVONIS_ERR_UNRESTORED) {
+            CHECK_TEXT(dravonis_result_text((dravonis_result)bad[i]), "unknown result");
+        }
+    }
 }
 
 /* ---- Two threads, two discs ---------------------------------------------------- */
@@ -1284,6 +1363,7 @@ int main(int argc, char **argv)
     test_refusals();
     test_stops();
     test_notes_and_options();
+    test_enum_arguments();
     test_two_threads();
     if (failures == 0) {
         /* Kept for a look when anything failed. */

@@ -283,7 +283,9 @@ TEST(CliProcess, AStopRequestDuringAReplaceEndsItAfterTheSectorInHand)
 // repaired as a bare image with --sector. Every sector past 2 and 4 GiB is
 // read and rewritten at its offset in the file, and no write lands anywhere
 // else.
-TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
+// Its damaged sectors lie past 99:59:74: listed, and never rewritten (no
+// header can hold their address).
+TEST(CliProcess, ScansAnImagePast4GiBAndWritesNoHeaderThere)
 {
     TempDir dir;
     const std::string path = dir.File("large.bin"), cue = dir.File("large.cue");
@@ -298,12 +300,13 @@ TEST(CliProcess, ScansAndRepairsAnImagePast4GiB)
                         "1826749 405:56:49 address codes\n");
 
     const CliRun repair = RunCli({"repair", path, "--sector", "1826650", "--sector", "913450,1826749"});
-    EXPECT_EQ(repair.status, 0) << repair.err;
-    EXPECT_EQ(repair.out, "913450 202:59:25 edc codes regenerated\n"
-                          "1826650 405:55:25 sync codes regenerated\n"
-                          "1826749 405:56:49 address codes regenerated\n");
-    LargeImage::ExpectRepaired(path, allocated);
-    EXPECT_EQ(RunCli({"scan", cue}).status, 0);
+    EXPECT_EQ(repair.status, 2) << repair.err;
+    EXPECT_EQ(repair.out, "913450 202:59:25 edc codes failed\n"
+                          "1826650 405:55:25 sync codes failed\n"
+                          "1826749 405:56:49 address codes failed\n");
+    EXPECT_NE(repair.err.find("3 sectors lie past 99:59:74 (449999)"), std::string::npos) << repair.err;
+    LargeImage::ExpectUntouched(path, allocated);
+    EXPECT_EQ(RunCli({"scan", cue}).out, scan.out);
 }
 
 // ---- Closed standard streams and closed pipes -------------------------------

@@ -29,6 +29,20 @@ std::vector<uint8_t> AudioBytes(size_t sectors)
     return bytes;
 }
 
+// sectors raw sectors of kind, each followed by 96 bytes of subchannel, as
+// .mdf files and dumping tools' "2448" images hold them.
+std::vector<uint8_t> SubchannelImage(uint32_t sectors, int kind)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < sectors; ++i) {
+        const Sector s = MakeSector(kind, 150 + i);
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        for (int b = 0; b < 96; ++b)
+            bytes.push_back(static_cast<uint8_t>(b < 12 ? 0xFF : i * 7 + b));  // P set, then Q and the rest
+    }
+    return bytes;
+}
+
 struct BadImageCase {
     const char *name;
     std::function<std::string(const TempDir &)> make;  // returns the path to pass
@@ -88,6 +102,19 @@ const BadImageCase BadImageCases[] = {
          return WriteBytes(d.File("disc.bin"), bytes);
      },
      nullptr, "2336-byte sectors: no sync or header to check"},
+    {"sectors2448",
+     [](const TempDir &d) { return WriteBytes(d.File("disc.mdf"), SubchannelImage(40, SECTOR_MODE2_FORM1)); },
+     nullptr, "2448-byte sectors: 2352 with 96 bytes of subchannel"},
+    {"sectors2448Mode1",
+     [](const TempDir &d) { return WriteBytes(d.File("pc.bin"), SubchannelImage(40, SECTOR_MODE1)); }, nullptr,
+     "2448-byte sectors: 2352 with 96 bytes of subchannel"},
+    // 49 sectors of 2448 bytes are 51 of 2352: the sync patterns decide.
+    {"sectors2448OfBothSizes",
+     [](const TempDir &d) { return WriteBytes(d.File("both.bin"), SubchannelImage(49, SECTOR_MODE2_FORM1)); },
+     nullptr, "2448-byte sectors: 2352 with 96 bytes of subchannel"},
+    {"sectors2448OneSector",
+     [](const TempDir &d) { return WriteBytes(d.File("one.bin"), SubchannelImage(1, SECTOR_MODE2_FORM1)); },
+     nullptr, "2448-byte sectors: 2352 with 96 bytes of subchannel"},
     {"audioOnly", [](const TempDir &d) { return WriteBytes(d.File("audio.bin"), AudioBytes(400)); }, nullptr,
      "audio only: no data sectors"},
     {"audioFirst",
@@ -151,6 +178,35 @@ TEST_P(CliBadImage, IsRefusedWithItsReason)
         EXPECT_EQ(run.err, "dravonis-cli: " + path + ": " + text + "\n");
     }
     EXPECT_EQ(contents(), before);
+}
+
+// A cue sheet that names a file of 2448-byte sectors as MODE2/2352: the
+// file is refused, by its own name, and never written.
+TEST(CliBadImage, A2448FileOfACueSheetIsRefused)
+{
+    TempDir dir;
+    const std::string img = WriteBytes(dir.File("game.img"), SubchannelImage(60, SECTOR_MODE2_FORM1));
+    const std::string text = "FILE \"game.img\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    const std::string cue = WriteBytes(dir.File("game.cue"), std::vector<uint8_t>(text.begin(), text.end()));
+    const std::vector<uint8_t> before = ReadFileBytes(img);
+    for (const char *command : {"scan", "repair"}) {
+        const CliRun run = RunCli({command, cue});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "dravonis-cli: " + img + ": 2448-byte sectors: 2352 with 96 bytes of subchannel\n");
+    }
+    EXPECT_EQ(ReadFileBytes(img), before);
+}
+
+// A raw image of 2352-byte sectors whose size is also a multiple of 2448
+// (51 sectors are 49 of 2448): its sync patterns say it is one.
+TEST(CliBadImage, A2352ImageOfA2448MultipleIsScanned)
+{
+    TempDir dir;
+    const std::string path = dir.File("51.bin");
+    TestImage::Clean(51).WriteTo(path);
+    ASSERT_EQ(ReadFileBytes(path).size() % 2448, 0u);
+    const CliRun scan = RunCli({"scan", path});
+    EXPECT_EQ(scan.status, 0) << scan.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CliBadImage, testing::ValuesIn(BadImageCases),
@@ -229,6 +285,19 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"repair", "a.bin", "--backup", "x.dvb", "--backup", "y.dvb"},
      "dravonis-cli: repair: option '--backup' is given more than once"},
     {{"scan", "a.bin", "--jobs", "2", "--jobs=3"}, "dravonis-cli: scan: option '--jobs' is given more than once"},
+    // Every option that does not repeat, a flag too; and one address a track.
+    {{"scan", "a.bin", "--json", "--json"}, "dravonis-cli: scan: option '--json' is given more than once"},
+    {{"repair", "a.bin", "--correct", "--correct"}, "dravonis-cli: repair: option '--correct' is given more than once"},
+    {{"repair", "a.bin", "--first-address", "150", "--first-address", "160"},
+     "dravonis-cli: --first-address is given more than once for the track: give one address a track"},
+    {{"repair", "d.cue", "--first-address", "2=150", "--first-address", "1=0", "--first-address", "2=150"},
+     "dravonis-cli: --first-address is given more than once for track 02: give one address a track"},
+    {{"scan", "d.cue", "--first-address", "150", "--first-address", "1=150"},
+     "dravonis-cli: --first-address is given more than once for track 01: give one address a track"},
+    {{"repair", "a.bin", "--from", "172", "--from=200"},
+     "dravonis-cli: --from is given more than once for the track: give one address a track"},
+    {{"scan", "d.cue", "--from", "3=172", "--from", "3=180"},
+     "dravonis-cli: --from is given more than once for track 03: give one address a track"},
     // A header holds addresses up to 99:59:74; a base past it would be
     // written into every header wrapped.
     {{"repair", "a.bin", "--first-address", "4294964000"},

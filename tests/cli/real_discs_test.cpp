@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <random>
 
 namespace {
@@ -247,6 +249,98 @@ TEST(CliMixedModeImage, TheDataTrackEndsWithItsFileSystem)
                            bytes.begin() + static_cast<std::ptrdiff_t>(dataBytes)));
     EXPECT_EQ(RunCli({"scan", disc}).status, 0);
 }
+
+
+// A PSX data track mastered the usual way: two sectors with sync and their
+// own headers after the end of its volume (Form 2, zero EDC), then the
+// audio tracks, whose digital silence is all zeros. The data track runs
+// through those two sectors and ends at the first without them: the silence
+// is audio, never "missing". A later run of sectors with their own headers
+// is another data track, examined, a fill inside it listed.
+struct MixedModeCase {
+    const char *name;
+    bool laterTrack;
+};
+
+class CliMixedModeLayout : public ::testing::TestWithParam<MixedModeCase> {};
+
+std::string Msf(uint32_t a)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", a / 4500, a / 75 % 60, a % 75);
+    return text;
+}
+
+void AppendSector(std::vector<uint8_t> &bytes, const Sector &s)
+{
+    bytes.insert(bytes.end(), s.begin(), s.end());
+}
+
+TEST_P(CliMixedModeLayout, SilenceAfterTheTrailingSectorsIsAudio)
+{
+    TempDir dir;
+    const std::string data = dir.File("data.bin"), disc = dir.File("disc.bin");
+    ASSERT_EQ(RunCli({"sample", data, "--iso"}).status, 0);  // a volume of 200 sectors, filling the file
+    const CliRun alone = RunCli({"scan", data});
+    ASSERT_EQ(alone.status, 1);
+
+    std::vector<uint8_t> bytes = ReadFileBytes(data);
+    uint32_t address = FIRST_ADDRESS + 200;
+    for (int i = 0; i < 2; ++i) {  // the two trailing sectors: Form 2, EDC left zero
+        Sector s{};
+        s[18] = s[22] = 0x20;
+        BuildSector(s.data(), SECTOR_MODE2_FORM2, static_cast<int>(address++));
+        std::fill_n(s.begin() + CD_FORM2_EDC_OFFSET, 4, 0);
+        AppendSector(bytes, s);
+    }
+    for (int i = 0; i < 200; ++i, ++address)  // silence
+        AppendSector(bytes, Sector{});
+    std::string expected = alone.out;
+    uint64_t audio = 200;
+    if (GetParam().laterTrack) {
+        const uint32_t damaged = address + 3, fill = address + 7;
+        for (int i = 0; i < 12; ++i, ++address) {
+            Sector s = MakeSector(SECTOR_MODE1, address);
+            if (address == damaged)
+                s[CD_ECC_P_OFFSET] ^= 0x10;
+            if (address == fill)
+                s.fill(0);
+            AppendSector(bytes, s);
+        }
+        expected += std::to_string(damaged) + " " + Msf(damaged) + " ecc-p codes [no file]\n" +
+                    std::to_string(fill) + " " + Msf(fill) + " missing data [no file]\n";
+        for (int i = 0; i < 100; ++i, ++address, ++audio)
+            AppendSector(bytes, Sector{});
+    }
+    std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+
+    const CliRun scan = RunCli({"scan", disc});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, expected);
+    EXPECT_NE(scan.err.find(std::to_string(audio) + " sectors after the data track's file system (audio)"),
+              std::string::npos)
+        << scan.err;
+    std::map<std::string, std::string> summary;
+    ASSERT_TRUE(ParseJsonObject(Lines(RunCli({"scan", disc, "--json"}).out).back(), summary));
+    EXPECT_EQ(summary["summary.not_examined_after_file_system"], std::to_string(audio));
+    EXPECT_EQ(summary["summary.missing"], GetParam().laterTrack ? "1" : "0");
+    EXPECT_EQ(summary["summary.not_examined"], "22");  // the audio between is not counted twice
+
+    ASSERT_EQ(RunCli({"repair", disc}).status, 0);
+    const std::vector<uint8_t> after = ReadFileBytes(disc);
+    ASSERT_EQ(after.size(), bytes.size());
+    const size_t dataBytes = ReadFileBytes(data).size();
+    EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(dataBytes),
+                           after.begin() + static_cast<std::ptrdiff_t>(dataBytes + 202 * CD_SECTOR_SIZE),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(dataBytes)));
+    const CliRun again = RunCli({"scan", disc});
+    EXPECT_EQ(again.status, GetParam().laterTrack ? 1 : 0) << again.out;  // the fill stays, as listed
+}
+
+const MixedModeCase MixedModeCases[] = {{"audio_after", false}, {"later_data_track", true}};
+INSTANTIATE_TEST_SUITE_P(Cases, CliMixedModeLayout, ::testing::ValuesIn(MixedModeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

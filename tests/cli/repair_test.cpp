@@ -119,6 +119,45 @@ TEST_F(CliRepair, AnUnlistedAddressIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
+// A header holds addresses up to 99:59:74 (449999). A sector past it is
+// listed, but no repair writes it (its minute byte would be 0xA0, no BCD),
+// and the repair says why; a sector before it is regenerated.
+TEST(CliRepairLastAddress, ASectorPast99_59_74IsListedButNeverWritten)
+{
+    TempDir dir;
+    const std::string image = dir.File("late.bin");
+    const uint32_t first = 449900;
+    std::vector<uint8_t> bytes;
+    for (uint32_t a = first; a < first + 200; ++a) {
+        Sector s = MakeSector(SECTOR_MODE2_FORM1, a);
+        if (a == 449950 || a == 450050)
+            s[1000] ^= 0x01;  // a data byte: the EDC and parity disagree with it
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    const CliRun scan = RunCli({"scan", image, "--first-address", "449900"});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, "449950 99:59:25 edc,ecc-p,ecc-q correctable:1\n"
+                        "450050 100:00:50 edc,ecc-p,ecc-q correctable:1\n");
+
+    for (const std::vector<std::string> &mode : std::vector<std::vector<std::string>>{{}, {"--correct"}, {"--correct-only"}}) {
+        std::vector<std::string> args{"repair", image, "--first-address", "449900", "--sector", "450050"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const CliRun repair = RunCli(args);
+        EXPECT_EQ(repair.status, 2);
+        EXPECT_EQ(repair.out, "450050 100:00:50 edc,ecc-p,ecc-q correctable:1 failed\n");
+        EXPECT_NE(repair.err.find("1 sector lies past 99:59:74 (449999), the last address a sector header can hold: "
+                                  "listed, but never regenerated (a header's minutes are two BCD digits)"),
+                  std::string::npos)
+            << repair.err;
+        EXPECT_EQ(ReadFileBytes(image), bytes);
+    }
+    const CliRun before = RunCli({"repair", image, "--first-address", "449900", "--sector", "449950", "--correct"});
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(before.out, "449950 99:59:25 edc,ecc-p,ecc-q correctable:1 corrected\n");
+}
+
 TEST_F(CliRepair, BackupThenRestoreGivesBackTheOriginalFile)
 {
     chmod(image.c_str(), 0600);

@@ -376,11 +376,78 @@ TEST(CliTrackBase, ATrackWithoutHeadersIsNamed)
     WriteText(cue, "FILE \"noise.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
     const CliRun scan = RunCli({"scan", cue});
     EXPECT_EQ(scan.status, 0);
-    EXPECT_EQ(scan.err, "dravonis-cli: " + bin + ": track 01: none of its first 32 sectors has a sector header; "
-                        "examined as laid out\ndravonis-cli: " + cue +
+    EXPECT_EQ(scan.err, "dravonis-cli: " + bin + ": track 01: none of its first 40 sectors has a sector header; "
+                        "examined as laid out. --first-address forces a base.\ndravonis-cli: " + cue +
                         ": 18 sectors examined, 0 listed: no Mode 2 Form 1 sector found, nothing was checked\n"
                         "dravonis-cli: " + cue + ": 0 Mode 2 Form 1, 18 without sync (audio or garbage)\n"
                         "dravonis-cli: " + cue + ": not examined: 22 sectors before sector 172\n");
+}
+
+// A track that begins with sectors no header can be read from (a dumper's
+// 0x55 fill, garbage), its 150-sector pregap kept in the file: the vote
+// goes on past them to the first 32 sectors that have a header. Where they
+// put the track elsewhere it is examined there, and a repair of the clean
+// image writes nothing; a track with no header at all is never repaired
+// at a guessed base.
+TEST(CliTrackBase, TheVoteLooksPastUnreadableSectorsAtTheStart)
+{
+    TempDir dir;
+    const std::string bin = dir.File("late.bin"), cue = dir.File("late.cue");
+    // The sheet keeps the pregap (INDEX 00 at 0): the file's first sector
+    // is address 0 and the track's 150. The headers say 300 (the dump's
+    // file began at 150).
+    std::vector<Sector> sectors;
+    for (uint32_t i = 0; i < 150; ++i)
+        sectors.push_back(AudioSector(i));
+    for (uint32_t i = 0; i < 40; ++i) {
+        Sector s{};
+        s.fill(i % 2 == 0 ? 0x55 : 0x00);
+        if (i % 2 != 0)
+            s = AudioSector(1000 + i);
+        sectors.push_back(s);
+    }
+    for (uint32_t i = 40; i < 300; ++i)
+        sectors.push_back(MakeSector(SECTOR_MODE2_FORM1, 300 + i));
+    WriteSectors(bin, sectors);
+    const std::vector<uint8_t> original = ReadFileBytes(bin);
+    WriteText(cue, "FILE \"late.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:00:00\n"
+                   "    INDEX 01 00:02:00\n");
+
+    const CliRun scan = RunCli({"scan", cue});
+    EXPECT_NE(scan.err.find("track 01: its sectors carry addresses from 00:04:00 on; examined with that base"),
+              std::string::npos)
+        << scan.err;
+    const CliRun repair = RunCli({"repair", cue});
+    EXPECT_EQ(ReadFileBytes(bin), original) << repair.out;
+
+    // No header anywhere in the track: scan warns, repair refuses.
+    std::vector<Sector> none(sectors.begin(), sectors.begin() + 190);
+    for (uint32_t i = 0; i < 100; ++i) {
+        Sector s = MakeSector(SECTOR_MODE2_FORM1, 340 + i);
+        s[0] = 0x01;  // sync lost, data confirmed by its codes
+        none.push_back(s);
+    }
+    WriteSectors(bin, none);
+    const std::vector<uint8_t> headless = ReadFileBytes(bin);
+    const CliRun warned = RunCli({"scan", cue});
+    EXPECT_NE(warned.err.find("track 01: none of its first 140 sectors has a sector header; examined as laid out. "
+                              "--first-address forces a base."),
+              std::string::npos)
+        << warned.err;
+    const CliRun refused = RunCli({"repair", cue});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("track 01: not repaired: none of its sectors has a header to confirm its layout; give "
+                               "its first address with --first-address to repair it. Nothing was written."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFileBytes(bin), headless);
+    const CliRun forced = RunCli({"repair", cue, "--first-address", "1=300"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    const CliRun after = RunCli({"scan", cue});  // only the fill at the start is left
+    EXPECT_EQ(Lines(after.out).size(), 20u) << after.out;
+    EXPECT_EQ(after.out.find("edc"), std::string::npos) << after.out;
+    EXPECT_EQ(ReadSectorAt(bin, 150 + 200), MakeSector(SECTOR_MODE2_FORM1, 350));  // its sync back, nothing else
 }
 
 // Headers that agree on nothing: scan warns and examines as laid out;

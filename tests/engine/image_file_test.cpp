@@ -53,6 +53,17 @@ TEST(IsRawMode2Image, ProbesSyncAndModeByteOnlyAndRewinds)
     oddAddress[12] = oddAddress[13] = oddAddress[14] = 0xFA; // not BCD: not looked at
     std::vector<uint8_t> noSync = head(form1, 2352);
     noSync[11] = 0xFF;
+    // Sectors of 2352 bytes and of 2448 (96 bytes of subchannel after each):
+    // 51 of the one are as long as 49 of the other.
+    const auto sectors = [&](uint32_t count, size_t subchannel) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Sector s = MakeSector(SECTOR_MODE2_FORM1, 150 + i);
+            bytes.insert(bytes.end(), s.begin(), s.end());
+            bytes.insert(bytes.end(), subchannel, static_cast<uint8_t>(i));
+        }
+        return bytes;
+    };
 
     const struct {
         const char *name;
@@ -69,6 +80,9 @@ TEST(IsRawMode2Image, ProbesSyncAndModeByteOnlyAndRewinds)
         {"empty file", {}, 0},
         {"11 bytes of the sync pattern", head(form1, 11), 0},
         {"15 bytes starting with the sync pattern", head(form1, 15), 0},
+        {"2448-byte sectors", sectors(3, 96), 0},
+        {"2448-byte sectors, as long as 51 of 2352", sectors(49, 96), 0},
+        {"2352-byte sectors, as long as 49 of 2448", sectors(51, 0), 1},
     };
     TempDir dir;
     const std::string path = dir.File("probe.bin");

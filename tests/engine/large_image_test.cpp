@@ -2,12 +2,16 @@
 #include "engine.h"
 #include "fake_host.h"
 #include "large_image.h"
+#include "open_image.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(LargeImage, ScansAndRepairsPast2And4GiBAtTheRightOffsets)
+// Every sector past 2 GiB lies past 99:59:74, whose header no rewrite
+// writes: Regenerate leaves them as they are. The one write path puts a
+// sector at the right 64-bit offset all the same.
+TEST(LargeImage, ScansPast2And4GiBAtTheRightOffsetsAndWritesThere)
 {
     TempDir dir;
     const std::string path = dir.File("large.bin");
@@ -25,10 +29,18 @@ TEST(LargeImage, ScansAndRepairsPast2And4GiBAtTheRightOffsets)
     host.messages.clear();
     RegenerateSectors(host);
     for (const ListRow &row : host.rows)
-        EXPECT_EQ(row.info, TEXT_REGENERATED) << row.address;
-    EXPECT_TRUE(host.messages.empty());
-    LargeImage::ExpectRepaired(path, allocated);
+        EXPECT_EQ(row.info, TEXT_REGENERATION_FAILED) << row.address;
+    EXPECT_EQ(host.messages.size(), 1u);
+    LargeImage::ExpectUntouched(path, allocated);
 
+    const ImageHandle file = OpenImageFile(path.c_str());
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    for (uint32_t a : LargeImage::Damaged()) {
+        const Sector damaged = LargeImage::DamagedSector(a), correct = LargeImage::Correct(a);
+        EXPECT_TRUE(WriteSectorInPlace(file, SectorFileOffset(a), correct.data(), damaged.data())) << a;
+    }
+    EXPECT_EQ(CloseImageFile(file), 0);
+    LargeImage::ExpectRepaired(path, allocated);
     ScanImage(host);
     EXPECT_TRUE(host.rows.empty());
 }

@@ -196,8 +196,9 @@ TEST_F(RegenerateTest, NeverWritesWhatIsNotAWholeFormOneSector)
     }
 }
 
-// Past 2 GiB a 32-bit offset would wrap to another place in the file.
-TEST_F(RegenerateTest, ScansAndRepairsPast2GiB)
+// Past 2 GiB a 32-bit offset would wrap to another place in the file. A
+// sector there lies past 99:59:74, and is listed but not regenerated.
+TEST_F(RegenerateTest, ScansPast2GiBAndWritesNoHeaderPast99_59_74)
 {
     const uint32_t far = 150 + 913'200; // offset 2147846400, just past 2^31
     Sector first = MakeSector(SECTOR_MODE2_FORM1, 150);
@@ -210,8 +211,8 @@ TEST_F(RegenerateTest, ScansAndRepairsPast2GiB)
     host.TickAll();
     RegenerateSectors(host);
 
-    EXPECT_EQ(host.rows[0].info, TEXT_REGENERATED);
-    EXPECT_EQ(ReadSectorAt(path, far), MakeSector(SECTOR_MODE2_FORM1, far));
+    EXPECT_EQ(host.rows[0].info, TEXT_REGENERATION_FAILED);
+    EXPECT_EQ(ReadSectorAt(path, far), damaged);
     EXPECT_EQ(ReadSectorAt(path, 150), first);
     EXPECT_EQ(std::filesystem::file_size(path), uint64_t{far - 150 + 3} * CD_SECTOR_SIZE);
 }
@@ -253,6 +254,48 @@ TEST(RegenerateMode1, RebuildsOnlyMode1SectorsAtTheLayoutsAddresses)
         const Sector &want = i == 4 ? clean[4] : sectors[i];
         EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + static_cast<long>(i * CD_SECTOR_SIZE))) << i;
     }
+}
+
+
+// A header holds addresses up to 99:59:74 (449999): past it the minute byte
+// would be no BCD (0xA0 for minute 100). Such a sector is never rewritten,
+// by any kind of rewrite, whatever its state; the one before is.
+TEST(RegenerateLastAddress, NoHeaderPast99_59_74IsEverWritten)
+{
+    TempDir dir;
+    const std::string path = dir.File("late.bin");
+    const uint32_t first = LAST_HEADER_ADDRESS - 4;  // 449995..450004
+    std::vector<Sector> sectors;
+    for (uint32_t a = first; a < first + 10; ++a) {
+        Sector s = MakeSector(SECTOR_MODE2_FORM1, a);
+        s[CD_ECC_P_OFFSET] ^= 1;  // a wrong P byte, correctable
+        sectors.push_back(s);
+    }
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const Sector &s : sectors)
+            out.write(reinterpret_cast<const char *>(s.data()), CD_SECTOR_SIZE);
+    }
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    const ImageHandle file = OpenImageFile(path.c_str());
+    ASSERT_NE(file, INVALID_IMAGE_HANDLE);
+    const ImageLayout layout{first, first, first + 10, SECTOR_MODE2_FORM1};
+    for (uint32_t a : {LAST_HEADER_ADDRESS + 1, LAST_HEADER_ADDRESS + 4}) {
+        EXPECT_EQ(RegenerateSector(file, layout, a), WRITE_NO_HEADER) << a;
+        EXPECT_EQ(ReframeSector(file, layout, a), WRITE_NO_HEADER) << a;
+        EXPECT_EQ(CorrectSector(file, layout, a), WRITE_NO_HEADER) << a;
+        Sector s = sectors[a - first];
+        for (RewriteKind kind : {REWRITE_REGENERATE, REWRITE_CORRECT, REWRITE_REFRAME})
+            EXPECT_FALSE(PrepareRewrite(s.data(), layout, a, kind)) << a;
+        EXPECT_EQ(s, sectors[a - first]);
+    }
+    EXPECT_EQ(CloseImageFile(file), 0);
+    EXPECT_EQ(ReadFileBytes(path), before);
+
+    const ImageHandle again = OpenImageFile(path.c_str());
+    EXPECT_EQ(RegenerateSector(again, layout, LAST_HEADER_ADDRESS), WRITE_REGENERATED);
+    EXPECT_EQ(CloseImageFile(again), 0);
+    EXPECT_EQ(ReadSectorAt(path, FIRST_ADDRESS + 4), MakeSector(SECTOR_MODE2_FORM1, LAST_HEADER_ADDRESS));
 }
 
 } // namespace

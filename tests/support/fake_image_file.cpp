@@ -132,9 +132,11 @@ int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count)
 {
     static std::mutex one;
     const std::lock_guard<std::mutex> lock(one);
-    if (SeekImageFile(file, offset) != 0)
-        return -1;
-    return ReadImageFile(file, buffer, count);
+    // The file position is left where it was, as pread leaves it.
+    const int64_t position = NewFileOf(file) ? newFilePosition : TheFakeImage.position;
+    const int read = SeekImageFile(file, offset) != 0 ? -1 : ReadImageFile(file, buffer, count);
+    (NewFileOf(file) ? newFilePosition : TheFakeImage.position) = position;
+    return read;
 }
 
 int WriteImageFile(ImageHandle file, const void *buffer, int count)

@@ -89,6 +89,16 @@ struct LargeImage {
         return static_cast<uint64_t>(info.st_blocks) * 512;
     }
 
+    // After a repair that wrote nothing: every sector as Write left it.
+    // (Each damaged one lies past 99:59:74, where no header is written.)
+    static void ExpectUntouched(const std::string &path, uint64_t allocatedBefore)
+    {
+        EXPECT_EQ(std::filesystem::file_size(path), SIZE);
+        for (uint32_t a : Damaged())
+            EXPECT_EQ(ReadSectorAt(path, a), DamagedSector(a)) << "sector " << a;
+        EXPECT_EQ(AllocatedBytes(path), allocatedBefore);
+    }
+
     // After a repair of every listed sector: each holds its correct bytes,
     // the head is untouched, the length is the same, and no write landed in
     // a hole (where a wrapped offset would have put it).
