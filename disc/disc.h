@@ -285,6 +285,7 @@ enum class ReplaceRefusal {
     FORM2_ON_MODE1,       // a Form 2 or mixed file on a Mode 1 track
     MULTI_EXTENT,         // a Form 1 file recorded in several extents
     OUTSIDE_TRACK,        // its sector at `address` lies outside the track or the image file
+    PAST_LAST_HEADER,     // its sector at `address` lies past LAST_HEADER_ADDRESS: no header can be written there
     OVERLAPS_STRUCTURE,   // its sector at `address` is also a structure of the file system, or the file's twice
     TOO_LARGE,            // Form 1: `bytes` of new data, room for `room`
     WRONG_SIZE,           // Form 2 or mixed: `bytes` given, exactly `room` (sectors x 2336) wanted

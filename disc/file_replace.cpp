@@ -187,6 +187,16 @@ private:
         return address >= first_ && address < imageEnd;
     }
 
+    // A sector the replace may rebuild: inside the track, and at an
+    // address a header can hold (a BCD minute of 100 or more cannot be).
+    bool Writable(uint64_t address, uint64_t imageEnd)
+    {
+        if (InTrack(address, imageEnd) && address <= LAST_HEADER_ADDRESS)
+            return true;
+        result_.address = address;
+        return Refuse(InTrack(address, imageEnd) ? ReplaceRefusal::PAST_LAST_HEADER : ReplaceRefusal::OUTSIDE_TRACK);
+    }
+
     // The file's sectors in file order, each inside the track.
     bool FileSectors(const IsoEntry &entry, uint64_t imageEnd)
     {
@@ -197,10 +207,8 @@ private:
             for (uint64_t i = 0; i < count; ++i) {
                 const uint64_t address =
                     units ? start + i / x.unitSize * (uint64_t(x.unitSize) + x.gapSize) + i % x.unitSize : start + i;
-                if (!InTrack(address, imageEnd)) {
-                    result_.address = address;
-                    return Refuse(ReplaceRefusal::OUTSIDE_TRACK);
-                }
+                if (!Writable(address, imageEnd))
+                    return false;
                 sectors_.push_back(static_cast<uint32_t>(address));
             }
         }
@@ -291,10 +299,8 @@ private:
                     records_[e.extents.front().recordBlock + ISO_FIRST_ADDRESS].push_back(
                         e.extents.front().recordOffset);
         for (const auto &[address, offsets] : records_) {
-            if (!InTrack(address, imageEnd)) {
-                result_.address = address;
-                return Refuse(ReplaceRefusal::OUTSIDE_TRACK);
-            }
+            if (!Writable(address, imageEnd))
+                return false;
             steps_.push_back({address, ReplacedRole::DIRECTORY, 0, 0});
             ++result_.directorySectors;
         }

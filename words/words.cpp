@@ -427,6 +427,8 @@ std::string ReplaceRefusalText(const ReplaceResult &r, const std::string &path, 
     case ReplaceRefusal::FORM2_ON_MODE1: return path + " is recorded as a Form 2 file, on a Mode 1 track.";
     case ReplaceRefusal::MULTI_EXTENT: return path + " is recorded in several extents; replace takes a file of one.";
     case ReplaceRefusal::OUTSIDE_TRACK: return sector + " of " + path + " lies outside the track or the image.";
+    case ReplaceRefusal::PAST_LAST_HEADER:
+        return sector + " of " + path + " lies past 99:59:74 (449999), the last address a sector header can hold.";
     case ReplaceRefusal::OVERLAPS_STRUCTURE:
         return sector + " of " + path + " belongs to the file system's own structures too, or twice to the file.";
     case ReplaceRefusal::TOO_LARGE:

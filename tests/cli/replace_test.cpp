@@ -4,6 +4,7 @@
 //   /DATA/LEVEL2.BIN 216-227, /STREAM.XA 228-257 (Form 2); the root
 //   directory at 172, /DATA at 173.
 #include "cli_runner.h"
+#include "hand_made_disc.h"
 #include "image_builder.h"
 #include "samples.h"
 
@@ -286,6 +287,50 @@ TEST(CliReplace, AForm2FileKeepsTheZeroEdcConvention)
     }
     EXPECT_NE(FileLine(disc.path, "/STREAM.XA").find(" 61440 form2 "), std::string::npos);
     EXPECT_EQ(ScanLines(disc.path), listed);
+}
+
+} // namespace
+
+namespace {
+
+// A file whose sectors lie past 99:59:74 (449999): no header can be written
+// there (a BCD minute holds 99 at most), so the replace writes nothing. The
+// volume reaches that far in a sparse file.
+TEST(CliReplace, AFilePastTheLastHeaderAddressIsRefused)
+{
+    constexpr uint32_t FAR_BLOCK = 449'900;  // address 450050
+    TestImage disc = HandMadeDisc::Make({{"A.BIN;1"}});
+    uint8_t *pvd = disc.At(FIRST_ADDRESS + 16).data() + 24;
+    for (int i = 0; i < 4; ++i) {
+        pvd[80 + i] = static_cast<uint8_t>((FAR_BLOCK + 1) >> (8 * i));
+        pvd[87 - i] = static_cast<uint8_t>((FAR_BLOCK + 1) >> (8 * i));
+    }
+    uint8_t *root = disc.At(FIRST_ADDRESS + HandMadeDisc::ROOT_BLOCK).data() + 24;
+    size_t end = 0;
+    while (root[end] != 0)
+        end += root[end];
+    PutSampleDirectoryRecord(root + end, "FAR.BIN;1", 9, FAR_BLOCK, 10, false,
+                             SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1, 1);
+    for (uint32_t block : {16u, HandMadeDisc::ROOT_BLOCK})
+        BuildSector(disc.At(FIRST_ADDRESS + block).data(), SECTOR_MODE2_FORM1, static_cast<int>(FIRST_ADDRESS + block));
+
+    TempDir dir;
+    const std::string path = dir.File("far.bin"), input = dir.File("new.bin");
+    std::vector<std::pair<uint32_t, Sector>> sectors;
+    for (uint32_t a = 0; a < disc.sectors.size(); ++a)
+        sectors.emplace_back(FIRST_ADDRESS + a, disc.sectors[a]);
+    sectors.emplace_back(FIRST_ADDRESS + FAR_BLOCK, MakeSector(SECTOR_MODE2_FORM1, FIRST_ADDRESS + FAR_BLOCK));
+    WriteSparseImage(path, FAR_BLOCK + 1, sectors);
+    WriteFile(input, SomeBytes(10, 7));
+    const Sector before = ReadSectorAt(path, FIRST_ADDRESS + FAR_BLOCK);
+
+    const CliRun run = RunCli({"replace", path, "/FAR.BIN", input});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("sector 450050 of /FAR.BIN lies past 99:59:74 (449999), the last address a sector header "
+                           "can hold."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadSectorAt(path, FIRST_ADDRESS + FAR_BLOCK), before);
 }
 
 } // namespace
