@@ -82,6 +82,15 @@ int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, u
     return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
 }
 
+void CountForm2(Form2EdcState state, SectorCounts &counts)
+{
+    switch (state) {
+    case FORM2_EDC_ZERO: ++counts.form2EdcZero; break;
+    case FORM2_EDC_CORRECT: ++counts.form2EdcCorrect; break;
+    case FORM2_EDC_WRONG: ++counts.form2EdcWrong; break;
+    }
+}
+
 // Counts a sector the layout does not examine by its kind. Only a Form 2
 // sector costs more than a glance: its EDC, whose state the summary shows.
 void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
@@ -104,11 +113,7 @@ void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
             ++counts.mode2Mixed;
         } else {
             // Copies agree and the sector is not Form 1: Form 2.
-            switch (Form2EdcOf(sector)) {
-            case FORM2_EDC_ZERO: ++counts.form2EdcZero; break;
-            case FORM2_EDC_CORRECT: ++counts.form2EdcCorrect; break;
-            case FORM2_EDC_WRONG: ++counts.form2EdcWrong; break;
-            }
+            CountForm2(Form2EdcOf(sector), counts);
         }
         return;
     default:
@@ -179,6 +184,19 @@ int IsSectorOfKind(const uint8_t *sector, int kind)
     return kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector);
 }
 
+SectorExpectation ExpectedSectors::At(uint32_t address) const
+{
+    size_t low = 0, high = count;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (runs[mid].end <= address)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < count && runs[low].first <= address ? runs[low].expect : EXPECT_NONE;
+}
+
 ImageLayout DefaultImageLayout()
 {
     return ImageLayout{150, SCAN_FIRST_ADDRESS, UINT64_MAX, SECTOR_MODE2_FORM1};
@@ -197,7 +215,8 @@ bool MayHaveDamagedFrame(const uint8_t *sector, uint32_t address, int kind)
         return true;
     const uint8_t mode = sector[CD_MODE_OFFSET];
     const bool copiesAgree = memcmp(sector + CD_SUBHEADER_OFFSET, sector + CD_SUBHEADER_OFFSET + 4, 4) == 0;
-    if (mode == 0 || (mode == 2 && copiesAgree && kind == SECTOR_MODE1))
+    // Mode 0 over content is damage (RestoreSectorFrame tells a gap's sector).
+    if (mode == 2 && copiesAgree && kind == SECTOR_MODE1)
         return false;
     if (kind == SECTOR_MODE2_FORM1 && mode == 2)
         return !copiesAgree;  // agreeing copies that fail the test say Form 2
@@ -206,17 +225,168 @@ bool MayHaveDamagedFrame(const uint8_t *sector, uint32_t address, int kind)
     return true;
 }
 
-void AddRow(SectorRow *rows, int &listed, uint32_t address, unsigned damage, int diagnosis, int corrected,
-            SectorCounts &block, int ambiguous = 0)
+// The rows and counts of one block as CheckSectorBlock builds them.
+class BlockRows {
+public:
+    BlockRows(SectorRow *rows, int kind) : rows_(rows), ofKind_(kind == SECTOR_MODE1 ? counts.mode1 : counts.form1) {}
+
+    void Add(uint32_t address, unsigned damage, int diagnosis, int corrected = 0, int ambiguous = 0,
+             SectorExpectation expect = EXPECT_NONE, bool form2 = false)
+    {
+        SectorRow &row = rows_[listed++];
+        row.address = address;
+        row.damage = damage & 0x1FF;
+        row.outcome = WRITE_NONE;
+        row.diagnosis = static_cast<uint32_t>(diagnosis) & 0x3;
+        row.correctedBytes = static_cast<uint32_t>(corrected) & 0xFFF;
+        row.ambiguous = ambiguous != 0;
+        row.expected = static_cast<uint32_t>(expect) & 0x3;
+        row.form2 = form2;
+        ++counts.diagnosed[diagnosis];
+    }
+    void Missing(uint32_t address)
+    {
+        ++counts.missing;
+        Add(address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA);
+    }
+    // A damaged sector of the kind, diagnosed.
+    void OfKind(const uint8_t *sector, uint32_t address, int kind, unsigned reasons, SectorExpectation expect)
+    {
+        ++ofKind_;
+        int corrected = 0, ambiguous = 0;
+        const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
+        Add(address, reasons | DamageOf(sector, address, kind), diagnosis, corrected, ambiguous, expect);
+    }
+
+    void CountOfKind() { ++ofKind_; }
+
+    SectorCounts counts{};
+    int listed = 0;
+
+private:
+    SectorRow *rows_;
+    uint64_t &ofKind_;
+};
+
+// What the layout's file system places at address, as far as the track's
+// kind can hold it: a Mode 1 track has no Form 2 files.
+SectorExpectation ExpectationOf(const ImageLayout &layout, uint32_t address)
 {
-    SectorRow &row = rows[listed++];
-    row.address = address;
-    row.damage = damage & 0x1FF;
-    row.outcome = WRITE_NONE;
-    row.diagnosis = static_cast<uint32_t>(diagnosis) & 0x3;
-    row.correctedBytes = static_cast<uint32_t>(corrected) & 0xFFF;
-    row.ambiguous = ambiguous != 0;
-    ++block.diagnosed[diagnosis];
+    if (layout.expected.count == 0)
+        return EXPECT_NONE;
+    const SectorExpectation expect = layout.expected.At(address);
+    return layout.sectorKind == SECTOR_MODE1 && expect != EXPECT_FORM1 ? EXPECT_NONE : expect;
+}
+
+// A sector of a Form 2 file that passes the Form 1 test, fails its codes
+// and is taken as Form 2 (TakenAsForm2): its form bits back where its EDC
+// is zero (the file system confirms it), else damage nothing restores.
+void ListLostFormBit(const uint8_t *sector, uint32_t address, unsigned damage, SectorExpectation expect, BlockRows &b)
+{
+    uint8_t framed[CD_SECTOR_SIZE];
+    unsigned reasons = 0;
+    const int changed = RestoreForm2Frame(sector, address, true, framed, &reasons);
+    if (changed > 0) {
+        CountForm2(Form2EdcOf(framed), b.counts);
+        b.Add(address, reasons, SECTOR_DIAGNOSIS_CORRECTABLE, changed, 0, expect, true);
+        return;
+    }
+    memcpy(framed, sector, CD_SECTOR_SIZE);
+    RestoreForm2Subheader(framed);
+    ++b.counts.form2EdcWrong;
+    b.Add(address, (damage & (DAMAGE_SYNC | DAMAGE_ADDRESS)) | REASON_SUBHEADER | Form2DamageOf(framed, address),
+          SECTOR_DIAGNOSIS_DATA, 0, 0, expect, true);
+}
+
+// A sector of the kind (IsSectorOfKind) that fails its check.
+void CheckDamagedOfKind(const uint8_t *sector, uint32_t address, unsigned damage, const ImageLayout &layout,
+                        BlockRows &b)
+{
+    const int kind = layout.sectorKind;
+    if (IsFillSector(sector)) {  // 0x02 in every byte passes the Form 1 test
+        b.Missing(address);
+        return;
+    }
+    const SectorExpectation expect = ExpectationOf(layout, address);
+    if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+        // Its own EDC gives its subheader back: two bytes.
+        ++b.counts.form2EdcCorrect;
+        b.Add(address, REASON_SUBHEADER, SECTOR_DIAGNOSIS_CORRECTABLE, 2, 0, expect, true);
+        return;
+    }
+    // Only a listed sector is decoded: clean ones never pay for it.
+    int corrected = 0, ambiguous = 0;
+    const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
+    if (kind == SECTOR_MODE2_FORM1 && TakenAsForm2(expect, diagnosis)) {
+        ListLostFormBit(sector, address, damage, expect, b);
+        return;
+    }
+    // Bytes that pass the test by chance are no data sector, unless the
+    // file system places a file there.
+    if (expect == EXPECT_NONE && IsStraySector(damage, diagnosis)) {
+        ++b.counts.noSync;
+        return;
+    }
+    b.CountOfKind();
+    b.Add(address, damage, diagnosis, corrected, ambiguous, expect);
+}
+
+// A sector that fails the kind's test (IsSectorOfKind).
+void CheckOtherSector(const uint8_t *sector, uint32_t address, const ImageLayout &layout, BlockRows &b, bool count)
+{
+    const int kind = layout.sectorKind;
+    if (IsFillSector(sector)) {
+        b.Missing(address);
+        return;
+    }
+    const SectorExpectation expect = ExpectationOf(layout, address);
+    Form2EdcState form2 = FORM2_EDC_ZERO;
+    if (expect != EXPECT_NONE && IsSoundSectorOfOtherKind(sector, address, kind, &form2)) {
+        // A sound Form 2 (Mode 1) sector: what a file may hold beside its own.
+        if (count)
+            CountOtherSector(sector, b.counts);
+        return;
+    }
+    const bool form2File = expect == EXPECT_FORM2 || expect == EXPECT_MIXED;
+    uint8_t framed[CD_SECTOR_SIZE];
+    unsigned reasons = 0;
+    if (expect != EXPECT_NONE || MayHaveDamagedFrame(sector, address, kind)) {
+        // A Form 2 file's sector is Form 1 only where its EDC says so.
+        const int frame =
+            RestoreSectorFrame(sector, address, kind, framed, &reasons, expect == EXPECT_FORM1 || expect == EXPECT_MIXED);
+        if (frame == FRAME_BY_EDC || (frame == FRAME_BY_PARITY && expect != EXPECT_FORM2)) {
+            b.OfKind(framed, address, kind, reasons, expect);
+            return;
+        }
+        const int changed =
+            kind == SECTOR_MODE2_FORM1 ? RestoreForm2Frame(sector, address, form2File, framed, &reasons) : 0;
+        if (changed > 0) {
+            CountForm2(Form2EdcOf(framed), b.counts);
+            b.Add(address, reasons, SECTOR_DIAGNOSIS_CORRECTABLE, changed, 0, expect, true);
+            return;
+        }
+    }
+    if (expect == EXPECT_FORM1) {
+        // Inside a file of the kind, and nothing confirms it: its data is
+        // damaged past what its codes restore.
+        memcpy(framed, sector, CD_SECTOR_SIZE);
+        framed[CD_MODE_OFFSET] = kind == SECTOR_MODE1 ? 1 : 2;
+        reasons = framed[CD_MODE_OFFSET] != sector[CD_MODE_OFFSET] ? REASON_MODE : 0;
+        if (kind == SECTOR_MODE2_FORM1 &&
+            memcmp(sector + CD_SUBHEADER_OFFSET, sector + CD_SUBHEADER_OFFSET + 4, 4) != 0)
+            reasons |= REASON_SUBHEADER;
+        b.CountOfKind();
+        b.Add(address, reasons | DamageOf(framed, address, kind), SECTOR_DIAGNOSIS_DATA, 0, 0, expect);
+        return;
+    }
+    if (form2File) {
+        // A Form 2 file's sector that fails its EDC, or is no Form 2 sector.
+        CountOtherSector(sector, b.counts);
+        b.Add(address, Form2DamageOf(sector, address), SECTOR_DIAGNOSIS_DATA, 0, 0, expect, true);
+        return;
+    }
+    if (count)
+        CountOtherSector(sector, b.counts);
 }
 
 } // namespace
@@ -228,61 +398,25 @@ int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const Im
         return 0;
     // Counted here and added once, so that callers' counts stay untouched
     // by half a block.
-    SectorCounts block{};
-    int listed = 0;
     const int kind = layout.sectorKind;
-    uint64_t &ofKind = kind == SECTOR_MODE1 ? block.mode1 : block.form1;
+    BlockRows b(rows, kind);
     for (int i = 0; i < count; ++i) {
         const uint32_t address = first + static_cast<uint32_t>(i);
         const uint8_t *sector = sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE;
         if (!IsSectorOfKind(sector, kind)) {
-            uint8_t framed[CD_SECTOR_SIZE];
-            unsigned reasons = 0;
-            if (IsFillSector(sector)) {
-                ++block.missing;
-                AddRow(rows, listed, address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA, 0, block);
-            } else if (MayHaveDamagedFrame(sector, address, kind) &&
-                       RestoreSectorFrame(sector, address, kind, framed, &reasons) != FRAME_NONE) {
-                ++ofKind;
-                int corrected = 0, ambiguous = 0;
-                const int diagnosis = DiagnoseSector(framed, address, kind, &corrected, &ambiguous);
-                AddRow(rows, listed, address, reasons | DamageOf(framed, address, kind), diagnosis, corrected, block,
-                       ambiguous);
-            } else if (counts) {
-                CountOtherSector(sector, block);
-            }
+            CheckOtherSector(sector, address, layout, b, counts != nullptr);
             continue;
         }
         const unsigned damage = DamageOf(sector, address, kind);
-        if (damage == 0) {
-            ++ofKind;
-            continue;
-        }
-        if (IsFillSector(sector)) {  // 0x02 in every byte passes the Form 1 test
-            ++block.missing;
-            AddRow(rows, listed, address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA, 0, block);
-            continue;
-        }
-        if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
-            // Its own EDC gives its subheader back: two bytes.
-            ++block.form2EdcCorrect;
-            AddRow(rows, listed, address, REASON_SUBHEADER, SECTOR_DIAGNOSIS_CORRECTABLE, 2, block);
-            continue;
-        }
-        // Only a listed sector is decoded: clean ones never pay for it.
-        int corrected = 0, ambiguous = 0;
-        const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
-        if (IsStraySector(damage, diagnosis)) {
-            ++block.noSync;
-            continue;
-        }
-        ++ofKind;
-        AddRow(rows, listed, address, damage, diagnosis, corrected, block, ambiguous);
+        if (damage == 0)
+            b.CountOfKind();
+        else
+            CheckDamagedOfKind(sector, address, damage, layout, b);
     }
-    block.listed = static_cast<uint64_t>(listed);
+    b.counts.listed = static_cast<uint64_t>(b.listed);
     if (counts)
-        counts->Add(block);
-    return listed;
+        counts->Add(b.counts);
+    return b.listed;
 }
 
 void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block, BlockReads how)

@@ -291,7 +291,7 @@ static void test_scans(void)
     /* The counts of the command line's summaries of the two samples. */
     static const scan_case cases[] = {
         {"a.bin", 2978, 12, 10, 2, 0, 1676, 1054, 231, 22, 0},
-        {"iso.cue", 178, 5, 5, 0, 0, 148, 29, 0, 22, 1},
+        {"iso.cue", 178, 6, 5, 1, 0, 148, 30, 0, 22, 1},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -348,7 +348,7 @@ static void test_files(void)
     CHECK_TEXT(files.bytes, "/ 172 2048 0 1/0/0/0\n"
                             "/DATA 173 2048 0 0/0/0/0\n"
                             "/README.TXT 174 3000 1 1/0/0/0\n"
-                            "/STREAM.XA 228 61440 2 0/0/0/0\n"
+                            "/STREAM.XA 228 61440 2 0/1/0/0\n"
                             "/DATA/LEVEL1.BIN 176 81420 1 1/0/0/0\n"
                             "/DATA/LEVEL2.BIN 216 24576 1 1/0/0/0\n");
     dravonis_disc_close(disc);
@@ -1223,7 +1223,7 @@ static void test_two_threads(void)
         free(scans[i].lines.bytes);
         free(expected[i].bytes);
     }
-    CHECK(scans[0].summary.listed == 12 && scans[1].summary.listed == 5);
+    CHECK(scans[0].summary.listed == 12 && scans[1].summary.listed == 6);
 }
 
 int main(int argc, char **argv)
