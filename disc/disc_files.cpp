@@ -96,20 +96,11 @@ std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorR
 
 namespace {
 
-SectorExpectation ExpectationOf(const IsoEntry &entry)
-{
-    if (entry.directory || entry.form == IsoForm::FORM1)
-        return entry.interleaved && !entry.directory ? EXPECT_MIXED : EXPECT_FORM1;
-    if (entry.form == IsoForm::CDDA)
-        return EXPECT_NONE;
-    return entry.interleaved ? EXPECT_MIXED : EXPECT_FORM2;
-}
-
 // The runs of one tree's data sectors, as ReadFileData reads them.
 void AddRuns(const std::vector<IsoEntry> &entries, std::vector<ExpectedRun> &runs)
 {
     for (const IsoEntry &entry : entries) {
-        const SectorExpectation expect = ExpectationOf(entry);
+        const SectorExpectation expect = ExpectationOfEntry(entry);
         if (expect == EXPECT_NONE)
             continue;
         const bool xa = expect == EXPECT_FORM2 || expect == EXPECT_MIXED;

@@ -313,6 +313,8 @@ std::string DataTroubleText(const DataTrouble &t)
     case TroubleKind::PAST_IMAGE: return bytes + " lie past the end of the image; not written";
     case TroubleKind::FORM2:
         return bytes + " (" + sectors + ") are Form 2 sectors: the first 2048 bytes of each written";
+    case TroubleKind::FORM2_DAMAGED:
+        return bytes + " (" + sectors + ") are damaged Form 2 sectors, which have no parity to restore them from; written as they stand";
     }
     return "";
 }

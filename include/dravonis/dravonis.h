@@ -418,7 +418,7 @@ typedef enum dravonis_file_form {
 
 /* Why a run of a file's bytes is not its data restored. */
 typedef enum dravonis_trouble_kind {
-    DRAVONIS_TROUBLE_UNRESTORABLE = 0, /* neither sound nor correctable (or a dumper's fill): handed over as it stands */
+    DRAVONIS_TROUBLE_UNRESTORABLE = 0, /* neither sound nor correctable (or a dumper's fill, or a damaged Form 2 sector, which has no parity): handed over as it stands */
     DRAVONIS_TROUBLE_PAST_IMAGE = 1,   /* lies past the image's end: not handed over (the output is that much shorter) */
     DRAVONIS_TROUBLE_FORM2 = 2         /* Form 2 sectors where 2048-byte data was asked for: their first 2048 bytes */
 } dravonis_trouble_kind;

@@ -460,8 +460,9 @@ static void test_extract(void)
             free(want);
             free(notes.bytes);
         }
-    /* The sample's Form 2 file holds a sector its EDC cannot vouch for, in either form. */
-    CHECK(unrestored == 2);
+    /* Every sector of the sample's files is restored: the stream's damaged subheader copy as its EDC confirms the
+     * other, in either form. */
+    CHECK(unrestored == 0);
 
     /* Named as extract takes a path: any case, with its version. */
     {
