@@ -540,9 +540,10 @@ public:
     void OnRow(const SectorRow &row) override
     {
         // Its Regenerate writes a sector's frame as it reads it: a damaged
-        // mode byte or subheader would be sealed in, and a missing sector
-        // holds nothing to regenerate.
-        if (row.damage & (REASON_MODE | REASON_SUBHEADER | REASON_MISSING))
+        // mode byte or subheader would be sealed in, a missing sector holds
+        // nothing to regenerate, and a Form 2 sector is never rewritten as
+        // Form 1.
+        if (row.form2 || (row.damage & (REASON_MODE | REASON_SUBHEADER | REASON_MISSING)))
             return;
         host_.AddSectorListItem(row.address, TEXT_NEEDS_REGENERATION);
         host_.RefreshSectorList();
