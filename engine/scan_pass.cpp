@@ -342,9 +342,12 @@ void CheckOtherSector(const uint8_t *sector, uint32_t address, const ImageLayout
     const SectorExpectation expect = ExpectationOf(layout, address);
     Form2EdcState form2 = FORM2_EDC_ZERO;
     if (expect != EXPECT_NONE && IsSoundSectorOfOtherKind(sector, address, kind, &form2)) {
-        // A sound Form 2 (Mode 1) sector: what a file may hold beside its own.
-        if (count)
+        // A sound Form 2 (Mode 1) sector: what a file may hold beside its
+        // own. Its EDC, once read, is not read again.
+        if (IsForm1Sector(sector) || sector[CD_MODE_OFFSET] == 1)
             CountOtherSector(sector, b.counts);
+        else
+            CountForm2(form2, b.counts);
         return;
     }
     const bool form2File = expect == EXPECT_FORM2 || expect == EXPECT_MIXED;

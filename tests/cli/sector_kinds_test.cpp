@@ -220,6 +220,15 @@ TEST_P(SectorKinds, AreListedCountedExtractedAndRepairedAsOne)
         const std::string line = c.row.substr(0, place) + " " + c.outcome[r] + c.row.substr(place);
         EXPECT_EQ(repair.out, line);
         EXPECT_TRUE(ReadFileBytes(path) == (c.restored ? sound : damaged));
+        // The backup recorded what the repair wrote: it puts the damage back.
+        WriteImage(path, damaged);
+        const std::string backup = dir.File("b" + std::to_string(r) + ".dvb");
+        std::vector<std::string> withBackup = repairs[r];
+        withBackup.insert(withBackup.end(), {"--backup", backup});
+        ASSERT_EQ(RunCli(withBackup).status, 0);
+        const CliRun restore = RunCli({"restore", path, backup});
+        EXPECT_EQ(restore.status, 0) << restore.err;
+        EXPECT_TRUE(ReadFileBytes(path) == damaged);
     }
 }
 
