@@ -195,8 +195,9 @@ const IsoMap &FileSystemOfTrack(const Disc &disc, size_t track);
 // directory of both trees (an extended attribute record and the gaps of an
 // interleaved file are none of them), Form 1 for a Form 1 file or a
 // directory, Form 2 or mixed by the file's XA attributes; CD-DA files are
-// left out. Sorted and disjoint: where extents overlap, the one that
-// starts first keeps the sectors. Empty when no file system was found.
+// left out. Sorted and disjoint, runs in a row of one expectation joined:
+// where extents overlap, the one that starts first keeps the sectors.
+// Empty when no file system was found.
 std::vector<ExpectedRun> ExpectedRunsOf(const IsoMap &map);
 
 // ---- The files on a disc ------------------------------------------------------

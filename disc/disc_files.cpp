@@ -136,7 +136,12 @@ std::vector<ExpectedRun> ExpectedRunsOf(const IsoMap &map)
     for (ExpectedRun run : runs) {
         if (kept > 0 && run.first < runs[kept - 1].end)
             run.first = runs[kept - 1].end;
-        if (run.first < run.end)
+        if (run.first >= run.end)
+            continue;
+        // Runs in a row of one expectation make one.
+        if (kept > 0 && run.first == runs[kept - 1].end && run.expect == runs[kept - 1].expect)
+            runs[kept - 1].end = run.end;
+        else
             runs[kept++] = run;
     }
     runs.resize(kept);
