@@ -826,6 +826,42 @@ static void test_repairs(void)
     }
 }
 
+/* A sector of the sample's Form 2 stream with a zero EDC whose form bit was lost in both copies: every repair gives
+ * its form bits back and writes nothing else of it, as the command line does. */
+static void test_xa_form_bits(void)
+{
+    static const int modes[] = {DRAVONIS_REPAIR_REGENERATE, DRAVONIS_REPAIR_CORRECT, DRAVONIS_REPAIR_CORRECT_ONLY};
+    const size_t at = (size_t)(235 - 150) * DRAVONIS_SECTOR_SIZE;
+    size_t size = 0, i;
+    uint8_t *sound = read_all(path_of("iso.bin"), &size), *damaged;
+    CHECK(sound != NULL && size > at + DRAVONIS_SECTOR_SIZE);
+    if (!sound || size <= at + DRAVONIS_SECTOR_SIZE)
+        return;
+    memset(sound + at + 2348, 0, 4);
+    damaged = malloc(size);
+    memcpy(damaged, sound, size);
+    damaged[at + 18] &= 0xDF;
+    damaged[at + 22] &= 0xDF;
+    for (i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        dravonis_disc *disc = NULL;
+        dravonis_repair_options options = {0};
+        dravonis_repair_summary s;
+        size_t after_size = 0;
+        uint8_t *after;
+        write_all(path_of("xa.bin"), damaged, size);
+        options.mode = modes[i];
+        CHECK(dravonis_disc_open(path_of("xa.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_repair(disc, &options, NULL, &s) == DRAVONIS_OK);
+        CHECK(s.failed == 0);
+        dravonis_disc_close(disc);
+        after = read_all(path_of("xa.bin"), &after_size);
+        CHECK(after && after_size == size && memcmp(after + at, sound + at, DRAVONIS_SECTOR_SIZE) == 0);
+        free(after);
+    }
+    free(sound);
+    free(damaged);
+}
+
 /* A chosen set of sectors: only those written, in the order of the disc. */
 static void test_chosen_sectors(void)
 {
@@ -1255,6 +1291,7 @@ int main(int argc, char **argv)
     test_extract();
     test_replace();
     test_repairs();
+    test_xa_form_bits();
     test_chosen_sectors();
     test_refusals();
     test_stops();
