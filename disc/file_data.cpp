@@ -73,7 +73,7 @@ Verdict CheckXaSector(uint8_t *sector, uint32_t address, SectorExpectation expec
                                                : Form2EdcOf(copy) != FORM2_EDC_WRONG;
         if (sound) {
             const bool changed = std::memcmp(copy + CD_FORM1_DATA_OFFSET, sector + CD_FORM1_DATA_OFFSET,
-                                             CD_SECTOR_SIZE - CD_FORM1_DATA_OFFSET) != 0;
+                                             size_t{CD_SECTOR_SIZE} - CD_FORM1_DATA_OFFSET) != 0;
             std::memcpy(sector, copy, CD_SECTOR_SIZE);
             return changed && IsForm1Sector(copy) ? Verdict::CORRECTED : Verdict::CLEAN;
         }

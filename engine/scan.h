@@ -94,6 +94,9 @@ struct ExpectedSectors {
     size_t count = 0;
     // O(log count); EXPECT_NONE outside every run.
     SectorExpectation At(uint32_t address) const;
+    // The same for addresses asked in increasing order: hint (0 at first)
+    // keeps the run last found, so the next answer costs a compare or two.
+    SectorExpectation At(uint32_t address, size_t &hint) const;
 };
 
 // Where the sectors to check lie in an image file.
@@ -186,10 +189,10 @@ int RestoreSectorFrame(const uint8_t *sector, uint32_t address, int kind, uint8_
 int RestoreForm2Frame(const uint8_t *sector, uint32_t address, bool placed, uint8_t *out, unsigned *reasons);
 
 // A sound sector of another kind than kind, which a file may hold beside
-// its own (a Form 2 sector with an EDC that matches or is zero in a Form 1
-// file, a sound Mode 1 sector in a Mode 2 track, a sound Form 1 sector in
-// a Mode 1 track): never damage. For a Form 2 one, *form2 gets its EDC's
-// state.
+// its own (a Form 2 sector with the sync pattern, agreeing copies and an
+// EDC that matches or is zero, a sound Mode 1 sector in a Mode 2 track, a
+// sound Form 1 sector in a Mode 1 track): never damage. For a Form 2 one,
+// *form2 gets its EDC's state (else it is left as it is).
 bool IsSoundSectorOfOtherKind(const uint8_t *sector, uint32_t address, int kind, Form2EdcState *form2);
 // What differs in a sector taken as Form 2 (a Form 2 file's): DAMAGE_SYNC,
 // DAMAGE_ADDRESS, REASON_MODE, REASON_SUBHEADER (copies that disagree, or

@@ -184,6 +184,30 @@ int IsSectorOfKind(const uint8_t *sector, int kind)
     return kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector);
 }
 
+SectorExpectation ExpectedSectors::At(uint32_t address, size_t &hint) const
+{
+    // A walk asks in increasing order: the run of the last answer, or the next.
+    if (hint < count && runs[hint].first <= address) {
+        if (address < runs[hint].end)
+            return runs[hint].expect;
+        if (hint + 1 == count || address < runs[hint + 1].first)
+            return EXPECT_NONE;
+        if (address < runs[hint + 1].end)
+            return runs[++hint].expect;
+    }
+    size_t low = 0, high = count;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (runs[mid].end <= address)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low < count)
+        hint = low;
+    return low < count && runs[low].first <= address ? runs[low].expect : EXPECT_NONE;
+}
+
 SectorExpectation ExpectedSectors::At(uint32_t address) const
 {
     size_t low = 0, high = count;
@@ -262,6 +286,7 @@ public:
 
     SectorCounts counts{};
     int listed = 0;
+    size_t hint = 0;  // for ExpectedSectors::At
 
 private:
     SectorRow *rows_;
@@ -270,11 +295,11 @@ private:
 
 // What the layout's file system places at address, as far as the track's
 // kind can hold it: a Mode 1 track has no Form 2 files.
-SectorExpectation ExpectationOf(const ImageLayout &layout, uint32_t address)
+SectorExpectation ExpectationOf(const ImageLayout &layout, uint32_t address, size_t &hint)
 {
     if (layout.expected.count == 0)
         return EXPECT_NONE;
-    const SectorExpectation expect = layout.expected.At(address);
+    const SectorExpectation expect = layout.expected.At(address, hint);
     return layout.sectorKind == SECTOR_MODE1 && expect != EXPECT_FORM1 ? EXPECT_NONE : expect;
 }
 
@@ -307,7 +332,7 @@ void CheckDamagedOfKind(const uint8_t *sector, uint32_t address, unsigned damage
         b.Missing(address);
         return;
     }
-    const SectorExpectation expect = ExpectationOf(layout, address);
+    const SectorExpectation expect = ExpectationOf(layout, address, b.hint);
     if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
         // Its own EDC gives its subheader back: two bytes.
         ++b.counts.form2EdcCorrect;
@@ -339,17 +364,17 @@ void CheckOtherSector(const uint8_t *sector, uint32_t address, const ImageLayout
         b.Missing(address);
         return;
     }
-    const SectorExpectation expect = ExpectationOf(layout, address);
-    Form2EdcState form2 = FORM2_EDC_ZERO;
-    if (expect != EXPECT_NONE && IsSoundSectorOfOtherKind(sector, address, kind, &form2)) {
-        // A sound Form 2 (Mode 1) sector: what a file may hold beside its
-        // own. Its EDC, once read, is not read again.
-        if (IsForm1Sector(sector) || sector[CD_MODE_OFFSET] == 1)
-            CountOtherSector(sector, b.counts);
-        else
+    // A sound sector of another kind (most often Form 2): no damage, in a
+    // file or not. Its EDC, once read, is not read again.
+    Form2EdcState form2 = FORM2_EDC_WRONG;
+    if (IsSoundSectorOfOtherKind(sector, address, kind, &form2)) {
+        if (form2 != FORM2_EDC_WRONG)
             CountForm2(form2, b.counts);
+        else
+            CountOtherSector(sector, b.counts);
         return;
     }
+    const SectorExpectation expect = ExpectationOf(layout, address, b.hint);
     const bool form2File = expect == EXPECT_FORM2 || expect == EXPECT_MIXED;
     uint8_t framed[CD_SECTOR_SIZE];
     unsigned reasons = 0;

@@ -41,8 +41,7 @@ bool IsSyncIntact(const uint8_t *sector)
 
 bool HeaderIsOwn(const uint8_t *sector, uint32_t address)
 {
-    uint8_t header[CD_SECTOR_SIZE];
-    memcpy(header, sector, CD_HEADER_OFFSET + CD_HEADER_SIZE);
+    uint8_t header[CD_HEADER_OFFSET + CD_HEADER_SIZE];
     WriteSectorHeader(header, SECTOR_MODE1, address);
     return memcmp(header + CD_HEADER_OFFSET, sector + CD_HEADER_OFFSET, CD_ADDRESS_SIZE) == 0;
 }
@@ -261,8 +260,11 @@ bool IsSoundSectorOfOtherKind(const uint8_t *sector, uint32_t address, int kind,
         return false;
     if (IsForm1Sector(sector))
         return kind != SECTOR_MODE2_FORM1 && DamageOf(sector, address, SECTOR_MODE2_FORM1) == 0;
-    *form2 = Form2EdcOf(sector);
-    return *form2 != FORM2_EDC_WRONG && HeaderIsOwn(sector, address);
+    const Form2EdcState state = Form2EdcOf(sector);
+    if (state == FORM2_EDC_WRONG)
+        return false;
+    *form2 = state;
+    return true;
 }
 
 unsigned Form2DamageOf(const uint8_t *sector, uint32_t address)

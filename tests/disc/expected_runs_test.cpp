@@ -82,10 +82,15 @@ TEST(ExpectedRuns, GiveEachFileItsFormAndLeaveInterleaveGapsOut)
         {0, EXPECT_NONE},     {171, EXPECT_NONE},   {172, EXPECT_FORM1},  {227, EXPECT_FORM1},
         {228, EXPECT_FORM2},  {231, EXPECT_FORM2},  {232, EXPECT_NONE},   {233, EXPECT_NONE},
         {234, EXPECT_FORM2},  {271, EXPECT_FORM2},  {272, EXPECT_NONE},   {UINT32_MAX, EXPECT_NONE}};
+    size_t hint = 0, skipping = 0;
     for (const auto &[address, expect] : probes) {
         SCOPED_TRACE(address);
         EXPECT_EQ(at.At(address), expect);
+        EXPECT_EQ(at.At(address, hint), expect);
     }
+    // Every address in turn, with a hint, as without one.
+    for (uint32_t address = 0; address < 300; ++address)
+        EXPECT_EQ(at.At(address, skipping), at.At(address)) << address;
     EXPECT_EQ(ExpectedSectors{}.At(200), EXPECT_NONE);
     EXPECT_TRUE(ExpectedRunsOf(IsoMap()).empty());
 }
