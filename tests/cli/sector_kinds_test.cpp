@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -101,6 +102,12 @@ const Case Cases[] = {
      {"regenerated", "regenerated", "corrected"}, true},
     {"ZeroDataForm1ModeByte3", nullptr, [](Image &i) { SectorOf(i, NO_FILE + 2)[15] = 3; },
      Row(NO_FILE + 2, "mode codes [no file]"), nullptr, nullptr, nullptr,
+     {"regenerated", "regenerated", "corrected"}, true},
+    {"ZeroDataMode1ModeByte", [](Image &i) { i = AsMode1(i); }, [](Image &i) { SectorOf(i, NO_FILE)[15] = 0; },
+     Row(NO_FILE, "mode codes [no file]"), nullptr, nullptr, nullptr, {"regenerated", "regenerated", "corrected"},
+     true},
+    {"Form1SectorOfAFileWithModeByte0", nullptr, [](Image &i) { SectorOf(i, LEVEL1 + 5)[15] = 0; },
+     Row(LEVEL1 + 5, "mode codes /DATA/LEVEL1.BIN"), "/DATA/LEVEL1.BIN", "form1     codes 1", "",
      {"regenerated", "regenerated", "corrected"}, true},
     {"Mode1SectorOfAFileWithModeByte0", [](Image &i) { i = AsMode1(i); },
      [](Image &i) { SectorOf(i, LEVEL1 + 4)[15] ^= 1; }, Row(LEVEL1 + 4, "mode codes /DATA/LEVEL1.BIN"),
@@ -216,13 +223,15 @@ TEST_P(SectorKinds, AreListedCountedExtractedAndRepairedAsOne)
         const CliRun repair = RunCli(repairs[r]);
         EXPECT_EQ(repair.status, 0) << repair.err;
         // The outcome comes before the place.
-        const size_t place = c.row.find(" /") != std::string::npos ? c.row.find(" /") : c.row.find(" [");
-        const std::string line = c.row.substr(0, place) + " " + c.outcome[r] + c.row.substr(place);
+        const size_t place = std::min(c.row.find(" /"), c.row.find(" ["));
+        ASSERT_LT(place, c.row.size());
+        std::string line = c.row;
+        line.insert(place, std::string(" ") + c.outcome[r]);
         EXPECT_EQ(repair.out, line);
         EXPECT_TRUE(ReadFileBytes(path) == (c.restored ? sound : damaged));
         // The backup recorded what the repair wrote: it puts the damage back.
         WriteImage(path, damaged);
-        const std::string backup = dir.File("b" + std::to_string(r) + ".dvb");
+        const std::string backup = dir.File(std::to_string(r) + ".dvb");
         std::vector<std::string> withBackup = repairs[r];
         withBackup.insert(withBackup.end(), {"--backup", backup});
         ASSERT_EQ(RunCli(withBackup).status, 0);
