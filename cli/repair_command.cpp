@@ -188,11 +188,15 @@ void ReportRepair(const std::string &shown, const Disc &disc, const DiscScan &sc
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (t.failed > 0)
         PrintNote(shown, RepairFailuresText(t.failed, corrections));
-    size_t missing = 0;
-    for (const TrackRow &row : rows)
+    size_t missing = 0, form2Left = 0;
+    for (const TrackRow &row : rows) {
         missing += (row.row.damage & REASON_MISSING) != 0;
+        form2Left += row.row.form2 && row.row.outcome == WRITE_LEFT;
+    }
     if (missing > 0)
         PrintNote(shown, MissingSectorsText(missing));
+    if (form2Left > 0)
+        PrintNote(shown, UnrestorableForm2Text(form2Left));
     NoteMissingFileSystem(shown, disc, scan);
     std::string summary = Sectors(t.regenerated + t.corrected) + " rewritten";
     if (corrections)

@@ -248,6 +248,12 @@ std::string MissingSectorsText(uint64_t count)
                                                : " sectors are missing: nothing in them to restore from");
 }
 
+std::string UnrestorableForm2Text(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " Form 2 sector was left: it has no parity to restore it from"
+                                               : " Form 2 sectors were left: they have no parity to restore them from");
+}
+
 std::string RepairFailuresText(uint64_t failed, bool corrections)
 {
     // Corrections among them: the dialog's words would misname them.

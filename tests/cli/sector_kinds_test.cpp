@@ -228,6 +228,9 @@ TEST_P(SectorKinds, AreListedCountedExtractedAndRepairedAsOne)
         std::string line = c.row;
         line.insert(place, std::string(" ") + c.outcome[r]);
         EXPECT_EQ(repair.out, line);
+        EXPECT_EQ(repair.err.find("1 Form 2 sector was left: it has no parity to restore it from") != std::string::npos,
+                  !c.restored && c.file && std::string(c.file) == "/STREAM.XA")
+            << repair.err;
         EXPECT_TRUE(ReadFileBytes(path) == (c.restored ? sound : damaged));
         // The backup recorded what the repair wrote: it puts the damage back.
         WriteImage(path, damaged);
