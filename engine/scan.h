@@ -212,9 +212,10 @@ bool TakenAsForm2(SectorExpectation expect, int form1Diagnosis);
 // address (damage holds both DAMAGE_SYNC and DAMAGE_ADDRESS), and nothing
 // of its data confirmed by its codes (diagnosis SECTOR_DIAGNOSIS_DATA). It
 // is no data sector: a scan counts it with the sectors without sync and
-// never lists it, and no rewrite touches it. A data sector with only its
-// sync, or only its header, damaged is still one, as is one whose codes
-// confirm its data.
+// never lists it, and no rewrite touches it, unless the file system places
+// a file there (ImageLayout::expected). A data sector with only its sync,
+// or only its header, damaged is still one, as is one whose codes confirm
+// its data.
 bool IsStraySector(unsigned damage, int diagnosis);
 // The layout of the dialog's Scan: a file from address 150, examined from
 // 172 to its end, Form 1 sectors checked.
@@ -329,15 +330,15 @@ enum RewriteKind {
 // bytes) into what a rewrite of that kind writes. False, buffer unchanged,
 // when nothing may be written: the sector is not of the layout's kind (for
 // REWRITE_REGENERATE; the other two also take a sector whose frame its codes
-// restore), it is a fill (IsFillSector), a Form 2 sector that lost its form
-// bit, a stray (IsStraySector), or (REWRITE_CORRECT) its parity cannot
-// restore it. The backup asks this too, to record what the repair will
-// write.
-// expect is what the file system places there (the row's): a sector of a
-// file of the kind is rewritten whatever its sync and header say, and a
-// Form 2 file's sector never as Form 1 unless its EDC says it is one: a
-// correction gives a Form 2 sector its frame back (RestoreForm2Frame) and
-// nothing else.
+// restore), it is a fill (IsFillSector), a stray (IsStraySector), or
+// (REWRITE_CORRECT) its parity cannot restore it. A Form 2 sector is only
+// ever corrected (REWRITE_CORRECT): its frame put right as its EDC, or its
+// Form 2 file, confirms it (RestoreForm2Frame), nothing else. expect is
+// what the file system places there (the row's): a sector of a file of the
+// kind is rewritten whatever its sync and header say, and a Form 2 file's
+// sector that passes the Form 1 test is Form 2 unless its codes say it is
+// Form 1 (TakenAsForm2). The backup asks this too, to record what the
+// repair will write.
 bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind,
                     SectorExpectation expect = EXPECT_NONE);
 
