@@ -273,9 +273,13 @@ public:
         ++counts.missing;
         Add(address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA);
     }
-    // A damaged sector of the kind, diagnosed.
+    // A damaged sector of the kind, diagnosed: sector is its frame as its
+    // codes restore it. Copies that still say Form 2 are put right only by
+    // the correction (REASON_SUBHEADER).
     void OfKind(const uint8_t *sector, uint32_t address, int kind, unsigned reasons, SectorExpectation expect)
     {
+        if (kind == SECTOR_MODE2_FORM1 && !IsForm1Sector(sector))
+            reasons |= REASON_SUBHEADER;
         ++ofKind_;
         int corrected = 0, ambiguous = 0;
         const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
@@ -400,8 +404,9 @@ void CheckOtherSector(const uint8_t *sector, uint32_t address, const ImageLayout
         memcpy(framed, sector, CD_SECTOR_SIZE);
         framed[CD_MODE_OFFSET] = kind == SECTOR_MODE1 ? 1 : 2;
         reasons = framed[CD_MODE_OFFSET] != sector[CD_MODE_OFFSET] ? REASON_MODE : 0;
-        if (kind == SECTOR_MODE2_FORM1 &&
-            memcmp(sector + CD_SUBHEADER_OFFSET, sector + CD_SUBHEADER_OFFSET + 4, 4) != 0)
+        // Copies that disagree, or that agree on Form 2: nothing says what
+        // the subheader was, so no repair writes it.
+        if (kind == SECTOR_MODE2_FORM1 && !IsForm1Sector(framed))
             reasons |= REASON_SUBHEADER;
         b.CountOfKind();
         b.Add(address, reasons | DamageOf(framed, address, kind), SECTOR_DIAGNOSIS_DATA, 0, 0, expect);

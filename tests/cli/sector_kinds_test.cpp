@@ -132,6 +132,23 @@ const Case Cases[] = {
      },
      Row(LEVEL1 + 15, "sync,address,subheader,edc,ecc-p,ecc-q data /DATA/LEVEL1.BIN"), "/DATA/LEVEL1.BIN",
      "form1     data 1", "could not be restored from their parity", {"left", "left", "left"}, false},
+    {"Form1FileSectorThatSaysForm2", nullptr,
+     [](Image &i) {
+         uint8_t *s = SectorOf(i, LEVEL1 + 16);
+         for (int k = 0; k < 300; ++k)
+             s[24 + k * 6] ^= 0x33;
+         s[18] |= 0x20;
+         s[22] |= 0x20;
+     },
+     Row(LEVEL1 + 16, "subheader,edc,ecc-p,ecc-q data /DATA/LEVEL1.BIN"), "/DATA/LEVEL1.BIN", "form1     data 1",
+     "could not be restored from their parity", {"left", "left", "left"}, false},
+    {"Form1FileSectorWithFormBitsSet", nullptr,
+     [](Image &i) {
+         SectorOf(i, LEVEL1 + 17)[18] |= 0x20;
+         SectorOf(i, LEVEL1 + 17)[22] |= 0x20;
+     },
+     Row(LEVEL1 + 17, "subheader,edc,ecc-p,ecc-q correctable:2 /DATA/LEVEL1.BIN"), "/DATA/LEVEL1.BIN",
+     "form1     correctable 1", "", {"corrected", "corrected", "corrected"}, true},
     {"XaSectorWithLostFormBitAndZeroEdc", [](Image &i) { ZeroForm2Edc(SectorOf(i, STREAM + 7)); },
      [](Image &i) { ClearFormBits(SectorOf(i, STREAM + 7)); }, Row(STREAM + 7, "subheader correctable:2 /STREAM.XA"),
      "/STREAM.XA", "form2     correctable 1", "", {"corrected", "corrected", "corrected"}, true},
