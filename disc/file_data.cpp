@@ -66,7 +66,7 @@ Verdict CheckXaSector(uint8_t *sector, uint32_t address, SectorExpectation expec
     uint8_t copy[CD_SECTOR_SIZE];
     std::memcpy(copy, sector, CD_SECTOR_SIZE);
     const ImageLayout layout{ISO_FIRST_ADDRESS, 0, UINT64_MAX, SECTOR_MODE2_FORM1};
-    const bool form1 = IsForm1Sector(sector) && !TakenAsForm2(expect, DiagnoseSector(sector, address,
+    const bool form1 = IsForm1Sector(sector) && !TakenAsForm2(sector, expect, DiagnoseSector(sector, address,
                                                                                       SECTOR_MODE2_FORM1, nullptr));
     if (PrepareRewrite(copy, layout, address, REWRITE_CORRECT, expect)) {
         const bool sound = IsForm1Sector(copy) ? PassesCodes(copy, address, SECTOR_MODE2_FORM1)

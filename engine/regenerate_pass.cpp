@@ -78,7 +78,7 @@ bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address
     }
     const unsigned damage = DamageOf(sector, address, sectorKind);
     if (sectorKind == SECTOR_MODE2_FORM1 && (expect == EXPECT_FORM2 || expect == EXPECT_MIXED) && damage != 0 &&
-        TakenAsForm2(expect, DiagnoseSector(sector, address, sectorKind, nullptr))) {
+        TakenAsForm2(sector, expect, DiagnoseSector(sector, address, sectorKind, nullptr))) {
         // A Form 2 file's sector that lost its form bit is never rewritten
         // as Form 1: it gets its form bits back where its file confirms it.
         uint8_t form2[CD_SECTOR_SIZE];

@@ -202,9 +202,10 @@ unsigned Form2DamageOf(const uint8_t *sector, uint32_t address);
 // Whether a sector that passes the Form 1 test but fails its codes, in a
 // file the file system says is Form 2 (or interleaved, mixed), is a Form 2
 // sector that lost its form bit: in a Form 2 file unless its EDC confirms
-// its data as Form 1 (diagnosis CODES), in an interleaved file only when
-// its codes confirm nothing (DATA).
-bool TakenAsForm2(SectorExpectation expect, int form1Diagnosis);
+// its data as Form 1 (diagnosis CODES); in an interleaved file the same
+// for a submode with the audio bit (XA audio is Form 2 only), else only
+// when its codes confirm nothing (DATA).
+bool TakenAsForm2(const uint8_t *sector, SectorExpectation expect, int form1Diagnosis);
 
 // A sector that passes the kind's test by chance, such as CD audio whose
 // bytes 15..23 happen to read as a Form 1 header (2 in 600 of real music)

@@ -346,7 +346,7 @@ void CheckDamagedOfKind(const uint8_t *sector, uint32_t address, unsigned damage
     // Only a listed sector is decoded: clean ones never pay for it.
     int corrected = 0, ambiguous = 0;
     const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
-    if (kind == SECTOR_MODE2_FORM1 && TakenAsForm2(expect, diagnosis)) {
+    if (kind == SECTOR_MODE2_FORM1 && TakenAsForm2(sector, expect, diagnosis)) {
         ListLostFormBit(sector, address, damage, expect, b);
         return;
     }

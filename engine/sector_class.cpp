@@ -9,7 +9,8 @@
 
 namespace {
 
-const uint8_t FORM2_BIT = 0x20;  // in the submode, byte 2 of each subheader copy
+const uint8_t FORM2_BIT = 0x20;     // in the submode, byte 2 of each subheader copy
+const uint8_t XA_AUDIO_BIT = 0x04;  // the submode's audio bit
 
 bool Form1EdcMatches(const uint8_t *sector)
 {
@@ -243,10 +244,14 @@ int RestoreForm2Frame(const uint8_t *sector, uint32_t address, bool placed, uint
     return changed;
 }
 
-bool TakenAsForm2(SectorExpectation expect, int form1Diagnosis)
+bool TakenAsForm2(const uint8_t *sector, SectorExpectation expect, int form1Diagnosis)
 {
-    return expect == EXPECT_FORM2 ? form1Diagnosis != SECTOR_DIAGNOSIS_CODES
-                                  : expect == EXPECT_MIXED && form1Diagnosis == SECTOR_DIAGNOSIS_DATA;
+    // CD-ROM XA audio is Form 2 only: a submode with the audio bit is no
+    // Form 1 sector, whatever a correction from the parity reaches.
+    const bool audio = (sector[CD_SUBHEADER_OFFSET + 2] & XA_AUDIO_BIT) != 0;
+    if (expect == EXPECT_FORM2 || (expect == EXPECT_MIXED && audio))
+        return form1Diagnosis != SECTOR_DIAGNOSIS_CODES;
+    return expect == EXPECT_MIXED && form1Diagnosis == SECTOR_DIAGNOSIS_DATA;
 }
 
 bool IsSoundSectorOfOtherKind(const uint8_t *sector, uint32_t address, int kind, Form2EdcState *form2)

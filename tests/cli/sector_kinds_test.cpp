@@ -159,6 +159,13 @@ const Case Cases[] = {
      },
      [](Image &i) { ClearFormBits(SectorOf(i, STREAM + 7)); }, Row(STREAM + 7, "subheader correctable:2 /STREAM.XA"),
      "/STREAM.XA", "mixed     correctable 1", "", {"corrected", "corrected", "corrected"}, true},
+    {"InterleavedSilenceWithLostFormBit",
+     [](Image &i) {
+         MakeStreamInterleaved(i);
+         std::memset(SectorOf(i, STREAM + 20) + 24, 0, CD_SECTOR_SIZE - 24);  // digital silence, zero EDC
+     },
+     [](Image &i) { ClearFormBits(SectorOf(i, STREAM + 20)); }, Row(STREAM + 20, "subheader correctable:2 /STREAM.XA"),
+     "/STREAM.XA", "mixed     correctable 1", "", {"corrected", "corrected", "corrected"}, true},
     {"XaSectorWithLostFormBitAndItsEdc", nullptr, [](Image &i) { ClearFormBits(SectorOf(i, STREAM + 8)); },
      Row(STREAM + 8, "subheader correctable:2 /STREAM.XA"), "/STREAM.XA", "form2     correctable 1", "",
      {"corrected", "corrected", "corrected"}, true},
