@@ -29,7 +29,7 @@ enum WriteOutcome {
 // between the address and the EDC. A missing sector has that reason alone.
 enum RowReason {
     REASON_MODE = 64,        // the mode byte is not the track's (2, or 1 for Mode 1)
-    REASON_SUBHEADER = 128,  // the two subheader copies disagree
+    REASON_SUBHEADER = 128,  // the two subheader copies disagree, or say the other form
     REASON_MISSING = 256     // every byte one value: a sector the dumper could not read
 };
 

@@ -267,6 +267,15 @@ static void test_sectors(void)
     CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
     CHECK(!check.listed && check.sector_class == DRAVONIS_CLASS_FORM2);
 
+    /* A Form 2 sector's subheader copy damaged, its EDC confirming the other: listed, and corrected in that byte. */
+    memcpy(original, sector, sizeof sector);
+    sector[21] ^= 0x01;
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
+    CHECK(check.listed && check.sector_class == DRAVONIS_CLASS_FORM2 && check.reasons == DRAVONIS_REASON_SUBHEADER);
+    CHECK(check.diagnosis == DRAVONIS_DIAGNOSIS_CORRECTABLE && check.corrected_bytes == 1);
+    CHECK(dravonis_sector_correct(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &changed) == DRAVONIS_OK);
+    CHECK(changed == 1 && memcmp(sector, original, sizeof sector) == 0);
+
     /* Bad arguments touch nothing. */
     CHECK(dravonis_sector_build(sector, 2351, DRAVONIS_KIND_MODE1, 1000) == DRAVONIS_ERR_ARGUMENT);
     CHECK(strstr(dravonis_last_message(), "2352") != NULL);
