@@ -81,7 +81,8 @@ DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t
         check->diagnosis = row.diagnosis;
         check->corrected_bytes = row.correctedBytes;
         check->ambiguous = row.ambiguous;
-        if (!(row.damage & REASON_MISSING))
+        // A listed Form 2 sector stays one: only its frame is ever put right.
+        if (!(row.damage & REASON_MISSING) && !row.form2)
             check->sector_class = DRAVONIS_CLASS_EXAMINED;
     }
     return DRAVONIS_OK;

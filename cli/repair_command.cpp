@@ -188,15 +188,18 @@ void ReportRepair(const std::string &shown, const Disc &disc, const DiscScan &sc
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (t.failed > 0)
         PrintNote(shown, RepairFailuresText(t.failed, corrections));
-    size_t missing = 0, noHeader = 0;
+    size_t missing = 0, noHeader = 0, form2Left = 0;
     for (const TrackRow &row : rows) {
         missing += (row.row.damage & REASON_MISSING) != 0;
         noHeader += row.row.outcome == WRITE_NO_HEADER;
+        form2Left += row.row.form2 && row.row.outcome == WRITE_LEFT;
     }
     if (noHeader > 0)
         PrintNote(shown, NoHeaderSectorsText(noHeader));
     if (missing > 0)
         PrintNote(shown, MissingSectorsText(missing));
+    if (form2Left > 0)
+        PrintNote(shown, UnrestorableForm2Text(form2Left));
     NoteMissingFileSystem(shown, disc, scan);
     std::string summary = Sectors(t.regenerated + t.corrected) + " rewritten";
     if (corrections)

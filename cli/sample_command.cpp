@@ -122,7 +122,8 @@ int SampleCommand(const Arguments &args, std::string &usage)
         return EXIT_ERROR;
     }
     PrintNote(path, std::to_string(sectors) + " sectors, " + std::to_string(summary.listed) +
-                        " damaged Form 1 sectors a scan lists, " + std::to_string(summary.ignored) +
-                        " damaged sectors it passes over" + (iso ? ", an ISO 9660 file system" : ""));
+                        " damaged sectors a scan lists, " +
+                        Counted(summary.ignored, "damaged sector", "damaged sectors") + " it passes over" +
+                        (iso ? ", an ISO 9660 file system" : ""));
     return EXIT_CLEAN;
 }

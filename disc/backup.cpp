@@ -186,7 +186,7 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
             uint8_t rebuilt[CD_SECTOR_SIZE];
             std::memcpy(rebuilt, original, CD_SECTOR_SIZE);
             const ImageLayout layout{fileFirstAddress, fileFirstAddress, UINT64_MAX, writes[i].kind};
-            PrepareRewrite(rebuilt, layout, address, writes[i].rewrite);
+            PrepareRewrite(rebuilt, layout, address, writes[i].rewrite, writes[i].expect);
             writtenCrc = Crc32(rebuilt, CD_SECTOR_SIZE);
         }
         PutLe(record, address, 4);

@@ -71,6 +71,7 @@ struct PlannedWrite {
     RewriteKind rewrite = REWRITE_REGENERATE;
     bool replaced = false;
     uint32_t writtenCrc = 0;
+    SectorExpectation expect = EXPECT_NONE;  // what the file system places there (the row's)
 };
 
 // Reads the sectors to be rewritten (addresses increasing, each a whole

@@ -199,6 +199,15 @@ DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs);
 // own, or the first track's when it has none.
 const IsoMap &FileSystemOfTrack(const Disc &disc, size_t track);
 
+// What map places where, for the walk: the data sectors of every file and
+// directory of both trees (an extended attribute record and the gaps of an
+// interleaved file are none of them), Form 1 for a Form 1 file or a
+// directory, Form 2 or mixed by the file's XA attributes; CD-DA files are
+// left out. Sorted and disjoint, runs in a row of one expectation joined:
+// where extents overlap, the one that starts first keeps the sectors.
+// Empty when no file system was found.
+std::vector<ExpectedRun> ExpectedRunsOf(const IsoMap &map);
+
 // ---- The files on a disc ------------------------------------------------------
 
 enum class FileKind { DIRECTORY, FORM1, FORM2, MIXED, AUDIO };
@@ -370,7 +379,10 @@ enum class RepairAction { REGENERATE, REFRAME, CORRECT, LEAVE };
 // A missing sector holds nothing to restore from, and is never written. A
 // sector whose mode byte or subheader copy is damaged is given back as its
 // codes confirm it: the frame they confirm, regenerated, or a correction
-// from the parity where only that confirms it (in CORRECT_ONLY too).
+// from the parity where only that confirms it (in CORRECT_ONLY too); one
+// whose frame nothing confirms is left. A Form 2 sector (row.form2) has
+// no parity: its frame is put right where it is confirmed (CORRECT), and
+// it is left otherwise, in every mode.
 RepairAction RepairActionFor(const SectorRow &row, RepairMode mode);
 
 // A listed sector and the index of its track in the disc.

@@ -1,6 +1,7 @@
 // Each file of a disc's file system and the damage its sectors carry, from
 // the rows of one scan.
 #include "disc.h"
+#include "file_data.h"
 #include "text.h"
 
 #include <algorithm>
@@ -91,6 +92,60 @@ std::vector<FileHealth> FilesOfDisc(const IsoMap &map, const std::vector<SectorR
             Count(row, files[owner->second]);
     }
     return files;
+}
+
+namespace {
+
+// The runs of one tree's data sectors, as ReadFileData reads them.
+void AddRuns(const std::vector<IsoEntry> &entries, std::vector<ExpectedRun> &runs)
+{
+    for (const IsoEntry &entry : entries) {
+        const SectorExpectation expect = ExpectationOfEntry(entry);
+        if (expect == EXPECT_NONE)
+            continue;
+        const bool xa = expect == EXPECT_FORM2 || expect == EXPECT_MIXED;
+        for (const IsoExtent &x : entry.extents) {
+            const uint64_t count = SectorsOfExtent(x.dataLength, xa);
+            const uint64_t start = uint64_t{x.block} + x.attributeBlocks + ISO_FIRST_ADDRESS;
+            // Units of unitSize sectors, each followed by a gap that is not the file's.
+            const uint64_t step = x.unitSize != 0 && x.gapSize != 0 ? x.unitSize : std::max<uint64_t>(count, 1);
+            const uint64_t stride = step + (x.unitSize != 0 ? x.gapSize : 0);
+            for (uint64_t done = 0; done < count; done += step) {
+                const uint64_t first = start + done / step * stride;
+                const uint64_t end = first + std::min(step, count - done);
+                if (end > UINT32_MAX)
+                    break;
+                runs.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(end), expect});
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<ExpectedRun> ExpectedRunsOf(const IsoMap &map)
+{
+    std::vector<ExpectedRun> runs;
+    if (!map.Found())
+        return runs;
+    AddRuns(map.Entries(), runs);
+    AddRuns(map.JolietEntries(), runs);
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const ExpectedRun &a, const ExpectedRun &b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (ExpectedRun run : runs) {
+        if (kept > 0 && run.first < runs[kept - 1].end)
+            run.first = runs[kept - 1].end;
+        if (run.first >= run.end)
+            continue;
+        // Runs in a row of one expectation make one.
+        if (kept > 0 && run.first == runs[kept - 1].end && run.expect == runs[kept - 1].expect)
+            runs[kept - 1].end = run.end;
+        else
+            runs[kept++] = run;
+    }
+    runs.resize(kept);
+    return runs;
 }
 
 std::string TreePath(std::string path)

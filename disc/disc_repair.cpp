@@ -9,10 +9,17 @@ RepairAction RepairActionFor(const SectorRow &row, RepairMode mode)
 {
     if (row.damage & REASON_MISSING)
         return RepairAction::LEAVE;
+    const bool correctable = row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE;
+    // A Form 2 sector has no parity: only its frame is ever put right.
+    if (row.form2)
+        return correctable ? RepairAction::CORRECT : RepairAction::LEAVE;
     const bool correctOnly = mode == RepairMode::CORRECT_ONLY;
     const bool framed = (row.damage & (REASON_MODE | REASON_SUBHEADER)) != 0;
-    if (row.diagnosis == SECTOR_DIAGNOSIS_CORRECTABLE && (mode != RepairMode::REGENERATE || framed))
+    if (correctable && (mode != RepairMode::REGENERATE || framed))
         return RepairAction::CORRECT;
+    // A damaged frame that nothing confirms is never guessed.
+    if (framed && row.diagnosis == SECTOR_DIAGNOSIS_DATA)
+        return RepairAction::LEAVE;
     if (framed)
         return correctOnly ? RepairAction::CORRECT : RepairAction::REFRAME;
     return correctOnly ? RepairAction::LEAVE : RepairAction::REGENERATE;
@@ -71,7 +78,8 @@ BackupPlan PlanBackup(const Disc &disc, const std::vector<TrackRow> &rows, Repai
             plan.writes.push_back({row.row.address, track.layout.sectorKind,
                                    action == RepairAction::CORRECT   ? REWRITE_CORRECT
                                    : action == RepairAction::REFRAME ? REWRITE_REFRAME
-                                                                     : REWRITE_REGENERATE});
+                                                                     : REWRITE_REGENERATE,
+                                   false, 0, static_cast<SectorExpectation>(row.row.expected)});
     }
     return plan;
 }
@@ -80,10 +88,11 @@ WriteOutcome RewriteRow(const Disc &disc, const TrackRow &row, RepairMode mode)
 {
     const DiscTrack &track = disc.tracks[row.track];
     const ImageHandle file = disc.files[track.file]->Handle();
+    const SectorExpectation expect = static_cast<SectorExpectation>(row.row.expected);
     switch (RepairActionFor(row.row, mode)) {
-    case RepairAction::CORRECT: return CorrectSector(file, track.layout, row.row.address);
-    case RepairAction::REGENERATE: return RegenerateSector(file, track.layout, row.row.address);
-    case RepairAction::REFRAME: return ReframeSector(file, track.layout, row.row.address);
+    case RepairAction::CORRECT: return CorrectSector(file, track.layout, row.row.address, expect);
+    case RepairAction::REGENERATE: return RegenerateSector(file, track.layout, row.row.address, expect);
+    case RepairAction::REFRAME: return ReframeSector(file, track.layout, row.row.address, expect);
     case RepairAction::LEAVE: break;
     }
     return WRITE_LEFT;

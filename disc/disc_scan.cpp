@@ -67,8 +67,13 @@ DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs)
         // track's is the disc's, whose files may lie in later tracks.
         const DiscFile &file = *disc.files[track.file];
         track.files = i == 0 ? ReadDiscFiles(disc) : file.ReadFiles(track.layout, track.firstAddress, track.layout.endAddress);
+        // What the file system places where, so that damage inside a file
+        // is listed whatever the sector looks like.
+        const std::vector<ExpectedRun> expected = ExpectedRunsOf(FileSystemOfTrack(disc, i));
+        ImageLayout layout = track.layout;
+        layout.expected = ExpectedSectors{expected.data(), expected.size()};
         TrackObserver walk(observer, i);
-        const ScanResult result = ScanImageFileParallel(file.Handle(), track.layout, walk, jobs);
+        const ScanResult result = ScanImageFileParallel(file.Handle(), layout, walk, jobs);
         scan.tracks.push_back(result);
         scan.status = result.status;
         AddTrack(scan.total, result, NewlySkipped(track, result, covered[track.file]));

@@ -12,7 +12,7 @@ namespace {
 // Sectors read at once: few calls, little memory.
 enum { READ_BLOCK_SECTORS = 64 };
 
-enum class Verdict { CLEAN, CORRECTED, FORM2, UNRESTORABLE };
+enum class Verdict { CLEAN, CORRECTED, FORM2, UNRESTORABLE, FORM2_DAMAGED };
 
 bool PassesCodes(const uint8_t *sector, uint32_t address, int kind)
 {
@@ -30,16 +30,18 @@ bool IsForm2Sector(const uint8_t *sector)
 
 // A sector that should carry 2048 bytes of data (a Form 1 file's, an ISO
 // image's): restored in place where its codes fail and its parity allows.
-Verdict CheckForm1Data(uint8_t *sector, uint32_t address, int kind)
+// A sound Form 2 sector is one, and says so; a damaged one is damage.
+Verdict CheckForm1Data(uint8_t *sector, uint32_t address, int kind, SectorExpectation expect)
 {
     if (PassesCodes(sector, address, kind))
         return Verdict::CLEAN;
-    if (kind == SECTOR_MODE2_FORM1 && IsForm2Sector(sector) && !IsFillSector(sector))
+    if (kind == SECTOR_MODE2_FORM1 && IsForm2Sector(sector) && !IsFillSector(sector) &&
+        Form2EdcOf(sector) != FORM2_EDC_WRONG)
         return Verdict::FORM2;
     uint8_t data[ISO_BLOCK_SIZE];
     const size_t at = UserDataOffset(kind);
     std::memcpy(data, sector + at, ISO_BLOCK_SIZE);
-    if (MakeSectorSound(sector, address, kind))
+    if (MakeSectorSound(sector, address, kind, expect))
         return std::memcmp(data, sector + at, ISO_BLOCK_SIZE) != 0 ? Verdict::CORRECTED : Verdict::CLEAN;
     // A Form 2 sector that had lost its form bit is itself again.
     if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
@@ -49,19 +51,34 @@ Verdict CheckForm1Data(uint8_t *sector, uint32_t address, int kind)
     return Verdict::UNRESTORABLE;
 }
 
-// A sector of a Form 2 or mixed file: a Form 1 sector as above, a Form 2
-// one by its own EDC where it has one (no parity to restore it from).
-Verdict CheckXaSector(uint8_t *sector, uint32_t address)
+// A sector of a Form 2 or mixed file (expect): a Form 1 sector as above,
+// a Form 2 one by its own EDC where it has one, its frame put right as the
+// scan's rewrite puts it (no parity to restore its data from).
+Verdict CheckXaSector(uint8_t *sector, uint32_t address, SectorExpectation expect)
 {
     if (IsFillSector(sector))
         return Verdict::UNRESTORABLE;
-    if (IsForm1Sector(sector)) {
-        const Verdict v = CheckForm1Data(sector, address, SECTOR_MODE2_FORM1);
-        return v == Verdict::FORM2 ? Verdict::CLEAN : v;
+    if (IsForm2Sector(sector) && std::memcmp(sector, SyncPattern, CD_SYNC_SIZE) == 0 &&
+        Form2EdcOf(sector) != FORM2_EDC_WRONG)
+        return Verdict::CLEAN;
+    if (PassesCodes(sector, address, SECTOR_MODE2_FORM1))
+        return Verdict::CLEAN;
+    uint8_t copy[CD_SECTOR_SIZE];
+    std::memcpy(copy, sector, CD_SECTOR_SIZE);
+    const ImageLayout layout{ISO_FIRST_ADDRESS, 0, UINT64_MAX, SECTOR_MODE2_FORM1};
+    const bool form1 = IsForm1Sector(sector) && !TakenAsForm2(sector, expect, DiagnoseSector(sector, address,
+                                                                                      SECTOR_MODE2_FORM1, nullptr));
+    if (PrepareRewrite(copy, layout, address, REWRITE_CORRECT, expect)) {
+        const bool sound = IsForm1Sector(copy) ? PassesCodes(copy, address, SECTOR_MODE2_FORM1)
+                                               : Form2EdcOf(copy) != FORM2_EDC_WRONG;
+        if (sound) {
+            const bool changed = std::memcmp(copy + CD_FORM1_DATA_OFFSET, sector + CD_FORM1_DATA_OFFSET,
+                                             size_t{CD_SECTOR_SIZE} - CD_FORM1_DATA_OFFSET) != 0;
+            std::memcpy(sector, copy, CD_SECTOR_SIZE);
+            return changed && IsForm1Sector(copy) ? Verdict::CORRECTED : Verdict::CLEAN;
+        }
     }
-    if (sector[CD_MODE_OFFSET] != 2 || std::memcmp(sector, SyncPattern, CD_SYNC_SIZE) != 0)
-        return Verdict::UNRESTORABLE;
-    return Form2EdcOf(sector) == FORM2_EDC_WRONG ? Verdict::UNRESTORABLE : Verdict::CLEAN;
+    return form1 ? Verdict::UNRESTORABLE : Verdict::FORM2_DAMAGED;
 }
 
 // What each sector of a reading gives, and how it is checked.
@@ -87,8 +104,9 @@ struct Run {
 
 class Reader {
 public:
-    Reader(const SectorSource &source, Shape shape, bool xa, DataSink &sink)
-        : source_(source), shape_(shape), xa_(xa), sink_(sink), sectors_(size_t{READ_BLOCK_SECTORS} * CD_SECTOR_SIZE),
+    Reader(const SectorSource &source, Shape shape, SectorExpectation expect, DataSink &sink)
+        : source_(source), shape_(shape), expect_(expect), xa_(expect == EXPECT_FORM2 || expect == EXPECT_MIXED),
+          sink_(sink), sectors_(size_t{READ_BLOCK_SECTORS} * CD_SECTOR_SIZE),
           out_(size_t{READ_BLOCK_SECTORS} * CD_SECTOR_SIZE)
     {
     }
@@ -144,9 +162,9 @@ private:
     {
         Verdict v = Verdict::CLEAN;
         if (shape_ == Shape::XA || (shape_ == Shape::RAW && xa_))
-            v = CheckXaSector(sector, address);
+            v = CheckXaSector(sector, address, expect_);
         else if (shape_ == Shape::FORM1 || shape_ == Shape::RAW)
-            v = CheckForm1Data(sector, address, source_.sectorKind);
+            v = CheckForm1Data(sector, address, source_.sectorKind, expect_);
         const size_t size = lastBytes != 0 ? lastBytes : BytesOf(shape_);
         const size_t from = shape_ == Shape::FORM1 ? UserDataOffset(source_.sectorKind)
                             : shape_ == Shape::XA  ? size_t{CD_SUBHEADER_OFFSET}
@@ -156,6 +174,8 @@ private:
             ++result_.corrected;
         else if (v == Verdict::UNRESTORABLE)
             Note(TroubleKind::UNRESTORABLE, result_.bytes, size, address, 1);
+        else if (v == Verdict::FORM2_DAMAGED)
+            Note(TroubleKind::FORM2_DAMAGED, result_.bytes, size, address, 1);
         else if (v == Verdict::FORM2 && shape_ == Shape::FORM1)
             Note(TroubleKind::FORM2, result_.bytes, size, address, 1);
         result_.bytes += size;
@@ -182,6 +202,7 @@ private:
 
     const SectorSource &source_;
     const Shape shape_;
+    const SectorExpectation expect_;  // what the file holds; EXPECT_NONE for a track's data
     const bool xa_;
     DataSink &sink_;
     std::vector<uint8_t> sectors_, out_;
@@ -212,14 +233,25 @@ uint64_t ExtentBytes(const IsoExtent &x, Shape shape, bool xa)
 
 } // namespace
 
-bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind)
+SectorExpectation ExpectationOfEntry(const IsoEntry &entry)
+{
+    if (entry.directory)
+        return EXPECT_FORM1;
+    if (entry.form == IsoForm::CDDA)
+        return EXPECT_NONE;
+    if (entry.interleaved)
+        return EXPECT_MIXED;
+    return entry.form == IsoForm::FORM2 ? EXPECT_FORM2 : EXPECT_FORM1;
+}
+
+bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind, SectorExpectation expect)
 {
     if (PassesCodes(sector, address, kind))
         return true;
     uint8_t copy[CD_SECTOR_SIZE];
     std::memcpy(copy, sector, CD_SECTOR_SIZE);
     const ImageLayout layout{ISO_FIRST_ADDRESS, 0, UINT64_MAX, kind};
-    if (!PrepareRewrite(copy, layout, address, REWRITE_CORRECT) || !IsSectorOfKind(copy, kind))
+    if (!PrepareRewrite(copy, layout, address, REWRITE_CORRECT, expect) || !IsSectorOfKind(copy, kind))
         return false;
     std::memcpy(sector, copy, CD_SECTOR_SIZE);
     return true;
@@ -264,7 +296,7 @@ uint64_t FileDataSize(const IsoEntry &file, FileForm form)
 DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileForm form, DataSink &sink)
 {
     const Shape shape = ShapeOf(file, form);
-    Reader reader(source, shape, IsXaFile(file), sink);
+    Reader reader(source, shape, ExpectationOfEntry(file), sink);
     uint64_t promised = 0;  // the output bytes of the parts read so far
     bool going = true;
     for (const IsoExtent &x : file.extents) {
@@ -293,7 +325,7 @@ DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileFo
 
 DataResult ReadUserData(const SectorSource &source, uint64_t first, uint64_t end, DataSink &sink)
 {
-    Reader reader(source, Shape::FORM1, false, sink);
+    Reader reader(source, Shape::FORM1, EXPECT_NONE, sink);
     if (end > first)
         reader.Read(Run{first, end - first, 0});
     return reader.Finish(end > first ? (end - first) * ISO_BLOCK_SIZE : 0);
@@ -307,7 +339,7 @@ uint32_t VolumeSpaceBlocks(const SectorSource &source)
         ReadImageFileAt(source.file, SectorOffsetIn(source.fileFirstAddress, address), sector, CD_SECTOR_SIZE) !=
             CD_SECTOR_SIZE)
         return 0;
-    CheckForm1Data(sector, static_cast<uint32_t>(address), source.sectorKind);
+    CheckForm1Data(sector, static_cast<uint32_t>(address), source.sectorKind, EXPECT_FORM1);
     if (!IsoBlockFromRawSector(sector, block) || block[0] != 1 || std::memcmp(block + 1, "CD001", 5) != 0)
         return 0;
     return block[80] | block[81] << 8 | block[82] << 16 | static_cast<uint32_t>(block[83]) << 24;

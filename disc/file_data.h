@@ -44,7 +44,8 @@ public:
 enum class TroubleKind {
     UNRESTORABLE,  // neither reads clean nor corrects (or a dumper's fill): written as it stands
     PAST_IMAGE,    // lies past the image's end (or before its start): not written
-    FORM2          // a Form 2 sector where 2048-byte data was asked for: its first 2048 bytes written
+    FORM2,         // a Form 2 sector where 2048-byte data was asked for: its first 2048 bytes written
+    FORM2_DAMAGED  // a Form 2 file's sector that fails its EDC or is no Form 2 sector (no parity): as it stands
 };
 
 // A run of output bytes, [firstByte, endByte), from sectors in a row.
@@ -72,9 +73,15 @@ enum class FileForm { USER_DATA, RAW };
 
 // A data sector of kind (SECTOR_MODE2_FORM1, SECTOR_MODE1) whose data its
 // codes confirm, in place: as it is, or restored from its own parity (its
-// frame too) exactly as a repair that corrects restores it. False, sector
+// frame too) exactly as a repair that corrects restores it, expect being
+// what the file system places there (PrepareRewrite). False, sector
 // unchanged, when it cannot be.
-bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind);
+bool MakeSectorSound(uint8_t *sector, uint32_t address, int kind, SectorExpectation expect = EXPECT_NONE);
+
+// What the sectors of a file or directory hold, as the scan's walk expects
+// them (ExpectedRunsOf): Form 1 for a directory or a Form 1 file, Form 2,
+// mixed for an interleaved file, none for a CD-DA file.
+SectorExpectation ExpectationOfEntry(const IsoEntry &entry);
 
 // Where a sector of kind holds its 2048 bytes of data: 16 (Mode 1) or 24.
 size_t UserDataOffset(int kind);

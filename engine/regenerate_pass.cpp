@@ -19,42 +19,84 @@ bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector,
     return false;
 }
 
-bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind)
+namespace {
+
+// A sector the layout's kind fails: one whose frame its codes restore (or,
+// in a file of the kind, its parity whatever its sync and header), or a
+// Form 2 sector whose frame its EDC or its Form 2 file confirms.
+bool PrepareReframe(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind,
+                    SectorExpectation expect)
+{
+    // Never a guessed frame, and never in a plain regeneration (the
+    // dialog's, which writes the frame as it reads it).
+    if (kind == REWRITE_REGENERATE)
+        return false;
+    const int sectorKind = layout.sectorKind;
+    uint8_t rebuilt[CD_SECTOR_SIZE];
+    unsigned reasons = 0;
+    const int frame = RestoreSectorFrame(sector, address, sectorKind, rebuilt, &reasons,
+                                         expect == EXPECT_FORM1 || expect == EXPECT_MIXED);
+    // A Form 2 file's sector is Form 1 only where its EDC says so.
+    if (frame == FRAME_BY_EDC || (frame == FRAME_BY_PARITY && expect != EXPECT_FORM2)) {
+        // Where only the parity says what the frame was, only a correction
+        // gives it back.
+        if (frame == FRAME_BY_PARITY && kind == REWRITE_REFRAME)
+            return false;
+        if (kind == REWRITE_REFRAME)
+            BuildSector(rebuilt, sectorKind, static_cast<int>(address));
+        else if ((sectorKind == SECTOR_MODE1 ? CorrectMode1Sector(rebuilt, address)
+                                             : CorrectForm1Sector(rebuilt, address)) < 0)
+            return false;
+        memcpy(sector, rebuilt, CD_SECTOR_SIZE);
+        return true;
+    }
+    // A Form 2 sector gets its frame back and nothing else: it has no parity.
+    if (sectorKind != SECTOR_MODE2_FORM1 || kind != REWRITE_CORRECT ||
+        RestoreForm2Frame(sector, address, expect == EXPECT_FORM2 || expect == EXPECT_MIXED, rebuilt, &reasons) == 0)
+        return false;
+    memcpy(sector, rebuilt, CD_SECTOR_SIZE);
+    return true;
+}
+
+} // namespace
+
+bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind,
+                    SectorExpectation expect)
 {
     const int sectorKind = layout.sectorKind;
     if ((sectorKind != SECTOR_MODE2_FORM1 && sectorKind != SECTOR_MODE1) || address > LAST_HEADER_ADDRESS ||
         IsFillSector(sector))
         return false;
+    if (!IsSectorOfKind(sector, sectorKind))
+        return PrepareReframe(sector, layout, address, kind, expect);
+    if (sectorKind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
+        // Form 1 codes would overwrite its Form 2 data; a correction
+        // gives it its form bits back, as its own EDC confirms them.
+        if (kind != REWRITE_CORRECT)
+            return false;
+        RestoreForm2Subheader(sector);
+        return true;
+    }
+    const unsigned damage = DamageOf(sector, address, sectorKind);
+    if (sectorKind == SECTOR_MODE2_FORM1 && (expect == EXPECT_FORM2 || expect == EXPECT_MIXED) && damage != 0 &&
+        TakenAsForm2(sector, expect, DiagnoseSector(sector, address, sectorKind, nullptr))) {
+        // A Form 2 file's sector that lost its form bit is never rewritten
+        // as Form 1: it gets its form bits back where its file confirms it.
+        uint8_t form2[CD_SECTOR_SIZE];
+        unsigned reasons = 0;
+        if (kind != REWRITE_CORRECT || RestoreForm2Frame(sector, address, true, form2, &reasons) == 0)
+            return false;
+        memcpy(sector, form2, CD_SECTOR_SIZE);
+        return true;
+    }
+    // Music that only looks like a sector of the kind: a rewrite would put
+    // codes over it, unless the file system places a file there. Only a
+    // sector whose sync and header are both wrong pays for the diagnosis.
+    if (expect == EXPECT_NONE && (damage & (DAMAGE_SYNC | DAMAGE_ADDRESS)) == (DAMAGE_SYNC | DAMAGE_ADDRESS) &&
+        IsStraySector(damage, DiagnoseSector(sector, address, sectorKind, nullptr)))
+        return false;
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, sector, CD_SECTOR_SIZE);
-    if (!IsSectorOfKind(sector, sectorKind)) {
-        // A sector of the kind whose mode byte or subheader copy is damaged,
-        // when its codes say what its frame was; where only the parity says
-        // so, only a correction gives it back. Never a guessed frame, and
-        // never in a plain regeneration (the dialog's, which writes the
-        // frame as it reads it).
-        unsigned reasons = 0;
-        const int frame = kind == REWRITE_REGENERATE ? FRAME_NONE
-                                                     : RestoreSectorFrame(sector, address, sectorKind, rebuilt, &reasons);
-        if (frame == FRAME_NONE || (frame == FRAME_BY_PARITY && kind == REWRITE_REFRAME))
-            return false;
-    } else {
-        if (sectorKind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
-            // Form 1 codes would overwrite its Form 2 data; a correction
-            // gives it its form bits back, as its own EDC confirms them.
-            if (kind != REWRITE_CORRECT)
-                return false;
-            RestoreForm2Subheader(sector);
-            return true;
-        }
-        // Music that only looks like a sector of the kind: a rewrite would
-        // put codes over it. Only a sector whose sync and header are both
-        // wrong pays for the diagnosis.
-        const unsigned damage = DamageOf(sector, address, sectorKind);
-        if ((damage & (DAMAGE_SYNC | DAMAGE_ADDRESS)) == (DAMAGE_SYNC | DAMAGE_ADDRESS) &&
-            IsStraySector(damage, DiagnoseSector(sector, address, sectorKind, nullptr)))
-            return false;
-    }
     if (kind != REWRITE_CORRECT)
         BuildSector(rebuilt, sectorKind, static_cast<int>(address));
     else if ((sectorKind == SECTOR_MODE1 ? CorrectMode1Sector(rebuilt, address)
@@ -74,7 +116,7 @@ namespace {
 // again just before the write: another program may have cut the file short
 // since the read (WriteSectorInPlace asks).
 WriteOutcome RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t address, RewriteKind kind,
-                           WriteOutcome done)
+                           WriteOutcome done, SectorExpectation expect)
 {
     // Before the file's first sector there is none: offset 0 belongs to it.
     // The dialog's range starts at 172, but its rows may name any sector:
@@ -90,26 +132,26 @@ WriteOutcome RewriteSector(ImageHandle file, const ImageLayout &layout, uint32_t
         return WRITE_FAILED;
     uint8_t sector[CD_SECTOR_SIZE];
     memcpy(sector, original, CD_SECTOR_SIZE);
-    if (!PrepareRewrite(sector, layout, address, kind))
+    if (!PrepareRewrite(sector, layout, address, kind, expect))
         return WRITE_FAILED;
     return WriteSectorInPlace(file, offset, sector, original) ? done : WRITE_FAILED;
 }
 
 } // namespace
 
-WriteOutcome RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+WriteOutcome RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address, SectorExpectation expect)
 {
-    return RewriteSector(file, layout, address, REWRITE_REGENERATE, WRITE_REGENERATED);
+    return RewriteSector(file, layout, address, REWRITE_REGENERATE, WRITE_REGENERATED, expect);
 }
 
-WriteOutcome ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+WriteOutcome ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address, SectorExpectation expect)
 {
-    return RewriteSector(file, layout, address, REWRITE_REFRAME, WRITE_REGENERATED);
+    return RewriteSector(file, layout, address, REWRITE_REFRAME, WRITE_REGENERATED, expect);
 }
 
-WriteOutcome CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address)
+WriteOutcome CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address, SectorExpectation expect)
 {
-    return RewriteSector(file, layout, address, REWRITE_CORRECT, WRITE_CORRECTED);
+    return RewriteSector(file, layout, address, REWRITE_CORRECT, WRITE_CORRECTED, expect);
 }
 
 RegenerateResult RegenerateSectors(EngineHost &host)

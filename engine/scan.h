@@ -8,6 +8,7 @@
 #include <dravonis/codec.h>
 #include "image_file.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 // ---- Results ---------------------------------------------------------------
@@ -34,7 +35,7 @@ enum : uint32_t { LAST_HEADER_ADDRESS = 99 * 4500 + 59 * 75 + 74 };
 // between the address and the EDC. A missing sector has that reason alone.
 enum RowReason {
     REASON_MODE = 64,        // the mode byte is not the track's (2, or 1 for Mode 1)
-    REASON_SUBHEADER = 128,  // the two subheader copies disagree
+    REASON_SUBHEADER = 128,  // the two subheader copies disagree, or say the other form
     REASON_MISSING = 256     // every byte one value: a sector the dumper could not read
 };
 
@@ -51,6 +52,12 @@ struct SectorRow {
     // DATA because two corrections reach different sectors that both pass
     // every check: nothing is corrected, and the row says why.
     uint32_t ambiguous : 1;
+    // What the file system says the sector holds (SectorExpectation), for
+    // the rewrite to know it as the scan did.
+    uint32_t expected : 2;
+    // Listed as a Form 2 sector: a rewrite may put its frame right (mode
+    // byte, subheader copies) and nothing else; there is no parity.
+    uint32_t form2 : 1;
 };
 static_assert(sizeof(SectorRow) == 8, "a row of every sector of an image must stay cheap");
 
@@ -77,6 +84,27 @@ struct SectorCounts {
     uint64_t Sectors() const;  // every sector counted, the rows aside
 };
 
+// What the file system says a sector holds: the data of a Form 1 file or
+// of a directory, of a Form 2 file, of an interleaved (mixed) file, or
+// nothing known. A sector placed in a file is listed when it fails as what
+// the file holds, whatever its sync and header say.
+enum SectorExpectation { EXPECT_NONE = 0, EXPECT_FORM1 = 1, EXPECT_FORM2 = 2, EXPECT_MIXED = 3 };
+// A run of sector addresses [first, end) of one expectation.
+struct ExpectedRun {
+    uint32_t first, end;
+    SectorExpectation expect;
+};
+// Runs in increasing order, disjoint, owned by the caller; none by default.
+struct ExpectedSectors {
+    const ExpectedRun *runs = nullptr;
+    size_t count = 0;
+    // O(log count); EXPECT_NONE outside every run.
+    SectorExpectation At(uint32_t address) const;
+    // The same for addresses asked in increasing order: hint (0 at first)
+    // keeps the run last found, so the next answer costs a compare or two.
+    SectorExpectation At(uint32_t address, size_t &hint) const;
+};
+
 // Where the sectors to check lie in an image file.
 struct ImageLayout {
     uint32_t fileFirstAddress;  // sector address of the file's first sector
@@ -88,6 +116,8 @@ struct ImageLayout {
     // those a scan would list are counted (ScanResult::skippedDamaged), at
     // most SCAN_BLOCK_SECTORS of them. UINT64_MAX: none.
     uint64_t countedFrom = UINT64_MAX;
+    // What the file system places where (the dialog's scan knows none).
+    ExpectedSectors expected{};
 };
 // Where the sector of address lies in a file whose first sector has address
 // fileFirstAddress (address not below it): 64-bit, so files of 2 GiB and
@@ -139,12 +169,49 @@ enum FrameSource {
 // byte or, for Mode 2, one subheader copy is damaged: the sector with the
 // mode byte set and the subheader copy the EDC confirms taken for both, in
 // out (CD_SECTOR_SIZE bytes), and the RowReason bits of what was wrong in
-// *reasons. The data must have content (an all-zero one confirms itself).
-// With FRAME_BY_PARITY, out holds the mode byte set and the copies as
-// stored: only CorrectForm1Sector (CorrectMode1Sector) gives the sector
-// back. The parity is tried only for a sector whose sync or header is its
-// own, so that audio never pays for a decoding. Never a guessed subheader.
-int RestoreSectorFrame(const uint8_t *sector, uint32_t address, int kind, uint8_t *out, unsigned *reasons);
+// *reasons. An EDC over nothing but zeros is zero, so an all-zero content
+// confirms itself: for a sector with the sync pattern and the header of its
+// own address (or placed), the codes are taken at their word whatever its
+// user data holds, but not for a result whose subheader and data are all
+// zero (a gap's sector, the all-zero trap); for any other sector only over
+// user data that is not all zero. With
+// FRAME_BY_PARITY, out holds the mode byte set and the copies as stored:
+// only CorrectForm1Sector (CorrectMode1Sector) gives the sector back. The
+// parity is tried only for a sector whose sync or header is its own, or
+// that the file system places in a file of the kind (placed), so that
+// audio never pays for a decoding. Never a guessed subheader.
+int RestoreSectorFrame(const uint8_t *sector, uint32_t address, int kind, uint8_t *out, unsigned *reasons,
+                       bool placed = false);
+
+// The frame of a Mode 2 Form 2 sector put right, in out (CD_SECTOR_SIZE
+// bytes): its mode byte set to 2, and its subheader copies as its Form 2
+// EDC (over bytes 16..2347, never zero) confirms them, for a sector with
+// the sync pattern or the header of its own address; or, for a sector the
+// file system places in a Form 2 file (placed), the form bit set back in
+// both copies that agree on everything else, whatever its EDC. Returns the
+// bytes changed (0: no Form 2 frame confirmed, out unchanged) and the
+// RowReason bits in *reasons. Nothing but the mode byte and the subheader
+// ever changes.
+int RestoreForm2Frame(const uint8_t *sector, uint32_t address, bool placed, uint8_t *out, unsigned *reasons);
+
+// A sound sector of another kind than kind, which a file may hold beside
+// its own (a Form 2 sector with the sync pattern, agreeing copies and an
+// EDC that matches or is zero, a sound Mode 1 sector in a Mode 2 track, a
+// sound Form 1 sector in a Mode 1 track): never damage. For a Form 2 one,
+// *form2 gets its EDC's state (else it is left as it is).
+bool IsSoundSectorOfOtherKind(const uint8_t *sector, uint32_t address, int kind, Form2EdcState *form2);
+// What differs in a sector taken as Form 2 (a Form 2 file's): DAMAGE_SYNC,
+// DAMAGE_ADDRESS, REASON_MODE, REASON_SUBHEADER (copies that disagree, or
+// no form bit), DAMAGE_EDC (a Form 2 EDC that is neither zero nor right).
+unsigned Form2DamageOf(const uint8_t *sector, uint32_t address);
+
+// Whether a sector that passes the Form 1 test but fails its codes, in a
+// file the file system says is Form 2 (or interleaved, mixed), is a Form 2
+// sector that lost its form bit: in a Form 2 file unless its EDC confirms
+// its data as Form 1 (diagnosis CODES); in an interleaved file the same
+// for a submode with the audio bit (XA audio is Form 2 only), else only
+// when its codes confirm nothing (DATA).
+bool TakenAsForm2(const uint8_t *sector, SectorExpectation expect, int form1Diagnosis);
 
 // A sector that passes the kind's test by chance, such as CD audio whose
 // bytes 15..23 happen to read as a Form 1 header (2 in 600 of real music)
@@ -152,9 +219,10 @@ int RestoreSectorFrame(const uint8_t *sector, uint32_t address, int kind, uint8_
 // address (damage holds both DAMAGE_SYNC and DAMAGE_ADDRESS), and nothing
 // of its data confirmed by its codes (diagnosis SECTOR_DIAGNOSIS_DATA). It
 // is no data sector: a scan counts it with the sectors without sync and
-// never lists it, and no rewrite touches it. A data sector with only its
-// sync, or only its header, damaged is still one, as is one whose codes
-// confirm its data.
+// never lists it, and no rewrite touches it, unless the file system places
+// a file there (ImageLayout::expected). A data sector with only its sync,
+// or only its header, damaged is still one, as is one whose codes confirm
+// its data.
 bool IsStraySector(unsigned damage, int diagnosis);
 // The layout of the dialog's Scan: a file from address 150, examined from
 // 172 to its end, Form 1 sectors checked.
@@ -255,7 +323,8 @@ bool WriteSectorInPlace(ImageHandle file, int64_t offset, const uint8_t *sector,
 // (PrepareRewrite) and lies wholly inside the file as it is at the time of
 // the write; a write that stops part-way is undone. WRITE_REGENERATED,
 // WRITE_NO_HEADER or WRITE_FAILED.
-WriteOutcome RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
+WriteOutcome RegenerateSector(ImageHandle file, const ImageLayout &layout, uint32_t address,
+                              SectorExpectation expect = EXPECT_NONE);
 
 // What a rewrite puts in a sector's place.
 enum RewriteKind {
@@ -270,22 +339,30 @@ enum RewriteKind {
 // when nothing may be written: its address lies past LAST_HEADER_ADDRESS
 // (every rewrite writes its header), the sector is not of the layout's kind (for
 // REWRITE_REGENERATE; the other two also take a sector whose frame its codes
-// restore), it is a fill (IsFillSector), a Form 2 sector that lost its form
-// bit, a stray (IsStraySector), or (REWRITE_CORRECT) its parity cannot
-// restore it. The backup asks this too, to record what the repair will
-// write.
-bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind);
+// restore), it is a fill (IsFillSector), a stray (IsStraySector), or
+// (REWRITE_CORRECT) its parity cannot restore it. A Form 2 sector is only
+// ever corrected (REWRITE_CORRECT): its frame put right as its EDC, or its
+// Form 2 file, confirms it (RestoreForm2Frame), nothing else. expect is
+// what the file system places there (the row's): a sector of a file of the
+// kind is rewritten whatever its sync and header say, and a Form 2 file's
+// sector that passes the Form 1 test is Form 2 unless its codes say it is
+// Form 1 (TakenAsForm2). The backup asks this too, to record what the
+// repair will write.
+bool PrepareRewrite(uint8_t *sector, const ImageLayout &layout, uint32_t address, RewriteKind kind,
+                    SectorExpectation expect = EXPECT_NONE);
 
 // RegenerateSector for a sector whose frame its EDC restores (a row with
 // REASON_MODE or REASON_SUBHEADER), with every guarantee of
 // RegenerateSector. WRITE_REGENERATED or WRITE_FAILED.
-WriteOutcome ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
+WriteOutcome ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t address,
+                           SectorExpectation expect = EXPECT_NONE);
 
 // RegenerateSector's twin for damaged data: restores the sector from its
 // own parity (CorrectForm1Sector, CorrectMode1Sector by the layout's kind),
 // in place, with every guarantee of RegenerateSector. Nothing is written
 // when the sector as read now cannot be restored. WRITE_CORRECTED or
 // WRITE_FAILED.
-WriteOutcome CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address);
+WriteOutcome CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address,
+                           SectorExpectation expect = EXPECT_NONE);
 
 #endif

@@ -1,6 +1,6 @@
-// The scan: walks an image in blocks of sectors and lists every sector of
-// the layout's kind whose sync, header address, EDC, ECC (or, Mode 1, the
-// reserved bytes) differ from a rebuilt copy.
+// The scan: walks an image in blocks of sectors, each checked by
+// CheckSectorBlock (sector_check.cpp), and hands the rows on in address
+// order; and the dialog's Scan over it.
 #include <dravonis/codec.h>
 #include "dialog_commands.h"
 #include "pass_support.h"
@@ -82,89 +82,7 @@ int ReadSectors(ImageHandle file, const ImageLayout &layout, uint64_t address, u
     return bytes < 0 ? -1 : bytes / CD_SECTOR_SIZE;
 }
 
-// Counts a sector the layout does not examine by its kind. Only a Form 2
-// sector costs more than a glance: its EDC, whose state the summary shows.
-void CountOtherSector(const uint8_t *sector, SectorCounts &counts)
-{
-    if (IsForm1Sector(sector)) {  // in a Mode 1 layout
-        ++counts.form1;
-        return;
-    }
-    if (memcmp(sector + CD_SYNC_OFFSET, SyncPattern, CD_SYNC_SIZE) != 0) {
-        ++counts.noSync;
-        return;
-    }
-    const uint8_t *sub = sector + CD_SUBHEADER_OFFSET;
-    switch (sector[CD_MODE_OFFSET]) {
-    case 1:
-        ++counts.mode1;
-        return;
-    case 2:
-        if (memcmp(sub, sub + 4, 4) != 0) {
-            ++counts.mode2Mixed;
-        } else {
-            // Copies agree and the sector is not Form 1: Form 2.
-            switch (Form2EdcOf(sector)) {
-            case FORM2_EDC_ZERO: ++counts.form2EdcZero; break;
-            case FORM2_EDC_CORRECT: ++counts.form2EdcCorrect; break;
-            case FORM2_EDC_WRONG: ++counts.form2EdcWrong; break;
-            }
-        }
-        return;
-    default:
-        ++counts.otherMode;
-        return;
-    }
-}
-
 } // namespace
-
-// Only sectors of the layout's kind are ever listed, so only they are
-// checked, and a sector that passes the check equals its rebuilt copy:
-// only a failing one is rebuilt, to learn which fields differ.
-unsigned DamageOf(const uint8_t *stored, uint32_t address, int kind)
-{
-    const bool mode1 = kind == SECTOR_MODE1;
-    if (mode1 ? VerifyMode1Sector(stored, static_cast<int>(address)) : VerifyForm1Sector(stored, static_cast<int>(address)))
-        return 0;
-    uint8_t rebuilt[CD_SECTOR_SIZE];
-    memcpy(rebuilt, stored, CD_SECTOR_SIZE);
-    BuildSector(rebuilt, kind, static_cast<int>(address));
-    return mode1 ? CompareRebuiltMode1Sector(stored, rebuilt) : CompareRebuiltSector(stored, rebuilt);
-}
-
-void SectorCounts::Add(const SectorCounts &other)
-{
-    form1 += other.form1;
-    form2EdcCorrect += other.form2EdcCorrect;
-    form2EdcZero += other.form2EdcZero;
-    form2EdcWrong += other.form2EdcWrong;
-    mode1 += other.mode1;
-    mode2Mixed += other.mode2Mixed;
-    noSync += other.noSync;
-    otherMode += other.otherMode;
-    missing += other.missing;
-    listed += other.listed;
-    for (int i = 0; i < 3; ++i)
-        diagnosed[i] += other.diagnosed[i];
-}
-
-uint64_t SectorCounts::Sectors() const
-{
-    return form1 + form2EdcCorrect + form2EdcZero + form2EdcWrong + mode1 + mode2Mixed + noSync + otherMode + missing;
-}
-
-int DiagnoseSector(const uint8_t *sector, uint32_t address, int sectorKind, int *correctedBytes, int *ambiguous)
-{
-    return sectorKind == SECTOR_MODE1 ? DiagnoseMode1SectorAmbiguity(sector, address, correctedBytes, ambiguous)
-                                      : DiagnoseForm1SectorAmbiguity(sector, address, correctedBytes, ambiguous);
-}
-
-
-bool IsStraySector(unsigned damage, int diagnosis)
-{
-    return (damage & DAMAGE_SYNC) != 0 && (damage & DAMAGE_ADDRESS) != 0 && diagnosis == SECTOR_DIAGNOSIS_DATA;
-}
 
 uint64_t ExaminedEnd(const ImageLayout &layout, int64_t fileSize)
 {
@@ -182,107 +100,6 @@ int IsSectorOfKind(const uint8_t *sector, int kind)
 ImageLayout DefaultImageLayout()
 {
     return ImageLayout{150, SCAN_FIRST_ADDRESS, UINT64_MAX, SECTOR_MODE2_FORM1};
-}
-
-namespace {
-
-// Whether a sector that fails the kind's test may be one of the kind whose
-// mode byte or subheader copy was damaged. What plainly is something else
-// (a Form 2 sector, a gap's Mode 0 sector, a sound sector of the other
-// mode) is not looked at further, so the sectors a clean track holds cost
-// nothing more.
-bool MayHaveDamagedFrame(const uint8_t *sector, uint32_t address, int kind)
-{
-    if (memcmp(sector, SyncPattern, CD_SYNC_SIZE) != 0)
-        return true;
-    const uint8_t mode = sector[CD_MODE_OFFSET];
-    const bool copiesAgree = memcmp(sector + CD_SUBHEADER_OFFSET, sector + CD_SUBHEADER_OFFSET + 4, 4) == 0;
-    if (mode == 0 || (mode == 2 && copiesAgree && kind == SECTOR_MODE1))
-        return false;
-    if (kind == SECTOR_MODE2_FORM1 && mode == 2)
-        return !copiesAgree;  // agreeing copies that fail the test say Form 2
-    if (kind == SECTOR_MODE2_FORM1 && mode == 1)
-        return DamageOf(sector, address, SECTOR_MODE1) != 0;  // a sound Mode 1 sector is one
-    return true;
-}
-
-void AddRow(SectorRow *rows, int &listed, uint32_t address, unsigned damage, int diagnosis, int corrected,
-            SectorCounts &block, int ambiguous = 0)
-{
-    SectorRow &row = rows[listed++];
-    row.address = address;
-    row.damage = damage & 0x1FF;
-    row.outcome = WRITE_NONE;
-    row.diagnosis = static_cast<uint32_t>(diagnosis) & 0x3;
-    row.correctedBytes = static_cast<uint32_t>(corrected) & 0xFFF;
-    row.ambiguous = ambiguous != 0;
-    ++block.diagnosed[diagnosis];
-}
-
-} // namespace
-
-int CheckSectorBlock(const uint8_t *sectors, int count, uint32_t first, const ImageLayout &layout, SectorRow *rows,
-                     SectorCounts *counts)
-{
-    if (layout.sectorKind != SECTOR_MODE2_FORM1 && layout.sectorKind != SECTOR_MODE1)
-        return 0;
-    // Counted here and added once, so that callers' counts stay untouched
-    // by half a block.
-    SectorCounts block{};
-    int listed = 0;
-    const int kind = layout.sectorKind;
-    uint64_t &ofKind = kind == SECTOR_MODE1 ? block.mode1 : block.form1;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t address = first + static_cast<uint32_t>(i);
-        const uint8_t *sector = sectors + static_cast<size_t>(i) * CD_SECTOR_SIZE;
-        if (!IsSectorOfKind(sector, kind)) {
-            uint8_t framed[CD_SECTOR_SIZE];
-            unsigned reasons = 0;
-            if (IsFillSector(sector)) {
-                ++block.missing;
-                AddRow(rows, listed, address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA, 0, block);
-            } else if (MayHaveDamagedFrame(sector, address, kind) &&
-                       RestoreSectorFrame(sector, address, kind, framed, &reasons) != FRAME_NONE) {
-                ++ofKind;
-                int corrected = 0, ambiguous = 0;
-                const int diagnosis = DiagnoseSector(framed, address, kind, &corrected, &ambiguous);
-                AddRow(rows, listed, address, reasons | DamageOf(framed, address, kind), diagnosis, corrected, block,
-                       ambiguous);
-            } else if (counts) {
-                CountOtherSector(sector, block);
-            }
-            continue;
-        }
-        const unsigned damage = DamageOf(sector, address, kind);
-        if (damage == 0) {
-            ++ofKind;
-            continue;
-        }
-        if (IsFillSector(sector)) {  // 0x02 in every byte passes the Form 1 test
-            ++block.missing;
-            AddRow(rows, listed, address, REASON_MISSING, SECTOR_DIAGNOSIS_DATA, 0, block);
-            continue;
-        }
-        if (kind == SECTOR_MODE2_FORM1 && IsForm2WithLostFormBit(sector)) {
-            // Its own EDC gives its subheader back: two bytes.
-            ++block.form2EdcCorrect;
-            AddRow(rows, listed, address, REASON_SUBHEADER, SECTOR_DIAGNOSIS_CORRECTABLE, 2, block);
-            continue;
-        }
-        // Only a listed sector is decoded: clean ones never pay for it.
-        int corrected = 0, ambiguous = 0;
-        const int diagnosis = DiagnoseSector(sector, address, kind, &corrected, &ambiguous);
-        if (IsStraySector(damage, diagnosis)) {
-            ++block.noSync;
-            continue;
-        }
-        ++ofKind;
-        AddRow(rows, listed, address, damage, diagnosis, corrected, block, ambiguous);
-    }
-    block.listed = static_cast<uint64_t>(listed);
-    if (counts)
-        counts->Add(block);
-    return listed;
 }
 
 void ReadBlock(ImageHandle file, const ImageLayout &layout, uint8_t *buffer, CheckedBlock &block, BlockReads how)
@@ -406,9 +223,10 @@ public:
     void OnRow(const SectorRow &row) override
     {
         // Its Regenerate writes a sector's frame as it reads it: a damaged
-        // mode byte or subheader would be sealed in, and a missing sector
-        // holds nothing to regenerate.
-        if (row.damage & (REASON_MODE | REASON_SUBHEADER | REASON_MISSING))
+        // mode byte or subheader would be sealed in, a missing sector holds
+        // nothing to regenerate, and a Form 2 sector is never rewritten as
+        // Form 1.
+        if (row.form2 || (row.damage & (REASON_MODE | REASON_SUBHEADER | REASON_MISSING)))
             return;
         host_.AddSectorListItem(row.address, TEXT_NEEDS_REGENERATION);
         host_.RefreshSectorList();

@@ -242,9 +242,9 @@ std::vector<uint8_t> MakeSampleIsoImage(uint64_t seed, uint32_t sectors, SampleS
     FlipByte(sector(LEVEL1_BLOCK + 17), 2100);    // ECC P
     WriteSectorHeader(sector(LEVEL2_BLOCK + 4), SECTOR_MODE2_FORM1, LEVEL2_BLOCK + 4 + 150 + 7);  // address
     FlipByte(sector(FILES_END + 20), 3);          // sync, a sector of no file
-    FlipByte(sector(STREAM_BLOCK + 12), 2349);    // Form 2 EDC: never listed
+    FlipByte(sector(STREAM_BLOCK + 12), 22);      // a Form 2 subheader copy: its EDC confirms the other
     FlipByte(sector(5), 2100);                    // system area, before 172: never listed
-    summary.listed = 5;
-    summary.ignored = 2;
+    summary.listed = 6;
+    summary.ignored = 1;
     return image;
 }

@@ -67,8 +67,9 @@ enum { SAMPLE_ISO_DEFAULT_SECTORS = 200 };
 // the stream Form 2; the sectors past the files belong to no file. File
 // contents follow from seed. Damage that leaves every user data byte as it
 // was: five Form 1 sectors past address 171 that a scan lists (a directory,
-// each Form 1 file, a sector of no file) and two it passes over (a Form 2
-// sector, a sector of the system area). Counts go to summary.
+// each Form 1 file, a sector of no file), a subheader copy of a Form 2
+// sector of the stream (its EDC confirms the other copy) that it lists too,
+// and a sector of the system area it passes over. Counts go to summary.
 std::vector<uint8_t> MakeSampleIsoImage(uint64_t seed, uint32_t sectors, SampleSummary &summary);
 
 // CD-ROM XA attributes of a directory record: read and execute for owner,

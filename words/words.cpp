@@ -264,6 +264,12 @@ std::string NoHeaderSectorsText(uint64_t count)
            "(a header's minutes are two BCD digits)";
 }
 
+std::string UnrestorableForm2Text(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " Form 2 sector was left: it has no parity to restore it from"
+                                               : " Form 2 sectors were left: they have no parity to restore them from");
+}
+
 std::string RepairFailuresText(uint64_t failed, bool corrections)
 {
     // Corrections among them: the dialog's words would misname them.
@@ -329,6 +335,8 @@ std::string DataTroubleText(const DataTrouble &t)
     case TroubleKind::PAST_IMAGE: return bytes + " lie past the end of the image; not written";
     case TroubleKind::FORM2:
         return bytes + " (" + sectors + ") are Form 2 sectors: the first 2048 bytes of each written";
+    case TroubleKind::FORM2_DAMAGED:
+        return bytes + " (" + sectors + ") are damaged Form 2 sectors, which have no parity to restore them from; written as they stand";
     }
     return "";
 }

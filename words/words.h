@@ -68,6 +68,9 @@ extern const char TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN[];  // "interrupted duri
 extern const char TEXT_BACKUP_INTERRUPTED[];  // "interrupted while writing the backup; the backup was deleted ..."
 // "1 sector is missing: nothing in it to restore from", "N sectors are ...".
 std::string MissingSectorsText(uint64_t count);
+// "1 Form 2 sector was left: it has no parity to restore it from", "N Form
+// 2 sectors were left: they have ...".
+std::string UnrestorableForm2Text(uint64_t count);
 // "2 sectors could not be regenerated." (the dialog's words), or with
 // corrections among the writes "2 sectors could not be rewritten
 // (corrected or regenerated).".

@@ -106,7 +106,7 @@ enum {
     DRAVONIS_REASON_ECC_Q = 16,      /* "ecc-q" */
     DRAVONIS_REASON_RESERVED = 32,   /* "reserved": Mode 1's 8 zero bytes */
     DRAVONIS_REASON_MODE = 64,       /* "mode": the mode byte is not the track's */
-    DRAVONIS_REASON_SUBHEADER = 128, /* "subheader": the two copies disagree */
+    DRAVONIS_REASON_SUBHEADER = 128, /* "subheader": the two copies disagree, or say the other form */
     DRAVONIS_REASON_MISSING = 256    /* "missing": every byte one value, a sector the dumper could not read */
 };
 
@@ -121,7 +121,7 @@ typedef enum dravonis_diagnosis {
 typedef enum dravonis_sector_class {
     DRAVONIS_CLASS_EXAMINED = 0, /* of the kind checked (Form 1, or Mode 1): sound, or listed */
     DRAVONIS_CLASS_FORM1,        /* Mode 2 Form 1 where Mode 1 is checked */
-    DRAVONIS_CLASS_FORM2,        /* Mode 2 Form 2: never rewritten as Form 1 */
+    DRAVONIS_CLASS_FORM2,        /* Mode 2 Form 2: never rewritten as Form 1 (listed: its frame is put right) */
     DRAVONIS_CLASS_MODE1,        /* Mode 1 where Form 1 is checked */
     DRAVONIS_CLASS_MODE2_MIXED,  /* Mode 2 whose subheader copies disagree, and no code confirms either */
     DRAVONIS_CLASS_NO_SYNC,      /* audio or garbage */
@@ -312,7 +312,10 @@ DRAVONIS_API dravonis_result dravonis_disc_scan(dravonis_disc *disc, int jobs, c
 
 typedef enum dravonis_repair_mode {
     /* Regenerates every chosen sector: the codes made to match the data as
-     * it stands (an image patched on purpose). */
+     * it stands (an image patched on purpose). In every mode a Form 2
+     * sector only gets its frame put right where its EDC or its file
+     * confirms it (left otherwise: it has no parity), and a frame nothing
+     * confirms is left as it is. */
     DRAVONIS_REPAIR_REGENERATE = 0,
     /* Gives each correctable sector its original bytes back from its
      * parity, regenerates the others (a bad read). */
@@ -421,7 +424,7 @@ typedef enum dravonis_file_form {
 
 /* Why a run of a file's bytes is not its data restored. */
 typedef enum dravonis_trouble_kind {
-    DRAVONIS_TROUBLE_UNRESTORABLE = 0, /* neither sound nor correctable (or a dumper's fill): handed over as it stands */
+    DRAVONIS_TROUBLE_UNRESTORABLE = 0, /* neither sound nor correctable (or a dumper's fill, or a damaged Form 2 sector, which has no parity): handed over as it stands */
     DRAVONIS_TROUBLE_PAST_IMAGE = 1,   /* lies past the image's end: not handed over (the output is that much shorter) */
     DRAVONIS_TROUBLE_FORM2 = 2         /* Form 2 sectors where 2048-byte data was asked for: their first 2048 bytes */
 } dravonis_trouble_kind;

@@ -267,6 +267,15 @@ static void test_sectors(void)
     CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
     CHECK(!check.listed && check.sector_class == DRAVONIS_CLASS_FORM2);
 
+    /* A Form 2 sector's subheader copy damaged, its EDC confirming the other: listed, and corrected in that byte. */
+    memcpy(original, sector, sizeof sector);
+    sector[21] ^= 0x01;
+    CHECK(dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) == DRAVONIS_OK);
+    CHECK(check.listed && check.sector_class == DRAVONIS_CLASS_FORM2 && check.reasons == DRAVONIS_REASON_SUBHEADER);
+    CHECK(check.diagnosis == DRAVONIS_DIAGNOSIS_CORRECTABLE && check.corrected_bytes == 1);
+    CHECK(dravonis_sector_correct(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &changed) == DRAVONIS_OK);
+    CHECK(changed == 1 && memcmp(sector, original, sizeof sector) == 0);
+
     /* Bad arguments touch nothing. */
     CHECK(dravonis_sector_build(sector, 2351, DRAVONIS_KIND_MODE1, 1000) == DRAVONIS_ERR_ARGUMENT);
     CHECK(strstr(dravonis_last_message(), "2352") != NULL);
@@ -291,7 +300,7 @@ static void test_scans(void)
     /* The counts of the command line's summaries of the two samples. */
     static const scan_case cases[] = {
         {"a.bin", 2978, 12, 10, 2, 0, 1676, 1054, 231, 22, 0},
-        {"iso.cue", 178, 5, 5, 0, 0, 148, 29, 0, 22, 1},
+        {"iso.cue", 178, 6, 5, 1, 0, 148, 30, 0, 22, 1},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -348,7 +357,7 @@ static void test_files(void)
     CHECK_TEXT(files.bytes, "/ 172 2048 0 1/0/0/0\n"
                             "/DATA 173 2048 0 0/0/0/0\n"
                             "/README.TXT 174 3000 1 1/0/0/0\n"
-                            "/STREAM.XA 228 61440 2 0/0/0/0\n"
+                            "/STREAM.XA 228 61440 2 0/1/0/0\n"
                             "/DATA/LEVEL1.BIN 176 81420 1 1/0/0/0\n"
                             "/DATA/LEVEL2.BIN 216 24576 1 1/0/0/0\n");
     dravonis_disc_close(disc);
@@ -486,8 +495,9 @@ static void test_extract(void)
             free(want);
             free(notes.bytes);
         }
-    /* The sample's Form 2 file holds a sector its EDC cannot vouch for, in either form. */
-    CHECK(unrestored == 2);
+    /* Every sector of the sample's files is restored: the stream's damaged subheader copy as its EDC confirms the
+     * other, in either form. */
+    CHECK(unrestored == 0);
 
     /* Named as extract takes a path: any case, with its version. */
     {
@@ -849,6 +859,42 @@ static void test_repairs(void)
         free(lines.bytes);
         free(expected.bytes);
     }
+}
+
+/* A sector of the sample's Form 2 stream with a zero EDC whose form bit was lost in both copies: every repair gives
+ * its form bits back and writes nothing else of it, as the command line does. */
+static void test_xa_form_bits(void)
+{
+    static const int modes[] = {DRAVONIS_REPAIR_REGENERATE, DRAVONIS_REPAIR_CORRECT, DRAVONIS_REPAIR_CORRECT_ONLY};
+    const size_t at = (size_t)(235 - 150) * DRAVONIS_SECTOR_SIZE;
+    size_t size = 0, i;
+    uint8_t *sound = read_all(path_of("iso.bin"), &size), *damaged;
+    CHECK(sound != NULL && size > at + DRAVONIS_SECTOR_SIZE);
+    if (!sound || size <= at + DRAVONIS_SECTOR_SIZE)
+        return;
+    memset(sound + at + 2348, 0, 4);
+    damaged = malloc(size);
+    memcpy(damaged, sound, size);
+    damaged[at + 18] &= 0xDF;
+    damaged[at + 22] &= 0xDF;
+    for (i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        dravonis_disc *disc = NULL;
+        dravonis_repair_options options = {0};
+        dravonis_repair_summary s;
+        size_t after_size = 0;
+        uint8_t *after;
+        write_all(path_of("xa.bin"), damaged, size);
+        options.mode = modes[i];
+        CHECK(dravonis_disc_open(path_of("xa.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+        CHECK(dravonis_disc_repair(disc, &options, NULL, &s) == DRAVONIS_OK);
+        CHECK(s.failed == 0);
+        dravonis_disc_close(disc);
+        after = read_all(path_of("xa.bin"), &after_size);
+        CHECK(after && after_size == size && memcmp(after + at, sound + at, DRAVONIS_SECTOR_SIZE) == 0);
+        free(after);
+    }
+    free(sound);
+    free(damaged);
 }
 
 /* A chosen set of sectors: only those written, in the order of the disc. */
@@ -1328,7 +1374,7 @@ static void test_two_threads(void)
         free(scans[i].lines.bytes);
         free(expected[i].bytes);
     }
-    CHECK(scans[0].summary.listed == 12 && scans[1].summary.listed == 5);
+    CHECK(scans[0].summary.listed == 12 && scans[1].summary.listed == 6);
 }
 
 int main(int argc, char **argv)
@@ -1359,6 +1405,7 @@ int main(int argc, char **argv)
     test_extract();
     test_replace();
     test_repairs();
+    test_xa_form_bits();
     test_chosen_sectors();
     test_refusals();
     test_stops();

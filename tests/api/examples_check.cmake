@@ -49,7 +49,7 @@ if(SCAN_PY)
   endif()
   run(${PYTHON} ${SCAN_PY} disc.cue)
   set(expected "172 ecc-q codes /\n174 edc codes /README.TXT\n193 ecc-p codes /DATA/LEVEL1.BIN\n"
-               "220 address codes /DATA/LEVEL2.BIN\n278 sync codes -\n")
+               "220 address codes /DATA/LEVEL2.BIN\n240 subheader correctable /STREAM.XA\n278 sync codes -\n")
   string(JOIN "" expected ${expected})
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
     message(FATAL_ERROR "scan.py: ${status}\n${out}${err}")

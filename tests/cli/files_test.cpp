@@ -12,7 +12,7 @@ namespace {
 const char SampleFiles[] = "/                     172       2048 directory codes 1\n"
                            "/DATA                 173       2048 directory clean\n"
                            "/README.TXT           174       3000 form1     codes 1\n"
-                           "/STREAM.XA            228      61440 form2     clean\n"
+                           "/STREAM.XA            228      61440 form2     correctable 1\n"
                            "/DATA/LEVEL1.BIN      176      81420 form1     codes 1\n"
                            "/DATA/LEVEL2.BIN      216      24576 form1     codes 1\n";
 
@@ -22,8 +22,9 @@ struct SampleDisc {
     SampleDisc() { EXPECT_EQ(RunCli({"sample", path, "--iso"}).status, 0); }
 };
 
-// The sample disc's tree and damage (a directory and each Form 1 file), as
-// text and as JSON; clean once repaired, and the image never written.
+// The sample disc's tree and damage (a directory, each Form 1 file and the
+// Form 2 stream), as text and as JSON; clean once repaired, and the image
+// never written.
 TEST(CliFiles, ListsEveryFileWithTheHealthOfItsSectors)
 {
     SampleDisc disc;

@@ -269,7 +269,8 @@ TEST(CliReplace, AForm2FileKeepsTheZeroEdcConvention)
     std::vector<uint8_t> bytes = SomeBytes(STREAM_SECTORS * 2336, 13);
     for (uint32_t i = 0; i < STREAM_SECTORS; ++i) {
         const Sector s = ReadSectorAt(disc.path, STREAM + i);
-        std::memcpy(bytes.data() + i * 2336, s.data() + 16, 8);  // its subheader, as extract gives it
+        std::memcpy(bytes.data() + i * 2336, s.data() + 16, 4);  // its subheader, twice
+        std::memcpy(bytes.data() + i * 2336 + 4, s.data() + 16, 4);
     }
     WriteFile(disc.input, bytes);
     const CliRun run = RunCli({"replace", disc.path, "/stream.xa", disc.input});
@@ -286,7 +287,10 @@ TEST(CliReplace, AForm2FileKeepsTheZeroEdcConvention)
         EXPECT_EQ(s, built);
     }
     EXPECT_NE(FileLine(disc.path, "/STREAM.XA").find(" 61440 form2 "), std::string::npos);
-    EXPECT_EQ(ScanLines(disc.path), listed);
+    // The stream's sector of a damaged subheader copy got both copies whole.
+    std::set<std::string> after = listed;
+    EXPECT_EQ(after.erase("240 00:03:15 subheader correctable:1 /STREAM.XA"), 1u);
+    EXPECT_EQ(ScanLines(disc.path), after);
 }
 
 } // namespace

@@ -81,8 +81,9 @@ TEST(CliScan, CleanImageListsNothing)
 }
 
 // Damage the scan must pass over: the first 22 sectors, other kinds of
-// sector, a Form 2 sector whose subheader copies differ, a partial sector;
-// the summary counts each kind.
+// sector, a sector whose subheader copies differ and whose codes confirm
+// neither (a Form 2 one with a zero EDC), a partial sector; the summary
+// counts each kind.
 TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
 {
     TempDir dir;
@@ -94,6 +95,7 @@ TEST(CliScan, PassesOverWhatIsNotAWholeForm1SectorFromAddress172)
     image.At(181)[2300] ^= 1;
     image.At(182) = MakeSector(SECTOR_MODE2_FORM2, 182);
     image.At(182)[23] ^= 1;  // a Form 2 sector's subheader copy differs
+    std::fill(image.At(182).begin() + CD_FORM2_EDC_OFFSET, image.At(182).end(), 0);
     image.tail.assign(image.At(190).begin(), image.At(190).begin() + 2000);
     image.tail[5] = 0;
     const std::string path = dir.File("ignored.bin");
@@ -224,7 +226,8 @@ TEST(CliSample, SameSeedSameImageAndEveryReasonListed)
 }
 
 // The ISO 9660 sample: damage in a directory, in each Form 1 file and in a
-// sector of no file, all repairable; a cue sheet beside it on request.
+// sector of no file, and a subheader copy of a Form 2 sector of the
+// stream, all repairable; a cue sheet beside it on request.
 TEST(CliSample, IsoDiscWithItsCueSheet)
 {
     TempDir dir;
@@ -243,28 +246,39 @@ TEST(CliSample, IsoDiscWithItsCueSheet)
                             "174 00:02:24 edc codes /README.TXT\n"
                             "193 00:02:43 ecc-p codes /DATA/LEVEL1.BIN\n"
                             "220 00:02:70 address codes /DATA/LEVEL2.BIN\n"
+                            "240 00:03:15 subheader correctable:1 /STREAM.XA\n"
                             "278 00:03:53 sync codes [no file]\n");
     }
     // --json names the same places, with the byte offset of each sector's
     // data in its file.
     const CliRun json = RunCli({"scan", "--json", cue});
     const std::vector<std::string> lines = Lines(json.out);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     std::vector<std::string> places;
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < 6; ++i) {
         std::map<std::string, std::string> f;
         ASSERT_TRUE(ParseJsonObject(lines[i], f)) << lines[i];
         places.push_back(f["area"] + " " + f["file"] + " " + f["file_offset"]);
     }
     EXPECT_EQ(places, (std::vector<std::string>{"directory / null", "file /README.TXT 0",
                                                 "file /DATA/LEVEL1.BIN 34816", "file /DATA/LEVEL2.BIN 8192",
-                                                "no file null null"}));
+                                                "file /STREAM.XA 27888", "no file null null"}));
     std::map<std::string, std::string> summary;
-    ASSERT_TRUE(ParseJsonObject(lines[5], summary)) << lines[5];
+    ASSERT_TRUE(ParseJsonObject(lines[6], summary)) << lines[6];
     EXPECT_EQ(summary["summary.file_system"], "true");
-    EXPECT_EQ(summary["summary.form2_edc_correct"] + " " + summary["summary.form2_edc_wrong"], "29 1");
+    EXPECT_EQ(summary["summary.form2_edc_correct"] + " " + summary["summary.form2_edc_wrong"], "30 0");
 
-    ASSERT_EQ(RunCli({"repair", bin}).status, 0);
+    // The Form 2 sector gets its subheader copy back, and nothing else.
+    const std::vector<uint8_t> before = ReadFileBytes(bin);
+    const CliRun repair = RunCli({"repair", bin});
+    ASSERT_EQ(repair.status, 0);
+    EXPECT_NE(repair.out.find("240 00:03:15 subheader correctable:1 corrected /STREAM.XA\n"), std::string::npos)
+        << repair.out;
+    const std::vector<uint8_t> after = ReadFileBytes(bin);
+    size_t changedInStream = 0;
+    for (size_t i = SectorOffset(240); i < SectorOffset(241); ++i)
+        changedInStream += before[i] != after[i];
+    EXPECT_EQ(changedInStream, 1u);
     EXPECT_EQ(RunCli({"scan", bin}).status, 0);
 
     // An existing cue sheet stays, and the image written for it goes again.

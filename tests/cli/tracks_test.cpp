@@ -751,9 +751,10 @@ TEST(CliTrackFiles, ALaterTrackIsNamedByTheFirstTracksFileSystem)
                             "174 00:02:24 edc codes /README.TXT\n"
                             "193 00:02:43 ecc-p codes /DATA/LEVEL1.BIN\n"
                             "220 00:02:70 address codes /DATA/LEVEL2.BIN\n"
+                            "240 00:03:15 subheader correctable:1 /STREAM.XA\n"
                             "278 00:03:53 sync codes [no file]\n");
         const std::vector<std::string> lines = Lines(RunCli({"scan", "--json", cue}).out);
-        ASSERT_EQ(lines.size(), 6u);
+        ASSERT_EQ(lines.size(), 7u);
         std::map<std::string, std::string> f;
         ASSERT_TRUE(ParseJsonObject(lines[3], f)) << lines[3];
         EXPECT_EQ(f["track"] + " " + f["area"] + " " + f["file"] + " " + f["file_offset"],

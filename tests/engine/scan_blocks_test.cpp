@@ -134,9 +134,10 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
     image.At(178) = MakeSector(SECTOR_MODE1, 178);
     image.At(179)[21] ^= 1;                    // a subheader copy, its EDC intact: listed
     std::fill(image.At(180).begin(), image.At(180).end(), 0x11);  // a dumper's fill: listed
-    image.At(181)[CD_MODE_OFFSET] = 0;         // mode 0
+    image.At(181)[CD_MODE_OFFSET] = 0;         // mode 0 over Form 1 content: listed
     image.At(182) = MakeSector(SECTOR_MODE2_FORM2, 182);
-    image.At(182)[22] ^= 1;                    // a Form 2 subheader copy: mixed, not Form 1
+    image.At(182)[22] ^= 1;                    // a Form 2 subheader copy, its EDC intact: listed
+    image.At(184) = MakeSector(SECTOR_MODE0, 184);  // a gap's Mode 0 sector
     for (uint8_t &b : image.At(183))           // no sync (audio)
         b = static_cast<uint8_t>(&b - image.At(183).data());
     const std::vector<uint8_t> bytes = image.Bytes();
@@ -145,7 +146,7 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
 
     std::vector<SectorRow> rows(count);
     SectorCounts whole{};
-    ASSERT_EQ(CheckSectorBlock(first, count, SCAN_FIRST_ADDRESS, DefaultImageLayout(), rows.data(), &whole), 5);
+    ASSERT_EQ(CheckSectorBlock(first, count, SCAN_FIRST_ADDRESS, DefaultImageLayout(), rows.data(), &whole), 7);
     EXPECT_EQ(rows[0].diagnosis, SECTOR_DIAGNOSIS_CODES);
     EXPECT_EQ(rows[1].diagnosis, SECTOR_DIAGNOSIS_CORRECTABLE);
     EXPECT_EQ(rows[1].correctedBytes, 1u);
@@ -157,20 +158,28 @@ TEST(CheckSectorBlockTest, DiagnosesRowsAndCountsEveryKind)
     EXPECT_EQ(rows[4].address, 180u);
     EXPECT_EQ(rows[4].damage, static_cast<uint32_t>(REASON_MISSING));
     EXPECT_EQ(rows[4].diagnosis, SECTOR_DIAGNOSIS_DATA);
+    EXPECT_EQ(rows[5].address, 181u);
+    EXPECT_EQ(rows[5].damage, static_cast<uint32_t>(REASON_MODE));
+    EXPECT_EQ(rows[5].diagnosis, SECTOR_DIAGNOSIS_CODES);
+    EXPECT_EQ(rows[6].address, 182u);
+    EXPECT_EQ(rows[6].damage, static_cast<uint32_t>(REASON_SUBHEADER));
+    EXPECT_EQ(rows[6].diagnosis, SECTOR_DIAGNOSIS_CORRECTABLE);
+    EXPECT_EQ(rows[6].correctedBytes, 1u);
+    EXPECT_TRUE(rows[6].form2);
     EXPECT_EQ(whole.form1, 10u);
-    EXPECT_EQ(whole.form2EdcCorrect, 1u);
+    EXPECT_EQ(whole.form2EdcCorrect, 2u);
     EXPECT_EQ(whole.form2EdcZero, 1u);
     EXPECT_EQ(whole.form2EdcWrong, 1u);
     EXPECT_EQ(whole.mode1, 1u);
-    EXPECT_EQ(whole.mode2Mixed, 1u);
+    EXPECT_EQ(whole.mode2Mixed, 0u);
     EXPECT_EQ(whole.noSync, 1u);
     EXPECT_EQ(whole.otherMode, 1u);
     EXPECT_EQ(whole.Sectors(), static_cast<uint64_t>(count));
     EXPECT_EQ(whole.missing, 1u);
-    EXPECT_EQ(whole.listed, 5u);
+    EXPECT_EQ(whole.listed, 7u);
     EXPECT_EQ(whole.diagnosed[SECTOR_DIAGNOSIS_CODES] + whole.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE] +
                   whole.diagnosed[SECTOR_DIAGNOSIS_DATA],
-              5u);
+              7u);
 
     // Any split into blocks, added in any order, gives the same counts.
     for (int split : {1, 5, 9}) {

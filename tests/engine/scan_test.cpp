@@ -104,6 +104,29 @@ TEST_F(ScanTest, NeverListsWhatIsNotAWholeFormOneSectorFrom172)
              im.At(180)[18] &= 0xDF;
              im.At(180)[22] &= 0xDF;
          }},
+        // Frame damage the command line lists and the dialog's scan, which
+        // knows no file system, passes over: a Form 2 sector's frame (its
+        // EDC confirms it), a zero-data Form 1 sector's subheader copy, a
+        // mode byte of 0 over data.
+        {"Form 2 sync byte", 40,
+         [](TestImage &im) {
+             im.At(180) = MakeSector(SECTOR_MODE2_FORM2, 180);
+             im.At(180)[4] ^= 0x01;
+         }},
+        {"Form 2 subheader copy", 40,
+         [](TestImage &im) {
+             im.At(180) = MakeSector(SECTOR_MODE2_FORM2, 180);
+             im.At(180)[20] ^= 0x01;
+         }},
+        {"zero-data Form 1 subheader copy", 40,
+         [](TestImage &im) {
+             Sector s{};
+             s[18] = s[22] = 0x08;
+             BuildSector(s.data(), SECTOR_MODE2_FORM1, 180);
+             s[21] ^= 0x01;
+             im.At(180) = s;
+         }},
+        {"mode byte 0 over data", 40, [](TestImage &im) { im.At(180)[CD_MODE_OFFSET] = 0; }},
         {"damaged trailing partial sector", 40,
          [&](TestImage &im) {
              const Sector s = damaged(SECTOR_MODE2_FORM1, 190);
