@@ -16,6 +16,11 @@ struct SectorCode {
     int dataLast;          // user data (and subheader) is 16..dataLast
     int zeroFirst, zeroCount; // area bytes that the parity saw as zero
     int (*verify)(const uint8_t *, int); // EDC, parity and every fixed byte
+    // Form 1 parity covers a zero header, and the EDC of zeros is zero: the
+    // sector whose bytes 16..2351 are all zero passes every check at every
+    // address, and a dropout (bytes read as zero) pulls sparse sectors
+    // towards it.
+    bool zeroSectorPasses;
 };
 
 int VerifyForm1(const uint8_t *sector, int address)
@@ -25,8 +30,28 @@ int VerifyForm1(const uint8_t *sector, int address)
 
 // Form 1: the parity saw a zero header. Mode 1: the real header, and the
 // eight zero bytes 2068..2075 (area 2056..2063).
-constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4, VerifyForm1};
-constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1Sector};
+constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4, VerifyForm1, true};
+constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1Sector, false};
+
+// A result that changes more bytes than this is checked for a rival before
+// it is kept. Two sound sectors differ in ECC_MIN_DISTANCE bytes or more;
+// the nearest two built (a P column solved to keep the EDC, with its
+// parity: tests/codec/twin_sectors.h) differ in 18, so a result that
+// changed 9 may have a rival nearer than itself.
+constexpr int RIVAL_RADIUS = 8;
+
+// A zero run at least this long is a dropout's mark: random data holds
+// none, and a rival search takes it as a window of erasures.
+constexpr int ZERO_RUN_BYTES = 16;
+constexpr int ZERO_RUN_WINDOWS = 4;
+
+bool AllZero(const uint8_t *bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
 
 bool StoredEdcMatches(const uint8_t *sector, const SectorCode &code)
 {
@@ -58,21 +83,33 @@ public:
     // header as the parity saw it, are not copied): true when it passes.
     bool Offer(const uint8_t *h)
     {
-        if (found_ && memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0)
+        if (found_ && Same(h))
             return true;
-        uint8_t trial[CD_SECTOR_SIZE];
-        memcpy(trial, out_, 16);
-        memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
-        if (!code_.verify(trial, static_cast<int>(address_)))
+        if (!Passes(h))
             return false;
         if (found_) {
             ambiguous_ = true;
             return true;
         }
-        memcpy(out_ + 16, trial + 16, ECC_AREA_BYTES - 4);
+        memcpy(out_ + 16, h + 4, ECC_AREA_BYTES - 4);
         found_ = true;
-        for (int i = 4; i < ECC_AREA_BYTES; ++i)
-            changed_ += h[i] != h0_[i];
+        changed_ = Distance(h);
+        if (IsZeroSector(h) && !ZeroSectorAllowed(changed_))
+            ambiguous_ = true;
+        return true;
+    }
+
+    // Judges what a rival search reached: a second sound sector that the
+    // first result is not clearly nearer to (at most half as far) makes the
+    // sector ambiguous. True when it passes.
+    bool OfferRival(const uint8_t *h)
+    {
+        if (Same(h))
+            return true;
+        if (!Passes(h))
+            return false;
+        if (2 * changed_ > Distance(h))
+            ambiguous_ = true;
         return true;
     }
 
@@ -88,8 +125,41 @@ public:
 
     bool Found() const { return found_; }
     bool Ambiguous() const { return ambiguous_; }
+    int Changed() const { return changed_; }
+
+    // The result's byte at area position at (4..2339).
+    uint8_t ResultByte(int at) const { return out_[12 + at]; }
 
 private:
+    bool Same(const uint8_t *h) const { return memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0; }
+
+    bool Passes(const uint8_t *h) const
+    {
+        uint8_t trial[CD_SECTOR_SIZE];
+        memcpy(trial, out_, 16);
+        memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
+        return code_.verify(trial, static_cast<int>(address_)) != 0;
+    }
+
+    int Distance(const uint8_t *h) const
+    {
+        int changed = 0;
+        for (int i = 4; i < ECC_AREA_BYTES; ++i)
+            changed += h[i] != h0_[i];
+        return changed;
+    }
+
+    bool IsZeroSector(const uint8_t *h) const { return code_.zeroSectorPasses && AllZero(h + 4, ECC_AREA_BYTES - 4); }
+
+    // The zero sector passes at every address, and a dropout reads as zeros,
+    // so zeros that were read prove nothing: it is kept only where the
+    // sector's own subheader copies say it is one (both zero) and only a few
+    // stray bytes stand between it and what was read.
+    bool ZeroSectorAllowed(int distance) const
+    {
+        return AllZero(h0_ + 4, CD_SUBHEADER_SIZE) && distance <= RIVAL_RADIUS;
+    }
+
     const SectorCode &code_;
     const uint32_t address_;
     const uint8_t *h0_; // the area as stored
@@ -111,10 +181,8 @@ private:
 // and the Q-first orders the other. Only a result too near to have a rival
 // (Candidates::FoundUnique), or a second one (the sector is then ambiguous
 // whatever the rest reach), ends the search.
-void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
+void Decode(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes, Candidates &candidates)
 {
-    EccAreaSyndromes syndromes;
-    PrepareAreaSyndromes(h0, syndromes);
     uint8_t h[ECC_AREA_BYTES];
     // Returns the fewest failing codewords (0 and an offer when all clear).
     const auto attempt = [&](int way, unsigned *used) {
@@ -159,10 +227,87 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
     }
 }
 
+// The runs of at least ZERO_RUN_BYTES zeros of the stored area that the
+// result kept as they were read, as windows of at most ECC_BURST_MAX_BYTES
+// (a longer run gives its two ends, where a dropout that joined zeros
+// already there begins or ends). Returns how many, at most ZERO_RUN_WINDOWS.
+int KeptZeroRuns(const uint8_t *h0, const Candidates &candidates, EccWindow windows[ZERO_RUN_WINDOWS])
+{
+    int count = 0;
+    for (int at = 4; at < ECC_AREA_BYTES && count < ZERO_RUN_WINDOWS;) {
+        int end = at;
+        while (end < ECC_AREA_BYTES && h0[end] == 0 && candidates.ResultByte(end) == 0)
+            ++end;
+        const int length = end - at;
+        if (length >= ZERO_RUN_BYTES) {
+            const int span = length < ECC_BURST_MAX_BYTES ? length : ECC_BURST_MAX_BYTES;
+            windows[count++] = {at, span};
+            if (length > span && count < ZERO_RUN_WINDOWS)
+                windows[count++] = {end - span, span};
+        }
+        at = end + 1;
+    }
+    return count;
+}
+
+// A result that changed more than RIVAL_RADIUS bytes may not be the
+// nearest sound sector: an iterative decoder follows the first codewords
+// it trusts, and a sector between two sound ones leads it to either. The
+// hypotheses the result rejected are decoded afresh: that the bytes it
+// changed were right as read (held, so the decoder has to explain the
+// damage some other way, each codeword taking its other reading), and that
+// the zero runs it kept are a dropout (taken as erasures: zeros read are
+// never proof of data). A second sound sector reached, unless the result is
+// at most half as far, makes the sector ambiguous.
+void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes,
+                  Candidates &candidates)
+{
+    uint64_t held[ECC_AREA_WORDS] = {};
+    for (int i = 4; i < ECC_AREA_BYTES; ++i)
+        if (candidates.ResultByte(i) != h0[i])
+            held[i >> 6] |= uint64_t{1} << (i & 63);
+    EccKnownBytes holding = known;
+    holding.held = held;
+    uint8_t h[ECC_AREA_BYTES];
+    // Measured on sectors between two sound ones: the other orders and the
+    // crossings of the unheld area reached no rival these did not.
+    static constexpr int kWays[] = {ECC_GRADED_P_FIRST, ECC_GRADED_Q_FIRST, ECC_BOLD_P_FIRST};
+    for (const int way : kWays) {
+        if (candidates.Ambiguous())
+            return;
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccArea(h, holding, syndromes, way) == 0)
+            candidates.OfferRival(h);
+    }
+    // Erasures where the failing codewords cross, the changed bytes held.
+    memcpy(h, h0, sizeof h);
+    if (!candidates.Ambiguous() && DecodeEccCrossings(h, holding, syndromes) == 0)
+        candidates.OfferRival(h);
+    EccWindow windows[ZERO_RUN_WINDOWS];
+    const int count = KeptZeroRuns(h0, candidates, windows);
+    for (int i = 0; i < count && !candidates.Ambiguous(); ++i) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0)
+            candidates.OfferRival(h);
+    }
+}
+
+// Does the stored EDC confirm the data? The EDC of zeros is zero: where the
+// zero sector passes, data and EDC read as zeros confirm nothing unless the
+// parity reads as zeros too (the zero sector itself).
+bool EdcConfirmsData(const uint8_t *sector, const SectorCode &code)
+{
+    if (!StoredEdcMatches(sector, code))
+        return false;
+    const int edcEnd = code.edcLast + 1 + CD_EDC_SIZE;
+    return !code.zeroSectorPasses || !AllZero(sector + 16, edcEnd - 16) ||
+           AllZero(sector + edcEnd, CD_SECTOR_SIZE - edcEnd);
+}
+
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
 // differ from the stored sector, or -1; dataChanged tells whether any of
 // them is user data; ambiguous tells whether -1 came from two results that
-// both pass.
+// both pass (or a result the codes cannot tell from another).
 int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged,
             bool &ambiguous)
 {
@@ -170,7 +315,7 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
     memcpy(out, SyncPattern, sizeof SyncPattern);
     WriteSectorHeader(out, code.kind, address);
     ambiguous = false;
-    if (StoredEdcMatches(out, code)) {
+    if (EdcConfirmsData(out, code)) {
         // The data passes its own check: keep it, whatever the parity says.
         BuildSector(out, code.kind, static_cast<int>(address));
     } else {
@@ -181,8 +326,12 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
         memcpy(h0, sector + 12, sizeof h0);
         memcpy(h0, out + 12, 4);
         memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+        EccAreaSyndromes syndromes;
+        PrepareAreaSyndromes(h0, syndromes);
         Candidates candidates(code, address, h0, out);
-        Decode(h0, known, candidates);
+        Decode(h0, known, syndromes, candidates);
+        if (candidates.Found() && !candidates.Ambiguous() && candidates.Changed() > RIVAL_RADIUS)
+            SearchRivals(h0, known, syndromes, candidates);
         ambiguous = candidates.Ambiguous();
         if (!candidates.Found() || ambiguous) {
             memcpy(out, sector, CD_SECTOR_SIZE);
