@@ -159,6 +159,7 @@ void LocateAreaQ(EccAreaSyndromes &s, int m)
 enum Steps {
     ERASURE_STEP = 1,  // PErasures and QErasures
     CROSSING_STEP = 2, // Crossings
+    NO_BOLD_STEP = 4,  // never a correction without trust
 };
 
 class Decoder {
@@ -192,6 +193,8 @@ public:
                 changed = true;
                 used_ |= ECC_USED_CROSSINGS;
             }
+            if (!changed && (steps & NO_BOLD_STEP))
+                break;
             // One direction at a time: the other direction's wrong "fix"
             // of the same codeword would otherwise undo it in the same pass.
             if (!changed)
@@ -229,8 +232,9 @@ public:
     }
 
     // The same with every byte where a failing P codeword crosses a failing
-    // Q codeword taken as an erasure: where the damage hides in a few
-    // codewords of each direction, those crossings hold it.
+    // Q codeword, and the Q parity of every failing Q codeword, taken as an
+    // erasure: where the damage hides in a few codewords of each direction,
+    // those bytes hold it.
     int FillCrossings()
     {
         memset(pUnfilled_, 0, sizeof pUnfilled_);
@@ -242,6 +246,13 @@ public:
                 if (QFailsAt(PByte(k, i)))
                     Unfilled(PByte(k, i));
         }
+        // A Q parity byte lies on no P codeword: on a failing Q codeword it
+        // is as suspect as the crossings.
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            if (QFails(m)) {
+                Unfilled(QByte(m, Q_DATA));
+                Unfilled(QByte(m, Q_DATA + 1));
+            }
         return Fill();
     }
 
@@ -925,6 +936,9 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
     case ECC_PLAIN_P_FIRST:
     case ECC_PLAIN_Q_FIRST:
         failing = decoder.Run(BOLD, 0);
+        break;
+    case ECC_CAUTIOUS_P_FIRST:
+        failing = decoder.Run(STRICT, ERASURE_STEP | NO_BOLD_STEP);
         break;
     default:
         decoder.MarkZeroCodewords();

@@ -90,7 +90,11 @@ enum EccAttempt {
     ECC_CROSSINGS_P_FIRST, // the bold ones with all-zero codewords as suspects,
     ECC_CROSSINGS_Q_FIRST, // and erasures where exactly two suspect codewords
                            // of a plane cross the others
-    ECC_DECODE_ATTEMPTS
+    ECC_DECODE_ATTEMPTS,
+    ECC_CAUTIOUS_P_FIRST = ECC_DECODE_ATTEMPTS, // the graded levels and
+                           // erasures only, never a bold correction: the
+                           // rival search's quick look (an unchecked
+                           // correction there only circles)
 };
 
 // Corrects h in place with the two codes in the given way; s holds the
@@ -141,8 +145,9 @@ int PlaceLongBurstWindow(const EccAreaSyndromes &s, const EccKnownBytes &known, 
 // DecodeEccArea.
 int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window);
 
-// Takes every byte where a failing P codeword crosses a failing Q codeword
-// (never a known one) as an erasure, fills what the checks of both codes
+// Takes every byte where a failing P codeword crosses a failing Q codeword,
+// and the Q parity of each failing Q codeword (never a known byte), as an
+// erasure, fills what the checks of both codes
 // fill, then corrects what remains as ECC_GRADED_P_FIRST does. Result as
 // for DecodeEccArea.
 int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s);

@@ -40,6 +40,13 @@ constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1
 // changed 9 may have a rival nearer than itself.
 constexpr int RIVAL_RADIUS = 8;
 
+// The held decodings of a rival search run where at most this many
+// codewords fail. Measured on sectors between two sound ones: every rival
+// they reached lay within 16 failing codewords (a sound sector a few bytes
+// away differs in a few codewords); beyond that, as on every class of
+// heavy damage, they reached none and cost as much as an attempt each.
+constexpr int RIVAL_MAX_FAILING = 24;
+
 // A zero run at least this long is a dropout's mark: random data holds
 // none, and a rival search takes it as a window of erasures.
 constexpr int ZERO_RUN_BYTES = 16;
@@ -127,8 +134,9 @@ public:
     bool Ambiguous() const { return ambiguous_; }
     int Changed() const { return changed_; }
 
-    // The result's byte at area position at (4..2339).
-    uint8_t ResultByte(int at) const { return out_[12 + at]; }
+    // The result as an area (its first four bytes are the header as the
+    // address gives it, not as the parity saw it).
+    const uint8_t *ResultArea() const { return out_ + 12; }
 
 private:
     bool Same(const uint8_t *h) const { return memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0; }
@@ -227,16 +235,34 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndrome
     }
 }
 
+// One bit for each area byte in which a and b differ (byte i: bit i % 64 of
+// bits[i / 64]).
+void DifferingBytes(const uint8_t *a, const uint8_t *b, uint64_t bits[ECC_AREA_WORDS])
+{
+    for (int w = 0; w < ECC_AREA_WORDS; ++w) {
+        const int first = 64 * w, count = ECC_AREA_BYTES - first < 64 ? ECC_AREA_BYTES - first : 64;
+        uint64_t word = 0;
+        for (int i = 0; i < count; ++i)
+            word |= static_cast<uint64_t>(a[first + i] != b[first + i]) << i;
+        bits[w] = word;
+    }
+}
+
 // The runs of at least ZERO_RUN_BYTES zeros of the stored area that the
 // result kept as they were read, as windows of at most ECC_BURST_MAX_BYTES
 // (a longer run gives its two ends, where a dropout that joined zeros
 // already there begins or ends). Returns how many, at most ZERO_RUN_WINDOWS.
 int KeptZeroRuns(const uint8_t *h0, const Candidates &candidates, EccWindow windows[ZERO_RUN_WINDOWS])
 {
+    const uint8_t *result = candidates.ResultArea();
     int count = 0;
     for (int at = 4; at < ECC_AREA_BYTES && count < ZERO_RUN_WINDOWS;) {
+        const void *zero = memchr(h0 + at, 0, static_cast<size_t>(ECC_AREA_BYTES - at));
+        if (!zero)
+            break;
+        at = static_cast<int>(static_cast<const uint8_t *>(zero) - h0);
         int end = at;
-        while (end < ECC_AREA_BYTES && h0[end] == 0 && candidates.ResultByte(end) == 0)
+        while (end < ECC_AREA_BYTES && (h0[end] | result[end]) == 0)
             ++end;
         const int length = end - at;
         if (length >= ZERO_RUN_BYTES) {
@@ -255,34 +281,28 @@ int KeptZeroRuns(const uint8_t *h0, const Candidates &candidates, EccWindow wind
 // it trusts, and a sector between two sound ones leads it to either. The
 // hypotheses the result rejected are decoded afresh: that the bytes it
 // changed were right as read (held, so the decoder has to explain the
-// damage some other way, each codeword taking its other reading), and that
-// the zero runs it kept are a dropout (taken as erasures: zeros read are
-// never proof of data). A second sound sector reached, unless the result is
-// at most half as far, makes the sector ambiguous.
+// damage some other way: with the graded levels, and with erasures where
+// the failing codewords cross), and that the zero runs it kept are a
+// dropout (taken as erasures: zeros read are never proof of data). A second
+// sound sector reached, unless the result is at most half as far, makes the
+// sector ambiguous.
 void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes,
                   Candidates &candidates)
 {
-    uint64_t held[ECC_AREA_WORDS] = {};
-    for (int i = 4; i < ECC_AREA_BYTES; ++i)
-        if (candidates.ResultByte(i) != h0[i])
-            held[i >> 6] |= uint64_t{1} << (i & 63);
-    EccKnownBytes holding = known;
-    holding.held = held;
     uint8_t h[ECC_AREA_BYTES];
-    // Measured on sectors between two sound ones: the other orders and the
-    // crossings of the unheld area reached no rival these did not.
-    static constexpr int kWays[] = {ECC_GRADED_P_FIRST, ECC_GRADED_Q_FIRST, ECC_BOLD_P_FIRST};
-    for (const int way : kWays) {
-        if (candidates.Ambiguous())
-            return;
+    if (syndromes.failing <= RIVAL_MAX_FAILING) {
+        uint64_t held[ECC_AREA_WORDS];
+        DifferingBytes(candidates.ResultArea(), h0, held);
+        held[0] &= ~uint64_t{15}; // the header, as the parity saw it
+        EccKnownBytes holding = known;
+        holding.held = held;
         memcpy(h, h0, sizeof h);
-        if (DecodeEccArea(h, holding, syndromes, way) == 0)
+        if (DecodeEccArea(h, holding, syndromes, ECC_CAUTIOUS_P_FIRST) == 0)
+            candidates.OfferRival(h);
+        memcpy(h, h0, sizeof h);
+        if (!candidates.Ambiguous() && DecodeEccCrossings(h, holding, syndromes) == 0)
             candidates.OfferRival(h);
     }
-    // Erasures where the failing codewords cross, the changed bytes held.
-    memcpy(h, h0, sizeof h);
-    if (!candidates.Ambiguous() && DecodeEccCrossings(h, holding, syndromes) == 0)
-        candidates.OfferRival(h);
     EccWindow windows[ZERO_RUN_WINDOWS];
     const int count = KeptZeroRuns(h0, candidates, windows);
     for (int i = 0; i < count && !candidates.Ambiguous(); ++i) {

@@ -277,7 +277,7 @@ TEST(Rivals, HeldBytesAreNeverChanged)
                 }
         };
         uint8_t h[ECC_AREA_BYTES];
-        for (int way = 0; way < ECC_DECODE_ATTEMPTS; ++way) {
+        for (int way = 0; way <= ECC_CAUTIOUS_P_FIRST; ++way) {
             std::memcpy(h, h0, sizeof h);
             DecodeEccArea(h, known, syndromes, way);
             expectHeld(h);
