@@ -235,10 +235,17 @@ public:
     // Q codeword, and the Q parity of every failing Q codeword, taken as an
     // erasure: where the damage hides in a few codewords of each direction,
     // those bytes hold it.
-    int FillCrossings()
+    int FillCrossings(int extra)
     {
         memset(pUnfilled_, 0, sizeof pUnfilled_);
         memset(qUnfilled_, 0, sizeof qUnfilled_);
+        if (extra >= 0) {
+            int m, j;
+            QOf(extra, m, j);
+            Unfilled(extra);
+            Unfilled(QByte(m, Q_DATA));
+            Unfilled(QByte(m, Q_DATA + 1));
+        }
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
             if (!PFails(k))
                 continue;
@@ -950,10 +957,10 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
     return failing;
 }
 
-int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s)
+int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int extra)
 {
     Decoder decoder(h, known, s, false);
-    decoder.FillCrossings();
+    decoder.FillCrossings(extra);
     return decoder.Run(STRICT, ERASURE_STEP);
 }
 

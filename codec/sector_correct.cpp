@@ -90,6 +90,8 @@ public:
     // header as the parity saw it, are not copied): true when it passes.
     bool Offer(const uint8_t *h)
     {
+        if (kept_)
+            return OfferRival(h);
         if (found_ && Same(h))
             return true;
         if (!Passes(h))
@@ -109,15 +111,26 @@ public:
     // Judges what a rival search reached: a second sound sector that the
     // first result is not clearly nearer to (at most half as far) makes the
     // sector ambiguous. True when it passes.
+    // The zero sector, where it is no result, is no rival either.
     bool OfferRival(const uint8_t *h)
     {
         if (Same(h))
             return true;
         if (!Passes(h))
             return false;
-        if (2 * changed_ > Distance(h))
+        const int distance = Distance(h);
+        if (2 * changed_ > distance && (!IsZeroSector(h) || ZeroSectorAllowed(distance)))
             ambiguous_ = true;
         return true;
+    }
+
+    // Takes the sector already in out (the stored data, which its EDC
+    // confirms, with its codes rebuilt) as the result: whatever an attempt
+    // reaches is then a rival.
+    void Keep()
+    {
+        found_ = kept_ = true;
+        changed_ = Distance(out_ + 12);
     }
 
     // Two different sectors that pass the P and Q checks differ in at least
@@ -172,7 +185,7 @@ private:
     const uint32_t address_;
     const uint8_t *h0_; // the area as stored
     uint8_t *out_;
-    bool found_ = false, ambiguous_ = false;
+    bool found_ = false, ambiguous_ = false, kept_ = false;
     int changed_ = 0; // bytes of the area the first result changed
 };
 
@@ -302,6 +315,21 @@ void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSy
         memcpy(h, h0, sizeof h);
         if (!candidates.Ambiguous() && DecodeEccCrossings(h, holding, syndromes) == 0)
             candidates.OfferRival(h);
+#ifdef CHASE
+        if (syndromes.failingP[0] + syndromes.failingP[1] <= CHASE)
+            for (int k = 0; k < ECC_P_CODEWORDS && !candidates.Ambiguous(); ++k) {
+                if ((syndromes.p[k] | syndromes.p[ECC_P_CODEWORDS + k]) == 0)
+                    continue;
+                for (int i = 0; i < ECC_P_CODEWORD_BYTES - 2 && !candidates.Ambiguous(); ++i) {
+                    const int at = 86 * i + k;
+                    if (IsKnownByte(holding, at))
+                        continue;
+                    memcpy(h, h0, sizeof h);
+                    if (DecodeEccCrossings(h, holding, syndromes, at) == 0)
+                        candidates.OfferRival(h);
+                }
+            }
+#endif
     }
     EccWindow windows[ZERO_RUN_WINDOWS];
     const int count = KeptZeroRuns(h0, candidates, windows);
@@ -335,28 +363,39 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
     memcpy(out, SyncPattern, sizeof SyncPattern);
     WriteSectorHeader(out, code.kind, address);
     ambiguous = false;
+    // The header (as the address gives it, or zero) and the zero bytes are
+    // known: the decoder keeps them.
+    const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
+    uint8_t h0[ECC_AREA_BYTES];
+    memcpy(h0, sector + 12, sizeof h0);
+    memcpy(h0, out + 12, 4);
+    memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+    Candidates candidates(code, address, h0, out);
+    EccAreaSyndromes syndromes;
     if (EdcConfirmsData(out, code)) {
-        // The data passes its own check: keep it, whatever the parity says.
+        // The data passes its own check: keep it, and rebuild its codes. A
+        // difference that leaves the EDC as it was (a column solved for it,
+        // with its parity) passes that check too, so a rebuild that changes
+        // more than RIVAL_RADIUS bytes is held against what the parity
+        // reaches.
         BuildSector(out, code.kind, static_cast<int>(address));
+        candidates.Keep();
+        if (candidates.Changed() > RIVAL_RADIUS) {
+            PrepareAreaSyndromes(h0, syndromes);
+            Decode(h0, known, syndromes, candidates);
+            if (!candidates.Ambiguous())
+                SearchRivals(h0, known, syndromes, candidates);
+        }
     } else {
-        // The header (as the address gives it, or zero) and the zero bytes
-        // are known: the decoder keeps them.
-        const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
-        uint8_t h0[ECC_AREA_BYTES];
-        memcpy(h0, sector + 12, sizeof h0);
-        memcpy(h0, out + 12, 4);
-        memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
-        EccAreaSyndromes syndromes;
         PrepareAreaSyndromes(h0, syndromes);
-        Candidates candidates(code, address, h0, out);
         Decode(h0, known, syndromes, candidates);
         if (candidates.Found() && !candidates.Ambiguous() && candidates.Changed() > RIVAL_RADIUS)
             SearchRivals(h0, known, syndromes, candidates);
-        ambiguous = candidates.Ambiguous();
-        if (!candidates.Found() || ambiguous) {
-            memcpy(out, sector, CD_SECTOR_SIZE);
-            return -1;
-        }
+    }
+    ambiguous = candidates.Ambiguous();
+    if (!candidates.Found() || ambiguous) {
+        memcpy(out, sector, CD_SECTOR_SIZE);
+        return -1;
     }
     dataChanged = memcmp(out + 16, sector + 16, static_cast<size_t>(code.dataLast - 15)) != 0;
     return CountChanged(out, sector, 16, CD_SECTOR_SIZE - 1);

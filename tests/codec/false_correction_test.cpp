@@ -207,11 +207,12 @@ TEST(ZeroSector, DropoutsGiveTheOriginalOrNothing)
 }
 
 // Sectors between an original and a second sound sector, nearer the
-// original, from the code's own structure: nothing is ever corrected to the
-// rival, and towards the zero sector nothing wrong at all. (Of the other
-// families a few corrections of 9 to 17 bytes still reach the rival when
-// no decoding of the rejected readings reaches the original:
-// bench/README.md gives the rates; these bounds keep them from growing.)
+// original, from the code's own structure: towards the twin of one column
+// and towards the zero sector nothing wrong at all. (Of the edit and the
+// three-column families a few corrections of 10 to 17 bytes still reach
+// the rival when no decoding of the rejected readings reaches the
+// original: bench/README.md gives the rates; these bounds keep them from
+// growing.)
 TEST(Rivals, SectorsNearerTheOriginalAreNotCorrectedToTheRival)
 {
     struct Bound {
@@ -219,9 +220,9 @@ TEST(Rivals, SectorsNearerTheOriginalAreNotCorrectedToTheRival)
         int wrongAtMost; // of 300
     };
     const Bound bounds[] = {
-        {"an edit and its codes", 4},
-        {"three P columns of a plane", 4},
-        {"a column of five bytes", 4},
+        {"an edit and its codes", 2},
+        {"three P columns of a plane", 2},
+        {"a column of five bytes", 0},
         {"the zero sector", 0},
     };
     for (const SectorKind *kind : {&kForm1, &kMode1})
