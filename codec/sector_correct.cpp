@@ -88,12 +88,14 @@ public:
 
     // Judges a decoded area h (sector bytes 12..2351; its first four, the
     // header as the parity saw it, are not copied): true when it passes.
-    bool Offer(const uint8_t *h)
+    bool Offer(const uint8_t *h, bool qFirst = false)
     {
         if (kept_)
             return OfferRival(h);
-        if (found_ && Same(h))
+        if (found_ && Same(h)) {
+            (qFirst ? byQ_ : byP_) = true;
             return true;
+        }
         if (!Passes(h))
             return false;
         if (found_) {
@@ -102,6 +104,7 @@ public:
         }
         memcpy(out_ + 16, h + 4, ECC_AREA_BYTES - 4);
         found_ = true;
+        (qFirst ? byQ_ : byP_) = true;
         changed_ = Distance(h);
         if (IsZeroSector(h) && !ZeroSectorAllowed(changed_))
             ambiguous_ = true;
@@ -140,8 +143,11 @@ public:
     bool FoundUnique() const { return found_ && !ambiguous_ && 2 * changed_ < ECC_MIN_DISTANCE; }
 
     // Nothing another attempt reaches can change the outcome: the result
-    // has no rival, or a second one has already made the sector ambiguous.
-    bool Decided() const { return FoundUnique() || ambiguous_; }
+    // has no rival, or a second one has already made the sector ambiguous,
+    // or a P-first and a Q-first order both reached it (the orders that a
+    // sector between two sound ones splits between) and, changing more
+    // than RIVAL_RADIUS bytes, it faces the rival search anyway.
+    bool Decided() const { return FoundUnique() || ambiguous_ || (byP_ && byQ_ && changed_ > RIVAL_RADIUS); }
 
     bool Found() const { return found_; }
     bool Ambiguous() const { return ambiguous_; }
@@ -186,6 +192,7 @@ private:
     const uint8_t *h0_; // the area as stored
     uint8_t *out_;
     bool found_ = false, ambiguous_ = false, kept_ = false;
+    bool byP_ = false, byQ_ = false; // the result was reached P first, Q first
     int changed_ = 0; // bytes of the area the first result changed
 };
 
@@ -196,12 +203,17 @@ private:
 //   and the second graded one never rescue a sector;
 // - burst windows only where the syndromes place a burst, and the wider
 //   window only where the first one fails; the window of a burst too long
-//   for those (PlaceLongBurstWindow) only where both fail.
+//   for those (PlaceLongBurstWindow) only where every other way fails.
 // Stopping at the first result that passes would miss the other: on a
 // sector a few bytes from two of them, the P-first orders may reach one
-// and the Q-first orders the other. Only a result too near to have a rival
-// (Candidates::FoundUnique), or a second one (the sector is then ambiguous
-// whatever the rest reach), ends the search.
+// and the Q-first orders the other. A result too near to have a rival
+// (Candidates::FoundUnique), a second one (the sector is then ambiguous
+// whatever the rest reach), one that both a P-first and a Q-first order
+// reached, or a filled burst too long for the other ways, ends the search;
+// the last two are then checked by the rival search (SearchRivals).
+// Measured (bench/README.md): ending there changed no outcome on any class
+// of damage or sector between two sound ones, and halved the cost of
+// bursts and scattered bytes.
 void Decode(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes, Candidates &candidates)
 {
     uint8_t h[ECC_AREA_BYTES];
@@ -210,12 +222,26 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndrome
         memcpy(h, h0, sizeof h);
         const int failing = DecodeEccArea(h, known, syndromes, way, used);
         if (failing == 0)
-            candidates.Offer(h);
+            candidates.Offer(h, way % 2 == 1);
         return failing;
     };
     const bool hopeless = attempt(ECC_GRADED_P_FIRST, nullptr) > ECC_HOPELESS_FAILING;
     if (!hopeless && !candidates.Decided())
         attempt(ECC_GRADED_Q_FIRST, nullptr);
+    // A burst placed by the syndromes and filled as erasures: where it is
+    // longer than the plain P pass corrects (two wrong bytes in some P
+    // codeword), the other orders only fail on it, and the rival search
+    // follows.
+    EccWindow windows[ECC_BURST_MAX_WINDOWS];
+    const int count = candidates.Decided() ? 0 : PlaceBurstWindows(syndromes, known, windows);
+    for (int i = 0; i < count; ++i) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h)) {
+            if (candidates.Changed() > ECC_P_CODEWORDS)
+                return;
+            break;
+        }
+    }
     // The crossings first: where they used nothing of their own, the bold
     // order ran the same course, and where that used no erasure either, so
     // did the plain one (ECC_USED_*); those are not run again.
@@ -233,13 +259,6 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndrome
     }
     if (candidates.Decided())
         return;
-    EccWindow windows[ECC_BURST_MAX_WINDOWS];
-    const int count = PlaceBurstWindows(syndromes, known, windows);
-    for (int i = 0; i < count; ++i) {
-        memcpy(h, h0, sizeof h);
-        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h))
-            return;
-    }
     EccWindow window;
     if (PlaceLongBurstWindow(syndromes, known, window)) {
         memcpy(h, h0, sizeof h);
