@@ -4,8 +4,9 @@
 // content and kind: restored, declined (of them: ambiguous, a second sound
 // sector or the zero sector in reach), wrong (a sector other than the
 // original: must stay 0), the share of sectors whose correction changed
-// more than 11 bytes (each checked for a rival before it is kept) and the
-// mean time of a call that restored and of one that declined.
+// more than 8 bytes (each checked for a rival before it is kept), the mean
+// time of a call that restored and of one that declined, and the time 99%
+// of the calls took at most.
 //   build/bench/restore_rates [sectors per row, default 20000]
 // Tables: the classes on random sectors; dropouts (zeros) on random, sparse
 // and zero-data sectors; Form 2 sectors whose form bit was lost; sectors
@@ -15,6 +16,7 @@
 #include "machine_info.h"
 #include "twin_sectors.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,7 @@ const Kind kKinds[] = {
 struct Tally {
     long restored = 0, declined = 0, ambiguous = 0, wrong = 0, searched = 0;
     double restoredSeconds = 0, declinedSeconds = 0;
+    std::vector<double> seconds; // of every call
 };
 
 // One case: the sector as recorded and as read, and its address.
@@ -61,6 +65,7 @@ void Count(const Kind &kind, const Case &c, Tally &tally)
     const auto start = std::chrono::steady_clock::now();
     const int result = kind.correct(work.data(), c.address);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tally.seconds.push_back(seconds);
     if (result < 0) {
         ++tally.declined;
         tally.declinedSeconds += seconds;
@@ -70,7 +75,7 @@ void Count(const Kind &kind, const Case &c, Tally &tally)
     } else if (work == c.original) {
         ++tally.restored;
         tally.restoredSeconds += seconds;
-        tally.searched += result > 11;
+        tally.searched += result > 8;
     } else {
         ++tally.wrong;
     }
@@ -94,6 +99,16 @@ double Microseconds(double seconds, long count)
     return count ? seconds * 1e6 / static_cast<double>(count) : 0.0;
 }
 
+// The time that 99% of the calls took at most, in microseconds.
+double P99(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0.0;
+    const size_t at = seconds.size() * 99 / 100;
+    std::nth_element(seconds.begin(), seconds.begin() + static_cast<long>(at), seconds.end());
+    return seconds[at] * 1e6;
+}
+
 double Percent(long count, int sectors)
 {
     return 100.0 * static_cast<double>(count) / sectors;
@@ -101,16 +116,16 @@ double Percent(long count, int sectors)
 
 void Header()
 {
-    printf("| damage | content | kind | restored | declined (ambiguous) | wrong | searched | us restored | us declined |\n");
-    printf("|---|---|---|---|---|---|---|---|---|\n");
+    printf("| damage | content | kind | restored | declined (ambiguous) | wrong | searched | us restored | us declined | us p99 |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void Row(const char *damage, const char *content, const Kind &kind, const Tally &t, int sectors)
 {
-    printf("| %s | %s | %s | %.1f%% | %.1f%% (%.1f%%) | %ld | %.1f%% | %.1f | %.1f |\n", damage, content, kind.name,
-           Percent(t.restored, sectors), Percent(t.declined, sectors), Percent(t.ambiguous, sectors), t.wrong,
-           Percent(t.searched, sectors), Microseconds(t.restoredSeconds, t.restored),
-           Microseconds(t.declinedSeconds, t.declined));
+    printf("| %s | %s | %s | %.1f%% | %.1f%% (%.1f%%) | %ld | %.1f%% | %.1f | %.1f | %.1f |\n", damage, content,
+           kind.name, Percent(t.restored, sectors), Percent(t.declined, sectors), Percent(t.ambiguous, sectors),
+           t.wrong, Percent(t.searched, sectors), Microseconds(t.restoredSeconds, t.restored),
+           Microseconds(t.declinedSeconds, t.declined), P99(t.seconds));
     fflush(stdout);
 }
 

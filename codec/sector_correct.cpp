@@ -47,10 +47,6 @@ constexpr int RIVAL_RADIUS = 8;
 // heavy damage, they reached none and cost as much as an attempt each.
 constexpr int RIVAL_MAX_FAILING = 24;
 
-// A zero run at least this long is a dropout's mark: random data holds
-// none, and a rival search takes it as a window of erasures.
-constexpr int ZERO_RUN_BYTES = 16;
-constexpr int ZERO_RUN_WINDOWS = 4;
 
 bool AllZero(const uint8_t *bytes, int count)
 {
@@ -280,44 +276,17 @@ void DifferingBytes(const uint8_t *a, const uint8_t *b, uint64_t bits[ECC_AREA_W
     }
 }
 
-// The runs of at least ZERO_RUN_BYTES zeros of the stored area that the
-// result kept as they were read, as windows of at most ECC_BURST_MAX_BYTES
-// (a longer run gives its two ends, where a dropout that joined zeros
-// already there begins or ends). Returns how many, at most ZERO_RUN_WINDOWS.
-int KeptZeroRuns(const uint8_t *h0, const Candidates &candidates, EccWindow windows[ZERO_RUN_WINDOWS])
-{
-    const uint8_t *result = candidates.ResultArea();
-    int count = 0;
-    for (int at = 4; at < ECC_AREA_BYTES && count < ZERO_RUN_WINDOWS;) {
-        const void *zero = memchr(h0 + at, 0, static_cast<size_t>(ECC_AREA_BYTES - at));
-        if (!zero)
-            break;
-        at = static_cast<int>(static_cast<const uint8_t *>(zero) - h0);
-        int end = at;
-        while (end < ECC_AREA_BYTES && (h0[end] | result[end]) == 0)
-            ++end;
-        const int length = end - at;
-        if (length >= ZERO_RUN_BYTES) {
-            const int span = length < ECC_BURST_MAX_BYTES ? length : ECC_BURST_MAX_BYTES;
-            windows[count++] = {at, span};
-            if (length > span && count < ZERO_RUN_WINDOWS)
-                windows[count++] = {end - span, span};
-        }
-        at = end + 1;
-    }
-    return count;
-}
-
 // A result that changed more than RIVAL_RADIUS bytes may not be the
 // nearest sound sector: an iterative decoder follows the first codewords
 // it trusts, and a sector between two sound ones leads it to either. The
-// hypotheses the result rejected are decoded afresh: that the bytes it
+// hypothesis the result rejected is decoded afresh: that the bytes it
 // changed were right as read (held, so the decoder has to explain the
 // damage some other way: with the graded levels, and with erasures where
-// the failing codewords cross), and that the zero runs it kept are a
-// dropout (taken as erasures: zeros read are never proof of data). A second
-// sound sector reached, unless the result is at most half as far, makes the
-// sector ambiguous.
+// the failing codewords cross). A second sound sector reached, unless the
+// result is at most half as far, makes the sector ambiguous. (Zero runs
+// the result kept, taken as windows of erasures, were tried too: on no
+// class of damage did they reach a rival the other checks had not, and
+// they cost 2 to 8 us on every sparse sector.)
 void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes,
                   Candidates &candidates)
 {
@@ -349,13 +318,6 @@ void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSy
                 }
             }
 #endif
-    }
-    EccWindow windows[ZERO_RUN_WINDOWS];
-    const int count = KeptZeroRuns(h0, candidates, windows);
-    for (int i = 0; i < count && !candidates.Ambiguous(); ++i) {
-        memcpy(h, h0, sizeof h);
-        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0)
-            candidates.OfferRival(h);
     }
 }
 

@@ -158,9 +158,9 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  * more, so no rival lies that near. A result that changes more than 8
  * bytes (two sound sectors built from the code's structure differ in 18)
  * is also checked for a rival: the bytes it changed are held as read and
- * the damage decoded afresh, and zero runs it kept are taken as erasures;
- * a second sound sector reached, unless the result is at most half as far,
- * makes the sector ambiguous. So is a rebuild of data that its EDC
+ * the damage decoded afresh (where at most 24 codewords fail); a second
+ * sound sector reached, unless the result is at most half as far, makes
+ * the sector ambiguous. So is a rebuild of data that its EDC
  * confirms when it changes more than 8 bytes and the parity reaches
  * another sound sector (a difference that keeps the EDC: an edit whose EDC
  * was updated and whose parity was not).
@@ -178,8 +178,8 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  *
  * Like the rest of the codec: no heap, no state (about 15 KB of stack),
  * callable from any thread on separate buffers. A sector with a few wrong
- * bytes takes about two microseconds; heavy damage, which every way of
- * decoding is tried on, ten to thirty-five (bench/README.md). */
+ * bytes takes about two microseconds; heavy damage four to eighteen
+ * (bench/README.md). */
 
 enum {
     ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
