@@ -178,8 +178,8 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  *
  * Like the rest of the codec: no heap, no state (about 15 KB of stack),
  * callable from any thread on separate buffers. A sector with a few wrong
- * bytes takes about two microseconds; heavy damage four to eighteen
- * (bench/README.md). */
+ * bytes takes about two microseconds; heavy damage four to sixteen, a
+ * hopeless sector up to about thirty (bench/README.md). */
 
 enum {
     ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
