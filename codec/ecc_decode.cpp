@@ -235,17 +235,10 @@ public:
     // Q codeword, and the Q parity of every failing Q codeword, taken as an
     // erasure: where the damage hides in a few codewords of each direction,
     // those bytes hold it.
-    int FillCrossings(int extra)
+    int FillCrossings()
     {
         memset(pUnfilled_, 0, sizeof pUnfilled_);
         memset(qUnfilled_, 0, sizeof qUnfilled_);
-        if (extra >= 0) {
-            int m, j;
-            QOf(extra, m, j);
-            Unfilled(extra);
-            Unfilled(QByte(m, Q_DATA));
-            Unfilled(QByte(m, Q_DATA + 1));
-        }
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
             if (!PFails(k))
                 continue;
@@ -297,7 +290,6 @@ private:
         return failing_;
     }
 
-private:
     // Within a pass the first direction's corrections are seen by the second.
     int Pass(Trust trust)
     {
@@ -957,10 +949,10 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
     return failing;
 }
 
-int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int extra)
+int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s)
 {
     Decoder decoder(h, known, s, false);
-    decoder.FillCrossings(extra);
+    decoder.FillCrossings();
     return decoder.Run(STRICT, ERASURE_STEP);
 }
 

@@ -150,9 +150,6 @@ int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndrome
 // erasure, fills what the checks of both codes
 // fill, then corrects what remains as ECC_GRADED_P_FIRST does. Result as
 // for DecodeEccArea.
-// extra (unless -1) adds a P-area byte and the Q parity of its Q codeword:
-// a byte whose codeword of Q passes only because its parity went wrong with
-// it.
-int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, int extra = -1);
+int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s);
 
 #endif

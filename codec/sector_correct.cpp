@@ -47,7 +47,6 @@ constexpr int RIVAL_RADIUS = 8;
 // heavy damage, they reached none and cost as much as an attempt each.
 constexpr int RIVAL_MAX_FAILING = 24;
 
-
 bool AllZero(const uint8_t *bytes, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -108,9 +107,9 @@ public:
     }
 
     // Judges what a rival search reached: a second sound sector that the
-    // first result is not clearly nearer to (at most half as far) makes the
-    // sector ambiguous. True when it passes.
-    // The zero sector, where it is no result, is no rival either.
+    // first result is not clearly nearer than (at most half as far) makes
+    // the sector ambiguous; the zero sector, where it is no result, is no
+    // rival either. True when it passes.
     bool OfferRival(const uint8_t *h)
     {
         if (Same(h))
@@ -303,21 +302,6 @@ void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSy
         memcpy(h, h0, sizeof h);
         if (!candidates.Ambiguous() && DecodeEccCrossings(h, holding, syndromes) == 0)
             candidates.OfferRival(h);
-#ifdef CHASE
-        if (syndromes.failingP[0] + syndromes.failingP[1] <= CHASE)
-            for (int k = 0; k < ECC_P_CODEWORDS && !candidates.Ambiguous(); ++k) {
-                if ((syndromes.p[k] | syndromes.p[ECC_P_CODEWORDS + k]) == 0)
-                    continue;
-                for (int i = 0; i < ECC_P_CODEWORD_BYTES - 2 && !candidates.Ambiguous(); ++i) {
-                    const int at = 86 * i + k;
-                    if (IsKnownByte(holding, at))
-                        continue;
-                    memcpy(h, h0, sizeof h);
-                    if (DecodeEccCrossings(h, holding, syndromes, at) == 0)
-                        candidates.OfferRival(h);
-                }
-            }
-#endif
     }
 }
 
@@ -352,8 +336,8 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
     memcpy(h0, out + 12, 4);
     memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
     Candidates candidates(code, address, h0, out);
-    EccAreaSyndromes syndromes;
-    if (EdcConfirmsData(out, code)) {
+    const bool kept = EdcConfirmsData(out, code);
+    if (kept) {
         // The data passes its own check: keep it, and rebuild its codes. A
         // difference that leaves the EDC as it was (a column solved for it,
         // with its parity) passes that check too, so a rebuild that changes
@@ -361,13 +345,9 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
         // reaches.
         BuildSector(out, code.kind, static_cast<int>(address));
         candidates.Keep();
-        if (candidates.Changed() > RIVAL_RADIUS) {
-            PrepareAreaSyndromes(h0, syndromes);
-            Decode(h0, known, syndromes, candidates);
-            if (!candidates.Ambiguous())
-                SearchRivals(h0, known, syndromes, candidates);
-        }
-    } else {
+    }
+    if (!kept || candidates.Changed() > RIVAL_RADIUS) {
+        EccAreaSyndromes syndromes;
         PrepareAreaSyndromes(h0, syndromes);
         Decode(h0, known, syndromes, candidates);
         if (candidates.Found() && !candidates.Ambiguous() && candidates.Changed() > RIVAL_RADIUS)
