@@ -30,18 +30,8 @@ namespace {
 
 using SectorBytes = std::array<uint8_t, CD_SECTOR_SIZE>;
 
-struct Kind {
-    const char *name;
-    int kind;
-    int (*correct)(uint8_t *, uint32_t);
-    int (*diagnose)(const uint8_t *, uint32_t, int *, int *);
-    int edcFirst, edcLast;
-};
-
-const Kind kKinds[] = {
-    {"Form 1", SECTOR_MODE2_FORM1, CorrectForm1Sector, DiagnoseForm1SectorAmbiguity, 16, 2071},
-    {"Mode 1", SECTOR_MODE1, CorrectMode1Sector, DiagnoseMode1SectorAmbiguity, 0, 2063},
-};
+using Kind = damage::SectorCodes;
+const Kind kKinds[] = {damage::kForm1Codes, damage::kMode1Codes};
 
 struct Tally {
     long restored = 0, declined = 0, ambiguous = 0, wrong = 0, searched = 0;

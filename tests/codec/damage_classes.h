@@ -14,6 +14,21 @@
 
 namespace damage {
 
+// The two kinds of sector the decoder corrects, as the suites and the
+// benchmarks call it.
+struct SectorCodes {
+    const char *name;
+    int kind;
+    int (*correct)(uint8_t *, uint32_t);
+    int (*diagnose)(const uint8_t *, uint32_t, int *, int *);
+    int edcFirst, edcLast; // what the EDC covers
+};
+
+inline const SectorCodes kForm1Codes = {"Form 1", SECTOR_MODE2_FORM1, CorrectForm1Sector,
+                                        DiagnoseForm1SectorAmbiguity, 16, 2071};
+inline const SectorCodes kMode1Codes = {"Mode 1", SECTOR_MODE1, CorrectMode1Sector, DiagnoseMode1SectorAmbiguity,
+                                        0, 2063};
+
 // Sector byte of P-area word (row r, column c), plane b: the P codeword of
 // index 2c + b holds rows 0..25 of it.
 inline int PAreaByte(int r, int c, int b)

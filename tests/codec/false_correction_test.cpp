@@ -16,16 +16,9 @@ namespace {
 
 constexpr uint32_t kAddress = 4711;
 
-struct SectorKind {
-    const char *name;
-    int kind;
-    int (*correct)(uint8_t *, uint32_t);
-    int (*diagnose)(const uint8_t *, uint32_t, int *, int *);
-    int edcFirst, edcLast;
-};
-
-const SectorKind kForm1 = {"Form1", SECTOR_MODE2_FORM1, CorrectForm1Sector, DiagnoseForm1SectorAmbiguity, 16, 2071};
-const SectorKind kMode1 = {"Mode1", SECTOR_MODE1, CorrectMode1Sector, DiagnoseMode1SectorAmbiguity, 0, 2063};
+using SectorKind = damage::SectorCodes;
+const SectorKind &kForm1 = damage::kForm1Codes;
+const SectorKind &kMode1 = damage::kMode1Codes;
 
 Sector Built(const SectorKind &kind, void (*fill)(uint8_t *, std::mt19937 &), std::mt19937 &rng)
 {
