@@ -151,19 +151,21 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  * Q first; erasures where failing codewords cross; a run of up to 240
  * bytes that a scratch wiped, placed by the codewords that point at it or
  * cross it at two bytes; a codeword read as all zeros taken as suspect,
- * not as proof) and runs every one that applies. When two of them reach different sectors that both
- * pass every check, it corrects nothing: the codes cannot tell which one
- * was recorded. Only a result that changes at most 4 bytes ends the search
- * early: two sectors that pass the P and Q checks differ in 9 bytes or
- * more, so no rival lies that near. A result that changes more than 8
- * bytes (two sound sectors built from the code's structure differ in 18)
- * is also checked for a rival: the bytes it changed are held as read and
+ * not as proof) and runs every one that applies. When two of them reach
+ * different sectors that both pass every check, it corrects nothing: the
+ * codes cannot tell which one was recorded. The search ends early at a
+ * result that changes at most 4 bytes (two sectors that pass the P and Q
+ * checks differ in 9 bytes or more, so no rival lies that near), and at
+ * one that changes more than 8 and that both a P-first and a Q-first way
+ * reached, or that fills a burst too long for the other ways. Such a
+ * result (two sound sectors built from the code's structure differ in 18
+ * bytes) is checked for a rival: the bytes it changed are held as read and
  * the damage decoded afresh (where at most 24 codewords fail); a second
  * sound sector reached, unless the result is at most half as far, makes
- * the sector ambiguous. So is a rebuild of data that its EDC
- * confirms when it changes more than 8 bytes and the parity reaches
- * another sound sector (a difference that keeps the EDC: an edit whose EDC
- * was updated and whose parity was not).
+ * the sector ambiguous. So does a rebuild of data that its EDC confirms
+ * when it changes more than 8 bytes and the parity reaches another sound
+ * sector (a difference that keeps the EDC: an edit whose EDC was updated
+ * and whose parity was not).
  *
  * The zero sector (bytes 16..2351 all zero) passes every Form 1 check at
  * every address, and a dropout reads as zeros: it is a result only where
