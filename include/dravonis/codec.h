@@ -157,9 +157,9 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  * result that changes at most 4 bytes (two sectors that pass the P and Q
  * checks differ in 9 bytes or more, so no rival lies that near), and at
  * one that changes more than 8 and that both a P-first and a Q-first way
- * reached, or that fills a burst too long for the other ways. Such a
- * result (two sound sectors built from the code's structure differ in 18
- * bytes) is checked for a rival: the bytes it changed are held as read and
+ * reached, or that fills a burst too long for the other ways. Every
+ * result that changes more than 8 bytes (two sound sectors built from the
+ * code's structure differ in 18) is checked for a rival: the bytes it changed are held as read and
  * the damage decoded afresh (where at most 24 codewords fail); a second
  * sound sector reached, unless the result is at most half as far, makes
  * the sector ambiguous. So does a rebuild of data that its EDC confirms
