@@ -159,6 +159,7 @@ void LocateAreaQ(EccAreaSyndromes &s, int m)
 enum Steps {
     ERASURE_STEP = 1,  // PErasures and QErasures
     CROSSING_STEP = 2, // Crossings
+    NO_BOLD_STEP = 4,  // never a correction without trust
 };
 
 class Decoder {
@@ -192,6 +193,8 @@ public:
                 changed = true;
                 used_ |= ECC_USED_CROSSINGS;
             }
+            if (!changed && (steps & NO_BOLD_STEP))
+                break;
             // One direction at a time: the other direction's wrong "fix"
             // of the same codeword would otherwise undo it in the same pass.
             if (!changed)
@@ -223,15 +226,52 @@ public:
         memset(pUnfilled_, 0, sizeof pUnfilled_);
         memset(qUnfilled_, 0, sizeof qUnfilled_);
         const int last = window.first + window.count < ECC_AREA_BYTES ? window.first + window.count : ECC_AREA_BYTES;
-        for (int at = window.first < 0 ? 0 : window.first; at < last; ++at) {
-            if (Known(at))
+        for (int at = window.first < 0 ? 0 : window.first; at < last; ++at)
+            Unfilled(at);
+        return Fill();
+    }
+
+    // The same with every byte where a failing P codeword crosses a failing
+    // Q codeword, and the Q parity of every failing Q codeword, taken as an
+    // erasure: where the damage hides in a few codewords of each direction,
+    // those bytes hold it.
+    int FillCrossings()
+    {
+        memset(pUnfilled_, 0, sizeof pUnfilled_);
+        memset(qUnfilled_, 0, sizeof qUnfilled_);
+        for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
+            if (!PFails(k))
                 continue;
-            int m, j;
-            QOf(at, m, j);
-            qUnfilled_[m] |= uint64_t{1} << j;
-            if (at < P_AREA)
-                pUnfilled_[at % P_ROW] |= uint64_t{1} << (at / P_ROW);
+            for (int i = 0; i < P_N; ++i)
+                if (QFailsAt(PByte(k, i)))
+                    Unfilled(PByte(k, i));
         }
+        // A Q parity byte lies on no P codeword: on a failing Q codeword it
+        // is as suspect as the crossings.
+        for (int m = 0; m < ECC_Q_CODEWORDS; ++m)
+            if (QFails(m)) {
+                Unfilled(QByte(m, Q_DATA));
+                Unfilled(QByte(m, Q_DATA + 1));
+            }
+        return Fill();
+    }
+
+private:
+    // Marks area byte at (unless known) an erasure on both its codewords.
+    void Unfilled(int at)
+    {
+        if (Known(at))
+            return;
+        int m, j;
+        QOf(at, m, j);
+        qUnfilled_[m] |= uint64_t{1} << j;
+        if (at < P_AREA)
+            pUnfilled_[at % P_ROW] |= uint64_t{1} << (at / P_ROW);
+    }
+
+    // Fills the erasures that Unfilled marked, as FillWindow says.
+    int Fill()
+    {
         // Codewords to look at: first every one with one or two unfilled
         // bytes, then each whose count a fill lowers. A codeword whose one
         // unfilled byte its checks disagree on waits for the other direction.
@@ -250,7 +290,6 @@ public:
         return failing_;
     }
 
-private:
     // Within a pass the first direction's corrections are seen by the second.
     int Pass(Trust trust)
     {
@@ -270,13 +309,7 @@ private:
 
     int Failing() const { return failing_; }
 
-    bool Known(int at) const
-    {
-        for (int i = 0; i < 2; ++i)
-            if (at >= known_.first[i] && at < known_.first[i] + known_.count[i])
-                return true;
-        return false;
-    }
+    bool Known(int at) const { return IsKnownByte(known_, at); }
 
     bool QFailsAt(int at) const
     {
@@ -459,7 +492,7 @@ private:
         int changed = 0;
         for (int plane = 0; plane < 2; ++plane)
         for (int m = plane; m < ECC_Q_CODEWORDS && DiagonalPassesP(plane); m += 2) {
-            if (!QFails(m))
+            if (!QFails(m) || Known(QByte(m, Q_DATA)) || Known(QByte(m, Q_DATA + 1)))
                 continue;
             SolveErasures(q_[m], q_[ECC_Q_CODEWORDS + m], Q_N, Q_DATA, QByte(m, Q_DATA), Q_DATA + 1,
                           QByte(m, Q_DATA + 1));
@@ -478,7 +511,7 @@ public:
         for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
             zeroP_[k] = true;
             for (int i = 0; i < P_N && zeroP_[k]; ++i)
-                zeroP_[k] = h_[PByte(k, i)] == 0 || Known(PByte(k, i));
+                zeroP_[k] = h_[PByte(k, i)] == 0 || InKnownRuns(known_, PByte(k, i));
             zeroPInPlane_[k & 1] += zeroP_[k];
             if (zeroP_[k])
                 used_ |= ECC_USED_ZERO_SUSPECTS;
@@ -486,7 +519,7 @@ public:
         for (int m = 0; m < ECC_Q_CODEWORDS; ++m) {
             zeroQ_[m] = true;
             for (int j = 0; j < Q_N && zeroQ_[m]; ++j)
-                zeroQ_[m] = h_[QByte(m, j)] == 0 || Known(QByte(m, j));
+                zeroQ_[m] = h_[QByte(m, j)] == 0 || InKnownRuns(known_, QByte(m, j));
         }
     }
 
@@ -678,14 +711,6 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
 
 namespace {
 
-bool IsKnown(const EccKnownBytes &known, int at)
-{
-    for (int i = 0; i < 2; ++i)
-        if (at >= known.first[i] && at < known.first[i] + known.count[i])
-            return true;
-    return false;
-}
-
 // The bytes that the P codewords with a single error point at, in
 // increasing order (but for those next to a known byte); returns their
 // number.
@@ -694,11 +719,11 @@ int PointedBytes(const EccAreaSyndromes &s, const EccKnownBytes &known, int byte
     int count = 0;
     for (int k = 0; k < ECC_P_CODEWORDS; ++k) {
         const int i = LocateSingleError(s.p[k], s.p[ECC_P_CODEWORDS + k], P_N);
-        if (i < 0 || IsKnown(known, PByte(k, i)))
+        if (i < 0 || IsKnownByte(known, PByte(k, i)))
             continue;
         // Beside a known byte a burst leaves one error where it left two.
         const int at = PByte(k, i);
-        if ((i > 0 && IsKnown(known, at - P_ROW)) || (i + 1 < P_N && IsKnown(known, at + P_ROW)))
+        if ((i > 0 && IsKnownByte(known, at - P_ROW)) || (i + 1 < P_N && IsKnownByte(known, at + P_ROW)))
             continue;
         int n = count++;
         for (; n > 0 && bytes[n - 1] > at; --n)
@@ -776,16 +801,16 @@ bool PConfirmsRun(const EccAreaSyndromes &s, const EccKnownBytes &known, int at,
     const int k = at % P_ROW, i = at / P_ROW;
     const uint8_t s0 = s.p[k] ^ e, s1 = s.p[ECC_P_CODEWORDS + k] ^ MulAlphaPower(e, P_N - 1 - i);
     const int y = LocateSingleError(s0, s1, P_N);
-    if (y < 0 || (y != i - 1 && y != i + 1) || IsKnown(known, PByte(k, y)))
+    if (y < 0 || (y != i - 1 && y != i + 1) || IsKnownByte(known, PByte(k, y)))
         return false;
     const int top = i < y ? i : y, above = PByte(k, top) - P_ROW, below = PByte(k, top + 1) + P_ROW;
-    if (top > 0 && !IsKnown(known, above) && above > bounds.firstAbove)
+    if (top > 0 && !IsKnownByte(known, above) && above > bounds.firstAbove)
         bounds.firstAbove = above;
     if (PByte(k, top) < bounds.firstAtMost)
         bounds.firstAtMost = PByte(k, top);
     if (PByte(k, top + 1) > bounds.lastAtLeast)
         bounds.lastAtLeast = PByte(k, top + 1);
-    if (top + 2 < P_N && !IsKnown(known, below) && below < bounds.lastBelow)
+    if (top + 2 < P_N && !IsKnownByte(known, below) && below < bounds.lastBelow)
         bounds.lastBelow = below;
     return true;
 }
@@ -797,7 +822,7 @@ bool PConfirmsRun(const EccAreaSyndromes &s, const EccKnownBytes &known, int at,
 bool ConfirmAdjacentPair(const EccAreaSyndromes &s, const EccKnownBytes &known, int m, int j, RunBounds &bounds)
 {
     const int x = QByte(m, j), y = QByte(m, j + 1);
-    if (y != x + 88 || IsKnown(known, x) || IsKnown(known, y))
+    if (y != x + 88 || IsKnownByte(known, x) || IsKnownByte(known, y))
         return false;
     const uint8_t s0 = s.q[m], s1 = s.q[ECC_Q_CODEWORDS + m];
     const uint8_t e1 = Divide(s1 ^ MulAlphaPower(s0, Q_N - 1 - j), GfExp256[Q_N - 1 - j] ^ GfExp256[Q_N - 2 - j]);
@@ -911,6 +936,9 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
     case ECC_PLAIN_Q_FIRST:
         failing = decoder.Run(BOLD, 0);
         break;
+    case ECC_CAUTIOUS_P_FIRST:
+        failing = decoder.Run(STRICT, ERASURE_STEP | NO_BOLD_STEP);
+        break;
     default:
         decoder.MarkZeroCodewords();
         failing = decoder.Run(BOLD, ERASURE_STEP | CROSSING_STEP);
@@ -919,6 +947,13 @@ int DecodeEccArea(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes
     if (used)
         *used = decoder.Used();
     return failing;
+}
+
+int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s)
+{
+    Decoder decoder(h, known, s, false);
+    decoder.FillCrossings();
+    return decoder.Run(STRICT, ERASURE_STEP);
 }
 
 int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window)

@@ -31,11 +31,31 @@ void ComputeAreaSyndromes(const uint8_t *h, uint8_t syndromesP[ECC_P_SYNDROME_BY
 // Up to two runs of area bytes whose value the caller knows and has written
 // (a Form 1 header that the parity saw as zero; Mode 1's header and its zero
 // bytes): the decoder never changes them, and a codeword that points at one
-// is not corrected there.
+// is not corrected there. held (unless null, ECC_AREA_BYTES bits, byte i at
+// bit i % 64 of word i / 64) adds bytes to be kept as read for one attempt:
+// the search for a rival holds the bytes a first result changed, so that the
+// decoder has to explain the damage some other way.
+enum { ECC_AREA_WORDS = (ECC_AREA_BYTES + 63) / 64 };
 struct EccKnownBytes {
     int first[2];
     int count[2];
+    const uint64_t *held = nullptr;
 };
+
+// Is area byte at in one of the runs of known (held bytes aside)?
+inline bool InKnownRuns(const EccKnownBytes &known, int at)
+{
+    for (int i = 0; i < 2; ++i)
+        if (at >= known.first[i] && at < known.first[i] + known.count[i])
+            return true;
+    return false;
+}
+
+// Is area byte at one the decoder never changes?
+inline bool IsKnownByte(const EccKnownBytes &known, int at)
+{
+    return InKnownRuns(known, at) || (known.held && (known.held[at >> 6] >> (at & 63) & 1) != 0);
+}
 
 // The syndromes of the area as stored and what the decoder keeps with them:
 // the position of the single error each codeword's syndromes describe (or
@@ -70,7 +90,11 @@ enum EccAttempt {
     ECC_CROSSINGS_P_FIRST, // the bold ones with all-zero codewords as suspects,
     ECC_CROSSINGS_Q_FIRST, // and erasures where exactly two suspect codewords
                            // of a plane cross the others
-    ECC_DECODE_ATTEMPTS
+    ECC_DECODE_ATTEMPTS,
+    ECC_CAUTIOUS_P_FIRST = ECC_DECODE_ATTEMPTS, // the graded levels and
+                           // erasures only, never a bold correction: the
+                           // rival search's quick look (an unchecked
+                           // correction there only circles)
 };
 
 // Corrects h in place with the two codes in the given way; s holds the
@@ -120,5 +144,12 @@ int PlaceLongBurstWindow(const EccAreaSyndromes &s, const EccKnownBytes &known, 
 // then corrects what remains as ECC_GRADED_P_FIRST does. Result as for
 // DecodeEccArea.
 int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s, EccWindow window);
+
+// Takes every byte where a failing P codeword crosses a failing Q codeword,
+// and the Q parity of each failing Q codeword (never a known byte), as an
+// erasure, fills what the checks of both codes
+// fill, then corrects what remains as ECC_GRADED_P_FIRST does. Result as
+// for DecodeEccArea.
+int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s);
 
 #endif

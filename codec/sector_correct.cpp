@@ -16,6 +16,11 @@ struct SectorCode {
     int dataLast;          // user data (and subheader) is 16..dataLast
     int zeroFirst, zeroCount; // area bytes that the parity saw as zero
     int (*verify)(const uint8_t *, int); // EDC, parity and every fixed byte
+    // Form 1 parity covers a zero header, and the EDC of zeros is zero: the
+    // sector whose bytes 16..2351 are all zero passes every check at every
+    // address, and a dropout (bytes read as zero) pulls sparse sectors
+    // towards it.
+    bool zeroSectorPasses;
 };
 
 int VerifyForm1(const uint8_t *sector, int address)
@@ -25,8 +30,30 @@ int VerifyForm1(const uint8_t *sector, int address)
 
 // Form 1: the parity saw a zero header. Mode 1: the real header, and the
 // eight zero bytes 2068..2075 (area 2056..2063).
-constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4, VerifyForm1};
-constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1Sector};
+constexpr SectorCode kForm1 = {SECTOR_MODE2_FORM1, 16, 2071, 2071, 0, 4, VerifyForm1, true};
+constexpr SectorCode kMode1 = {SECTOR_MODE1, 0, 2063, 2063, 2056, 8, VerifyMode1Sector, false};
+
+// A result that changes more bytes than this is checked for a rival before
+// it is kept. Two sound sectors differ in ECC_MIN_DISTANCE bytes or more;
+// the nearest two built (a P column solved to keep the EDC, with its
+// parity: tests/codec/twin_sectors.h) differ in 18, so a result that
+// changed 9 may have a rival nearer than itself.
+constexpr int RIVAL_RADIUS = 8;
+
+// The held decodings of a rival search run where at most this many
+// codewords fail. Measured on sectors between two sound ones: every rival
+// they reached lay within 16 failing codewords (a sound sector a few bytes
+// away differs in a few codewords); beyond that, as on every class of
+// heavy damage, they reached none and cost as much as an attempt each.
+constexpr int RIVAL_MAX_FAILING = 24;
+
+bool AllZero(const uint8_t *bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
 
 bool StoredEdcMatches(const uint8_t *sector, const SectorCode &code)
 {
@@ -56,24 +83,52 @@ public:
 
     // Judges a decoded area h (sector bytes 12..2351; its first four, the
     // header as the parity saw it, are not copied): true when it passes.
-    bool Offer(const uint8_t *h)
+    bool Offer(const uint8_t *h, bool qFirst = false)
     {
-        if (found_ && memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0)
+        if (kept_)
+            return OfferRival(h);
+        if (found_ && Same(h)) {
+            (qFirst ? byQ_ : byP_) = true;
             return true;
-        uint8_t trial[CD_SECTOR_SIZE];
-        memcpy(trial, out_, 16);
-        memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
-        if (!code_.verify(trial, static_cast<int>(address_)))
+        }
+        if (!Passes(h))
             return false;
         if (found_) {
             ambiguous_ = true;
             return true;
         }
-        memcpy(out_ + 16, trial + 16, ECC_AREA_BYTES - 4);
+        memcpy(out_ + 16, h + 4, ECC_AREA_BYTES - 4);
         found_ = true;
-        for (int i = 4; i < ECC_AREA_BYTES; ++i)
-            changed_ += h[i] != h0_[i];
+        (qFirst ? byQ_ : byP_) = true;
+        changed_ = Distance(h);
+        if (IsZeroSector(h) && !ZeroSectorAllowed(changed_))
+            ambiguous_ = true;
         return true;
+    }
+
+    // Judges what a rival search reached: a second sound sector that the
+    // first result is not clearly nearer than (at most half as far) makes
+    // the sector ambiguous; the zero sector, where it is no result, is no
+    // rival either. True when it passes.
+    bool OfferRival(const uint8_t *h)
+    {
+        if (Same(h))
+            return true;
+        if (!Passes(h))
+            return false;
+        const int distance = Distance(h);
+        if (2 * changed_ > distance && (!IsZeroSector(h) || ZeroSectorAllowed(distance)))
+            ambiguous_ = true;
+        return true;
+    }
+
+    // Takes the sector already in out (the stored data, which its EDC
+    // confirms, with its codes rebuilt) as the result: whatever an attempt
+    // reaches is then a rival.
+    void Keep()
+    {
+        found_ = kept_ = true;
+        changed_ = Distance(out_ + 12);
     }
 
     // Two different sectors that pass the P and Q checks differ in at least
@@ -83,18 +138,56 @@ public:
     bool FoundUnique() const { return found_ && !ambiguous_ && 2 * changed_ < ECC_MIN_DISTANCE; }
 
     // Nothing another attempt reaches can change the outcome: the result
-    // has no rival, or a second one has already made the sector ambiguous.
-    bool Decided() const { return FoundUnique() || ambiguous_; }
+    // has no rival, or a second one has already made the sector ambiguous,
+    // or a P-first and a Q-first order both reached it (the orders that a
+    // sector between two sound ones splits between) and, changing more
+    // than RIVAL_RADIUS bytes, it faces the rival search anyway.
+    bool Decided() const { return FoundUnique() || ambiguous_ || (byP_ && byQ_ && changed_ > RIVAL_RADIUS); }
 
     bool Found() const { return found_; }
     bool Ambiguous() const { return ambiguous_; }
+    int Changed() const { return changed_; }
+
+    // The result as an area (its first four bytes are the header as the
+    // address gives it, not as the parity saw it).
+    const uint8_t *ResultArea() const { return out_ + 12; }
 
 private:
+    bool Same(const uint8_t *h) const { return memcmp(out_ + 16, h + 4, ECC_AREA_BYTES - 4) == 0; }
+
+    bool Passes(const uint8_t *h) const
+    {
+        uint8_t trial[CD_SECTOR_SIZE];
+        memcpy(trial, out_, 16);
+        memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
+        return code_.verify(trial, static_cast<int>(address_)) != 0;
+    }
+
+    int Distance(const uint8_t *h) const
+    {
+        int changed = 0;
+        for (int i = 4; i < ECC_AREA_BYTES; ++i)
+            changed += h[i] != h0_[i];
+        return changed;
+    }
+
+    bool IsZeroSector(const uint8_t *h) const { return code_.zeroSectorPasses && AllZero(h + 4, ECC_AREA_BYTES - 4); }
+
+    // The zero sector passes at every address, and a dropout reads as zeros,
+    // so zeros that were read prove nothing: it is kept only where the
+    // sector's own subheader copies say it is one (both zero) and only a few
+    // stray bytes stand between it and what was read.
+    bool ZeroSectorAllowed(int distance) const
+    {
+        return AllZero(h0_ + 4, CD_SUBHEADER_SIZE) && distance <= RIVAL_RADIUS;
+    }
+
     const SectorCode &code_;
     const uint32_t address_;
     const uint8_t *h0_; // the area as stored
     uint8_t *out_;
-    bool found_ = false, ambiguous_ = false;
+    bool found_ = false, ambiguous_ = false, kept_ = false;
+    bool byP_ = false, byQ_ = false; // the result was reached P first, Q first
     int changed_ = 0; // bytes of the area the first result changed
 };
 
@@ -105,28 +198,45 @@ private:
 //   and the second graded one never rescue a sector;
 // - burst windows only where the syndromes place a burst, and the wider
 //   window only where the first one fails; the window of a burst too long
-//   for those (PlaceLongBurstWindow) only where both fail.
+//   for those (PlaceLongBurstWindow) only where every other way fails.
 // Stopping at the first result that passes would miss the other: on a
 // sector a few bytes from two of them, the P-first orders may reach one
-// and the Q-first orders the other. Only a result too near to have a rival
-// (Candidates::FoundUnique), or a second one (the sector is then ambiguous
-// whatever the rest reach), ends the search.
-void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidates)
+// and the Q-first orders the other. A result too near to have a rival
+// (Candidates::FoundUnique), a second one (the sector is then ambiguous
+// whatever the rest reach), one that both a P-first and a Q-first order
+// reached, or a filled burst too long for the other ways, ends the search;
+// the last two are then checked by the rival search (SearchRivals).
+// Measured (bench/README.md): ending there changed no outcome on any class
+// of damage or sector between two sound ones, and halved the cost of
+// bursts and scattered bytes.
+void Decode(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes, Candidates &candidates)
 {
-    EccAreaSyndromes syndromes;
-    PrepareAreaSyndromes(h0, syndromes);
     uint8_t h[ECC_AREA_BYTES];
     // Returns the fewest failing codewords (0 and an offer when all clear).
     const auto attempt = [&](int way, unsigned *used) {
         memcpy(h, h0, sizeof h);
         const int failing = DecodeEccArea(h, known, syndromes, way, used);
         if (failing == 0)
-            candidates.Offer(h);
+            candidates.Offer(h, way % 2 == 1);
         return failing;
     };
     const bool hopeless = attempt(ECC_GRADED_P_FIRST, nullptr) > ECC_HOPELESS_FAILING;
     if (!hopeless && !candidates.Decided())
         attempt(ECC_GRADED_Q_FIRST, nullptr);
+    // A burst placed by the syndromes and filled as erasures: where it is
+    // longer than the plain P pass corrects (two wrong bytes in some P
+    // codeword), the other orders only fail on it, and the rival search
+    // follows.
+    EccWindow windows[ECC_BURST_MAX_WINDOWS];
+    const int count = candidates.Decided() ? 0 : PlaceBurstWindows(syndromes, known, windows);
+    for (int i = 0; i < count; ++i) {
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h)) {
+            if (candidates.Changed() > ECC_P_CODEWORDS)
+                return;
+            break;
+        }
+    }
     // The crossings first: where they used nothing of their own, the bold
     // order ran the same course, and where that used no erasure either, so
     // did the plain one (ECC_USED_*); those are not run again.
@@ -144,13 +254,6 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
     }
     if (candidates.Decided())
         return;
-    EccWindow windows[ECC_BURST_MAX_WINDOWS];
-    const int count = PlaceBurstWindows(syndromes, known, windows);
-    for (int i = 0; i < count; ++i) {
-        memcpy(h, h0, sizeof h);
-        if (DecodeEccBurst(h, known, syndromes, windows[i]) == 0 && candidates.Offer(h))
-            return;
-    }
     EccWindow window;
     if (PlaceLongBurstWindow(syndromes, known, window)) {
         memcpy(h, h0, sizeof h);
@@ -159,10 +262,65 @@ void Decode(const uint8_t *h0, const EccKnownBytes &known, Candidates &candidate
     }
 }
 
+// One bit for each area byte in which a and b differ (byte i: bit i % 64 of
+// bits[i / 64]).
+void DifferingBytes(const uint8_t *a, const uint8_t *b, uint64_t bits[ECC_AREA_WORDS])
+{
+    for (int w = 0; w < ECC_AREA_WORDS; ++w) {
+        const int first = 64 * w, count = ECC_AREA_BYTES - first < 64 ? ECC_AREA_BYTES - first : 64;
+        uint64_t word = 0;
+        for (int i = 0; i < count; ++i)
+            word |= static_cast<uint64_t>(a[first + i] != b[first + i]) << i;
+        bits[w] = word;
+    }
+}
+
+// A result that changed more than RIVAL_RADIUS bytes may not be the
+// nearest sound sector: an iterative decoder follows the first codewords
+// it trusts, and a sector between two sound ones leads it to either. The
+// hypothesis the result rejected is decoded afresh: that the bytes it
+// changed were right as read (held, so the decoder has to explain the
+// damage some other way: with the graded levels, and with erasures where
+// the failing codewords cross). A second sound sector reached, unless the
+// result is at most half as far, makes the sector ambiguous. (Zero runs
+// the result kept, taken as windows of erasures, were tried too: on no
+// class of damage did they reach a rival the other checks had not, and
+// they cost 2 to 8 us on every sparse sector.)
+void SearchRivals(const uint8_t *h0, const EccKnownBytes &known, const EccAreaSyndromes &syndromes,
+                  Candidates &candidates)
+{
+    uint8_t h[ECC_AREA_BYTES];
+    if (syndromes.failing <= RIVAL_MAX_FAILING) {
+        uint64_t held[ECC_AREA_WORDS];
+        DifferingBytes(candidates.ResultArea(), h0, held);
+        held[0] &= ~uint64_t{15}; // the header, as the parity saw it
+        EccKnownBytes holding = known;
+        holding.held = held;
+        memcpy(h, h0, sizeof h);
+        if (DecodeEccArea(h, holding, syndromes, ECC_CAUTIOUS_P_FIRST) == 0)
+            candidates.OfferRival(h);
+        memcpy(h, h0, sizeof h);
+        if (!candidates.Ambiguous() && DecodeEccCrossings(h, holding, syndromes) == 0)
+            candidates.OfferRival(h);
+    }
+}
+
+// Does the stored EDC confirm the data? The EDC of zeros is zero: where the
+// zero sector passes, data and EDC read as zeros confirm nothing unless the
+// parity reads as zeros too (the zero sector itself).
+bool EdcConfirmsData(const uint8_t *sector, const SectorCode &code)
+{
+    if (!StoredEdcMatches(sector, code))
+        return false;
+    const int edcEnd = code.edcLast + 1 + CD_EDC_SIZE;
+    return !code.zeroSectorPasses || !AllZero(sector + 16, edcEnd - 16) ||
+           AllZero(sector + edcEnd, CD_SECTOR_SIZE - edcEnd);
+}
+
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
 // differ from the stored sector, or -1; dataChanged tells whether any of
 // them is user data; ambiguous tells whether -1 came from two results that
-// both pass.
+// both pass (or a result the codes cannot tell from another).
 int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged,
             bool &ambiguous)
 {
@@ -170,24 +328,35 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
     memcpy(out, SyncPattern, sizeof SyncPattern);
     WriteSectorHeader(out, code.kind, address);
     ambiguous = false;
-    if (StoredEdcMatches(out, code)) {
-        // The data passes its own check: keep it, whatever the parity says.
+    // The header (as the address gives it, or zero) and the zero bytes are
+    // known: the decoder keeps them.
+    const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
+    uint8_t h0[ECC_AREA_BYTES];
+    memcpy(h0, sector + 12, sizeof h0);
+    memcpy(h0, out + 12, 4);
+    memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+    Candidates candidates(code, address, h0, out);
+    const bool kept = EdcConfirmsData(out, code);
+    if (kept) {
+        // The data passes its own check: keep it, and rebuild its codes. A
+        // difference that leaves the EDC as it was (a column solved for it,
+        // with its parity) passes that check too, so a rebuild that changes
+        // more than RIVAL_RADIUS bytes is held against what the parity
+        // reaches.
         BuildSector(out, code.kind, static_cast<int>(address));
-    } else {
-        // The header (as the address gives it, or zero) and the zero bytes
-        // are known: the decoder keeps them.
-        const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
-        uint8_t h0[ECC_AREA_BYTES];
-        memcpy(h0, sector + 12, sizeof h0);
-        memcpy(h0, out + 12, 4);
-        memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
-        Candidates candidates(code, address, h0, out);
-        Decode(h0, known, candidates);
-        ambiguous = candidates.Ambiguous();
-        if (!candidates.Found() || ambiguous) {
-            memcpy(out, sector, CD_SECTOR_SIZE);
-            return -1;
-        }
+        candidates.Keep();
+    }
+    if (!kept || candidates.Changed() > RIVAL_RADIUS) {
+        EccAreaSyndromes syndromes;
+        PrepareAreaSyndromes(h0, syndromes);
+        Decode(h0, known, syndromes, candidates);
+        if (candidates.Found() && !candidates.Ambiguous() && candidates.Changed() > RIVAL_RADIUS)
+            SearchRivals(h0, known, syndromes, candidates);
+    }
+    ambiguous = candidates.Ambiguous();
+    if (!candidates.Found() || ambiguous) {
+        memcpy(out, sector, CD_SECTOR_SIZE);
+        return -1;
     }
     dataChanged = memcmp(out + 16, sector + 16, static_cast<size_t>(code.dataLast - 15)) != 0;
     return CountChanged(out, sector, 16, CD_SECTOR_SIZE - 1);

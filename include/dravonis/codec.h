@@ -151,11 +151,27 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  * Q first; erasures where failing codewords cross; a run of up to 240
  * bytes that a scratch wiped, placed by the codewords that point at it or
  * cross it at two bytes; a codeword read as all zeros taken as suspect,
- * not as proof) and runs every one that applies. When two of them reach different sectors that both
- * pass every check, it corrects nothing: the codes cannot tell which one
- * was recorded. Only a result that changes at most 4 bytes ends the search
- * early: two sectors that pass the P and Q checks differ in 9 bytes or
- * more, so no rival lies that near.
+ * not as proof) and runs every one that applies. When two of them reach
+ * different sectors that both pass every check, it corrects nothing: the
+ * codes cannot tell which one was recorded. The search ends early at a
+ * result that changes at most 4 bytes (two sectors that pass the P and Q
+ * checks differ in 9 bytes or more, so no rival lies that near), and at
+ * one that changes more than 8 and that both a P-first and a Q-first way
+ * reached, or that fills a burst too long for the other ways. Every
+ * result that changes more than 8 bytes (two sound sectors built from the
+ * code's structure differ in 18) is checked for a rival: the bytes it changed are held as read and
+ * the damage decoded afresh (where at most 24 codewords fail); a second
+ * sound sector reached, unless the result is at most half as far, makes
+ * the sector ambiguous. So does a rebuild of data that its EDC confirms
+ * when it changes more than 8 bytes and the parity reaches another sound
+ * sector (a difference that keeps the EDC: an edit whose EDC was updated
+ * and whose parity was not).
+ *
+ * The zero sector (bytes 16..2351 all zero) passes every Form 1 check at
+ * every address, and a dropout reads as zeros: it is a result only where
+ * the sector's own subheader copies are zero and at most 8 bytes differ;
+ * elsewhere reaching it makes the sector ambiguous. Data and EDC read as
+ * zeros confirm nothing: the EDC of zeros is zero.
  *
  * Sync and header are not trusted and not corrected: like the builder, the
  * routines below write the sync and the header of the given address (mode 1
@@ -164,8 +180,8 @@ int VerifyMode1Sector(const uint8_t *sector, int address);
  *
  * Like the rest of the codec: no heap, no state (about 15 KB of stack),
  * callable from any thread on separate buffers. A sector with a few wrong
- * bytes takes about two microseconds; heavy damage, which every way of
- * decoding is tried on, ten to thirty-five (bench/README.md). */
+ * bytes takes about two microseconds; heavy damage four to sixteen, a
+ * hopeless sector up to about thirty (bench/README.md). */
 
 enum {
     ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
@@ -225,8 +241,9 @@ enum {
  * receives, for CORRECTABLE, the count CorrectForm1Sector would return: the
  * bytes of 16..2351 the correction changes, user data and codes together;
  * 0 for CODES and DATA. CODES is answered when the stored EDC matches the
- * stored data, or when the correction changes no byte of 16..2071 (only the
- * EDC and parity were damaged). Consistent with CorrectForm1Sector: that
+ * stored data (not all zero, and no rival in reach: see above), or when the
+ * correction changes no byte of 16..2071 (only the EDC and parity were
+ * damaged). Consistent with CorrectForm1Sector: that
  * returns -1 exactly for DATA and, for CODES, gives what RebuildForm1Sector
  * gives. So a repair that corrects calls CorrectForm1Sector for CORRECTABLE
  * sectors and regenerates (or leaves) the others. */
@@ -239,7 +256,9 @@ int DiagnoseMode1Sector(const uint8_t *sector, uint32_t address, int *correctedB
 /* DiagnoseForm1Sector, DiagnoseMode1Sector, and *ambiguous (unless null)
  * receives 1 when the diagnosis is DATA because two ways of decoding reached
  * different sectors that both pass every check (EDC, P and Q parity, fixed
- * bytes): the codes cannot tell which one was recorded, so the correction
+ * bytes), or a rival search reached one the result is not clearly nearer
+ * than, or the result would be the zero sector where it is none (see
+ * above): the codes cannot tell which one was recorded, so the correction
  * writes neither (CorrectForm1Sector / CorrectMode1Sector return -1).
  * Otherwise 0: a DATA sector then has no correction that passes at all. */
 int DiagnoseForm1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous);

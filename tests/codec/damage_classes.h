@@ -14,6 +14,21 @@
 
 namespace damage {
 
+// The two kinds of sector the decoder corrects, as the suites and the
+// benchmarks call it.
+struct SectorCodes {
+    const char *name;
+    int kind;
+    int (*correct)(uint8_t *, uint32_t);
+    int (*diagnose)(const uint8_t *, uint32_t, int *, int *);
+    int edcFirst, edcLast; // what the EDC covers
+};
+
+inline const SectorCodes kForm1Codes = {"Form 1", SECTOR_MODE2_FORM1, CorrectForm1Sector,
+                                        DiagnoseForm1SectorAmbiguity, 16, 2071};
+inline const SectorCodes kMode1Codes = {"Mode 1", SECTOR_MODE1, CorrectMode1Sector, DiagnoseMode1SectorAmbiguity,
+                                        0, 2063};
+
 // Sector byte of P-area word (row r, column c), plane b: the P codeword of
 // index 2c + b holds rows 0..25 of it.
 inline int PAreaByte(int r, int c, int b)
@@ -134,6 +149,102 @@ inline void Random41To60(uint8_t *s, std::mt19937 &rng)
 {
     Scatter(s, rng, Uniform(rng, 41, 60), 24, CD_SECTOR_SIZE - 1);
 }
+
+// ---- Dropouts: bytes read as zeros -------------------------------------
+//
+// A drive that loses the signal returns zeros. On a sector of sparse or
+// zero data that pulls the sector towards the zero sector, which passes
+// every Form 1 check at every address.
+
+inline void ZeroRun(uint8_t *s, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        s[i] = 0;
+}
+
+inline void ZeroDropout87To300(uint8_t *s, std::mt19937 &rng)
+{
+    const int length = Uniform(rng, 87, 300);
+    const int first = Uniform(rng, 16, CD_SECTOR_SIZE - length);
+    ZeroRun(s, first, first + length - 1);
+}
+
+// The last data bytes, the EDC and all the parity.
+inline void TailZeroed(uint8_t *s, std::mt19937 &)
+{
+    ZeroRun(s, 2056, CD_SECTOR_SIZE - 1);
+}
+
+// The end of the data, the EDC and the P parity.
+inline void Zeroed2048To2247(uint8_t *s, std::mt19937 &)
+{
+    ZeroRun(s, 2048, 2247);
+}
+
+// A dropout over the EDC and the first P parity rows, and scattered
+// errors elsewhere: EDC and parity both hit.
+inline void ZeroDropoutOverCodes(uint8_t *s, std::mt19937 &rng)
+{
+    const int first = Uniform(rng, 2040, 2080);
+    ZeroRun(s, first, first + Uniform(rng, 40, 120));
+    Scatter(s, rng, Uniform(rng, 1, 8), 24, CD_SECTOR_SIZE - 1);
+}
+
+inline const Class kDropouts[] = {
+    {"zero dropout 87-300 bytes", ZeroDropout87To300},
+    {"tail from 2056 zeroed", TailZeroed},
+    {"bytes 2048-2247 zeroed", Zeroed2048To2247},
+    {"zero dropout over the EDC, scattered bytes", ZeroDropoutOverCodes},
+};
+
+// ---- What a sector holds before it is built ----------------------------
+
+struct Content {
+    const char *name;
+    void (*fill)(uint8_t *sector, std::mt19937 &rng); // bytes 16..2351
+};
+
+inline void DataSubheader(uint8_t *s)
+{
+    const uint8_t subheader[4] = {0x00, 0x00, 0x08, 0x00}; // submode: data
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < 4; ++i)
+            s[16 + 4 * copy + i] = subheader[i];
+}
+
+// Random data with a Form 1 subheader (copies equal, form bit clear).
+inline void RandomContent(uint8_t *s, std::mt19937 &rng)
+{
+    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+        s[i] = static_cast<uint8_t>(rng());
+    s[18] &= static_cast<uint8_t>(~0x20);
+    for (int i = 0; i < 4; ++i)
+        s[20 + i] = s[16 + i];
+}
+
+// The last sector of a small file: 60 bytes of data, zeros after them.
+inline void SparseContent(uint8_t *s, std::mt19937 &rng)
+{
+    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+        s[i] = 0;
+    DataSubheader(s);
+    for (int i = 24; i < 84; ++i)
+        s[i] = ErrorValue(rng);
+}
+
+// Padding: a data subheader and zero data.
+inline void ZeroDataContent(uint8_t *s, std::mt19937 &)
+{
+    for (int i = 16; i < CD_SECTOR_SIZE; ++i)
+        s[i] = 0;
+    DataSubheader(s);
+}
+
+inline const Content kContents[] = {
+    {"random", RandomContent},
+    {"sparse", SparseContent},
+    {"zero data", ZeroDataContent},
+};
 
 inline const Class kClasses[] = {
     {"burst 87-129 bytes", Burst87To129},

@@ -108,8 +108,7 @@ struct DamageCase {
     const char *name;
     std::function<void(const SectorKind &, Sector &, std::mt19937 &)> damage;
     int diagnosis;
-    int corrected;          // bytes CORRECTABLE announces
-    bool keepsEdit = false; // CODES that regenerates new data, not the original
+    int corrected; // bytes CORRECTABLE announces
 };
 
 const DamageCase kDamageCases[] = {
@@ -208,7 +207,12 @@ const DamageCase kDamageCases[] = {
              s[i] = static_cast<uint8_t>(rng());
      },
      SECTOR_DIAGNOSIS_DATA, 0},
-    {"EditWithFreshEdc", // an editor that updates the EDC but not the parity
+    // An editor that updates the EDC but not the parity: the edited data
+    // passes its EDC, and the parity restores the data before the edit,
+    // which passes every check too and is nearer. Two sound sectors: the
+    // codes cannot tell which was recorded, and no correction writes
+    // either (plain repair still seals the edit in).
+    {"EditWithFreshEdc",
      [](const SectorKind &kind, Sector &s, std::mt19937 &) {
          const char text[] = "translated";
          std::copy(text, text + 10, s.begin() + 600);
@@ -216,7 +220,7 @@ const DamageCase kDamageCases[] = {
          BuildSector(fresh.data(), kind.kind, static_cast<int>(kAddress));
          std::copy(fresh.begin() + kind.edcAt, fresh.begin() + kind.edcAt + 4, s.begin() + kind.edcAt);
      },
-     SECTOR_DIAGNOSIS_CODES, 0, true},
+     SECTOR_DIAGNOSIS_DATA, 0},
 };
 
 } // namespace
@@ -238,7 +242,7 @@ TEST_P(CorrectTest, DamageTable)
             EXPECT_EQ(announced, c.corrected);
         }
         if (c.diagnosis == SECTOR_DIAGNOSIS_CODES) {
-            EXPECT_EQ(Regenerated(kind, damaged) == original, !c.keepsEdit);
+            EXPECT_EQ(Regenerated(kind, damaged), original);
         }
     }
 }
