@@ -90,6 +90,10 @@ struct Disc {
     std::vector<std::unique_ptr<DiscFile>> files;  // each file of an examined track, open
     std::vector<DiscTrack> tracks;                 // in disc order
     bool fromCueSheet = false;
+    // Every file of the image, by identity: the cue sheet it was opened
+    // through, and each file of its tracks (audio ones too). No output is
+    // ever written to any of them (CheckTarget).
+    std::vector<FileIdentity> identities;
 };
 
 // What a file that is no raw image of 2352-byte sectors is, by its magic

@@ -291,6 +291,8 @@ std::string TargetConflictText(const TargetConflict &conflict)
 {
     if (conflict.image)
         return "it is the image being read";
+    if (conflict.linked)
+        return "a file of more than one name is there (a hard link: its other names are never written through)";
     switch (conflict.found) {
     case TargetKind::MISSING: break;
     case TargetKind::FILE: return "a file exists there (--force overwrites files)";
@@ -298,6 +300,17 @@ std::string TargetConflictText(const TargetConflict &conflict)
     case TargetKind::LINK: return "a symbolic link is there (never followed, nor overwritten)";
     case TargetKind::OTHER: return "something that is no file is there (a device, pipe or socket)";
     }
+    return "";
+}
+
+std::string NotKeptText(const ExtractedItem &done)
+{
+    if (!done.closed)
+        return "closing it failed (what was written may not be on the disk)";
+    if (done.placed == OPEN_EXISTS || done.placed == OPEN_NOT_FILE)
+        return "something was put in its place meanwhile";
+    if (done.placed != OPEN_OK)
+        return "it could not be given its name";
     return "";
 }
 

@@ -84,6 +84,11 @@ std::string NameProblemText(NameProblem why);
 // there (never followed)", ...
 std::string TargetConflictText(const TargetConflict &conflict);
 
+// Why a file whose bytes were all written was not kept (it was deleted),
+// said after "not written: ": its close failed, or it could not be given
+// its name; "" when it was kept.
+std::string NotKeptText(const ExtractedItem &done);
+
 // What became of a run of a file's bytes: "bytes 2048-4095 (sector 200)
 // could not be restored from their parity; written as they stand", ...
 // (byte ranges with both ends included).

@@ -26,7 +26,15 @@
  *   the thread that made the call, never on another one, even when a scan
  *   checks its sectors on several threads. A callback may call the sector
  *   functions and use other discs, never the disc whose call it serves.
- * - No function prints anything or touches the process's signals. */
+ * - No function prints anything or touches the process's signals. A
+ *   program that writes files through this library (a backup, an
+ *   extracted file) under a file size limit (ulimit -f) should ignore
+ *   SIGXFSZ, as the command line does: the write then fails as on a full
+ *   disk (DRAVONIS_ERR_WRITE or DRAVONIS_ERR_BACKUP, the partial file
+ *   deleted) rather than the signal killing the program. Every file this
+ *   library writes is written under a temporary name beside its own
+ *   (NAME.partial) and renamed only once whole, so that a kill never leaves
+ *   a cut-short file under its name. */
 #ifndef DRAVONIS_DRAVONIS_H
 #define DRAVONIS_DRAVONIS_H
 

@@ -109,7 +109,7 @@ TEST_F(SampleDiscFiles, NoFileIsLongerThanTheImage)
 TEST_F(SampleDiscFiles, LinksPlantedAfterTheCheckLeadNowhere)
 {
     const ExtractPlan plan = PlanExtraction(map, {});
-    ASSERT_TRUE(CheckTargets(out, plan, true, nullptr).empty());
+    ASSERT_TRUE(CheckTargets(out, plan, true, {}).empty());
     fs::create_directories(outside);
     std::ofstream(fs::path(outside) / "victim") << "keep";
     fs::create_directories(out);
@@ -129,9 +129,12 @@ TEST_F(SampleDiscFiles, LinksPlantedAfterTheCheckLeadNowhere)
     EXPECT_EQ(kept, "keep");
     size_t refused = 0;
     for (const ExtractedItem &d : observer.done)
-        refused += d.created != OPEN_OK;
-    EXPECT_EQ(refused, 4u);  // README.TXT, DATA and the two files in it
+        refused += d.created != OPEN_OK || d.placed != OPEN_OK;
+    // DATA and the two files in it never begun; README.TXT written beside
+    // the link and refused the link's name, its temporary file deleted.
+    EXPECT_EQ(refused, 4u);
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(fs::path(out) / "README.TXT.partial"));
     EXPECT_TRUE(fs::exists(fs::path(out) / "STREAM.XA"));
 }
 
