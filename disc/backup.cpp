@@ -88,10 +88,12 @@ BackupFailure ReadBackup(ImageHandle in, int64_t imageSize, const std::function<
     const int n = ReadImageFile(in, header, HEADER_SIZE);
     if (n < 0)
         return Problem(BackupProblem::BACKUP_READ);
-    oldFormat = n == HEADER_SIZE && std::memcmp(header, MAGIC_V1, 8) == 0;
-    if (n != HEADER_SIZE || (!oldFormat && std::memcmp(header, MAGIC_V2, 8) != 0) ||
-        (oldFormat && GetLe(header + 20, 4) != 0))
+    // A first-format backup is one only with its zero field: anything else
+    // is no backup, and never said to be restored as it stands.
+    const bool first = n == HEADER_SIZE && std::memcmp(header, MAGIC_V1, 8) == 0;
+    if (n != HEADER_SIZE || (!first && std::memcmp(header, MAGIC_V2, 8) != 0) || (first && GetLe(header + 20, 4) != 0))
         return Problem(BackupProblem::NOT_BACKUP);
+    oldFormat = first;
     if (!oldFormat && GetLe(header + 20, 4) != Crc32(header, 20))
         return Problem(BackupProblem::CHECKSUM);
     if (static_cast<int64_t>(GetLe(header + 8, 8)) != imageSize)

@@ -104,7 +104,8 @@ enum class ForeignImage {
     SECTORS_2336,   // 2336-byte sectors: no sync or header
     AUDIO_ONLY,     // 2352-byte sectors, none with the sync pattern
     AUDIO_FIRST,    // 2352-byte sectors beginning with audio: its data track comes later
-    CHD, ECM, NERO, CDRDAO_TOC
+    CHD, ECM, NERO, CDRDAO_TOC,
+    DRAVONIS_BACKUP  // a repair's backup (backup.h), given where an image goes
 };
 // Reads the file (a few sectors, then one a second of audio).
 ForeignImage WhatFileIs(ImageHandle file);

@@ -182,6 +182,7 @@ std::string ForeignImageText(ForeignImage kind)
     case ForeignImage::ECM: return "an ECM (compressed) image: unpack it to .bin first (unecm)";
     case ForeignImage::NERO: return "a Nero image (.nrg): convert it to .bin/.cue first";
     case ForeignImage::CDRDAO_TOC: return "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it";
+    case ForeignImage::DRAVONIS_BACKUP: return "a Dravonis backup, not an image: restore IMAGE BACKUP puts its sectors back";
     }
     return TEXT_NOT_RAW_MODE2;
 }
@@ -239,6 +240,7 @@ const char TEXT_BACKUP_INTERRUPTED[] =
     "interrupted while writing the backup; the backup was deleted and nothing was written";
 const char TEXT_OLD_FORMAT_BACKUP[] = "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.";
+const char TEXT_BACKUP_GIVEN_FIRST[] = "the first argument is a backup; the image comes first";
 const char TEXT_RESTORE_ACROSS_FILES[] =
     "its data tracks lie in more than one image file: restore onto the track's own file. Nothing was restored.";
 

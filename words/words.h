@@ -68,6 +68,8 @@ std::string MissingSectorsText(uint64_t count);
 std::string RepairFailuresText(uint64_t failed, bool corrections);
 // A backup of the first format, restored without checks.
 extern const char TEXT_OLD_FORMAT_BACKUP[];
+// restore BACKUP IMAGE: the two arguments swapped.
+extern const char TEXT_BACKUP_GIVEN_FIRST[];
 // A restore onto a disc of several image files.
 extern const char TEXT_RESTORE_ACROSS_FILES[];
 

@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -342,6 +346,152 @@ struct HandMadeDisc {
         return image;
     }
 };
+
+// A disc of three files through a cue sheet: DISC.BIN (the data track,
+// whose root names DISC.BIN, TRACK2.BIN, TRACK3.BIN and DISC.CUE), the
+// audio track TRACK2.BIN and a second data track TRACK3.BIN, all in one
+// folder, so that extracting into that folder meets every file of the
+// image as a target.
+struct ThreeFileDisc {
+    TempDir dir;
+    const std::string cue = dir.File("DISC.CUE");
+    std::map<std::string, std::vector<uint8_t>> files;  // every file of the image, as written
+
+    ThreeFileDisc()
+    {
+        HandMadeDisc::Make({{"DISC.BIN;1"}, {"TRACK2.BIN;1"}, {"TRACK3.BIN;1"}, {"DISC.CUE;1"}})
+            .WriteTo(dir.File("DISC.BIN"));
+        WriteText(dir.File("TRACK2.BIN"), Pattern(10 * CD_SECTOR_SIZE, 7));
+        TestImage third;
+        for (uint32_t i = 0; i < 20; ++i)
+            third.sectors.push_back(MakeSector(SECTOR_MODE2_FORM1, 220 + i));
+        third.WriteTo(dir.File("TRACK3.BIN"));
+        WriteText(cue, "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                       "FILE \"TRACK2.BIN\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                       "FILE \"TRACK3.BIN\" BINARY\n  TRACK 03 MODE2/2352\n    INDEX 01 00:00:00\n");
+        for (const char *name : {"DISC.BIN", "TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"})
+            files[name] = ReadFileBytes(dir.File(name));
+    }
+    bool Untouched() const
+    {
+        for (const auto &[name, bytes] : files)
+            if (ReadFileBytes(dir.File(name)) != bytes)
+                return false;
+        return true;
+    }
+};
+
+// No file of the image is ever a target, by whatever name it is reached:
+// the cue sheet and every track's file (audio and later data tracks too),
+// in DIR itself or as a hard link in another folder.
+TEST(CliOutputTargets, NoFileOfTheImageIsEverWritten)
+{
+    ThreeFileDisc disc;
+    CliRun run = RunCli({"extract", disc.cue, disc.dir.path(), "--force"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    for (const char *name : {"DISC.BIN", "TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"})
+        EXPECT_NE(run.err.find(std::string(name) + ": it is the image being read"), std::string::npos)
+            << name << "\n" << run.err;
+    EXPECT_NE(run.err.find(disc.dir.path() + ": nothing written"), std::string::npos) << run.err;
+    EXPECT_TRUE(disc.Untouched());
+
+    const std::string other = disc.dir.File("other");
+    fs::create_directories(other);
+    for (const char *name : {"TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"}) {
+        SCOPED_TRACE(name);
+        fs::create_hard_link(disc.dir.File(name), fs::path(other) / name);
+        run = RunCli({"extract", disc.cue, other, std::string("/") + name, "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ": it is the image being read"), std::string::npos) << run.err;
+        fs::remove(fs::path(other) / name);
+    }
+    for (const char *name : {"DISC.BIN", "TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"}) {
+        SCOPED_TRACE(name);
+        run = RunCli({"iso", disc.cue, disc.dir.File(name), "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ": it is the image being read; nothing written"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(disc.Untouched());
+    EXPECT_EQ(TreeOf(disc.dir.path()).size(), 5u);  // the four files and the empty folder: no .partial left
+}
+
+// What may stand at a target, for extract and iso alike, with --force: only
+// a regular file of one name is replaced (by a new file renamed over it);
+// a hard link to a file outside DIR, a FIFO, a device node and a symbolic
+// link (a dangling one too) are refused before a byte is written, and keep
+// what they are.
+TEST(CliOutputTargets, OnlyARegularFileOfOneNameIsReplaced)
+{
+    ThreeFileDisc disc;
+    const std::string outside = disc.dir.File("victim.txt");
+    WriteText(outside, "keep");
+    struct Case {
+        const char *name;
+        std::function<bool(const std::string &)> make;  // false: skipped here
+        const char *said;
+    };
+    const Case cases[] = {
+        {"a hard link to a file outside",
+         [&](const std::string &at) { return link(outside.c_str(), at.c_str()) == 0; },
+         "a file of more than one name is there (a hard link: its other names are never written through)"},
+        {"a FIFO", [](const std::string &at) { return mkfifo(at.c_str(), 0600) == 0; },
+         "something that is no file is there (a device, pipe or socket)"},
+        {"a device node",
+         [](const std::string &at) { return geteuid() == 0 && mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         "something that is no file is there (a device, pipe or socket)"},
+        {"a dangling symbolic link", [&](const std::string &at) { return symlink("nowhere", at.c_str()) == 0; },
+         "a symbolic link is there (never followed, nor overwritten)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = disc.dir.File(std::string("out ") + c.name), iso = disc.dir.File(std::string(c.name) + ".iso");
+        fs::create_directories(out);
+        const std::string target = out + "/TRACK2.BIN";
+        if (!c.make(target) || !c.make(iso)) {
+            std::cout << "skipped (needs root): " << c.name << "\n";
+            continue;
+        }
+        struct stat before, after, isoBefore;
+        ASSERT_EQ(lstat(target.c_str(), &before), 0);
+        ASSERT_EQ(lstat(iso.c_str(), &isoBefore), 0);
+        CliRun run = RunCli({"extract", disc.cue, out, "/TRACK2.BIN", "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("TRACK2.BIN: " + std::string(c.said)), std::string::npos) << run.err;
+        ASSERT_EQ(lstat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);  // no .partial left
+
+        run = RunCli({"iso", disc.cue, iso, "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(".iso: " + std::string(c.said) + "; nothing written"), std::string::npos) << run.err;
+        ASSERT_EQ(lstat(iso.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, isoBefore.st_mode);
+        EXPECT_EQ(after.st_ino, isoBefore.st_ino);
+        EXPECT_FALSE(fs::exists(iso + ".partial"));
+    }
+    std::ifstream victim(outside);
+    std::string kept;
+    victim >> kept;
+    EXPECT_EQ(kept, "keep");
+    EXPECT_TRUE(disc.Untouched());
+
+    // A regular file of one name is replaced: a new file under its name, the
+    // old one's bytes never written (a descriptor held on it still reads them).
+    const std::string out = disc.dir.File("plain");
+    fs::create_directories(out);
+    WriteText(out + "/TRACK2.BIN", "old bytes");
+    std::ifstream held(out + "/TRACK2.BIN");
+    CliRun run = RunCli({"extract", disc.cue, out, "/TRACK2.BIN", "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> got = ReadFileBytes(out + "/TRACK2.BIN");
+    EXPECT_EQ(std::string(got.begin(), got.end()), "TRACK2.BIN;1");  // the disc's file holds its own id
+    std::string old;
+    std::getline(held, old);
+    EXPECT_EQ(old, "old bytes");
+    EXPECT_EQ(TreeOf(out).size(), 1u);
+}
 
 // Names the walker lets through but no folder may take are skipped and
 // named; a trailing dot is dropped; nothing lands outside DIR.
