@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -291,9 +294,13 @@ struct HandMadeDisc {
 
     static TestImage Make(const std::vector<File> &files)
     {
-        TestImage image = TestImage::Clean(60);
+        uint32_t count = 30;  // the volume descriptors, the path table and the root before the files
+        for (const File &f : files)
+            count += f.sectors.empty() ? 1 : static_cast<uint32_t>(f.sectors.size());
+        count = std::max(count, 60u);
+        TestImage image = TestImage::Clean(static_cast<int>(count));
         const auto userData = [&](uint32_t block) { return image.At(FIRST_ADDRESS + block).data() + 24; };
-        for (uint32_t b = 0; b < 60; ++b)
+        for (uint32_t b = 0; b < count; ++b)
             std::memset(userData(b), 0, 2048);
         uint8_t *pvd = userData(16);
         pvd[0] = 1;
@@ -309,7 +316,7 @@ struct HandMadeDisc {
             p[0] = p[3] = static_cast<uint8_t>(v);
             p[1] = p[2] = static_cast<uint8_t>(v >> 8);
         };
-        both32(pvd + 80, 60);
+        both32(pvd + 80, count);
         both16(pvd + 120, 1);
         both16(pvd + 124, 1);
         both16(pvd + 128, 2048);
@@ -338,7 +345,7 @@ struct HandMadeDisc {
             for (const Sector &s : f.sectors)
                 image.At(FIRST_ADDRESS + block++) = s;
         }
-        for (uint32_t b = 0; b < 60; ++b) {
+        for (uint32_t b = 0; b < count; ++b) {
             Sector &s = image.At(FIRST_ADDRESS + b);
             if (IsForm1Sector(s.data()))
                 BuildSector(s.data(), SECTOR_MODE2_FORM1, static_cast<int>(FIRST_ADDRESS + b));
@@ -491,6 +498,130 @@ TEST(CliOutputTargets, OnlyARegularFileOfOneNameIsReplaced)
     std::getline(held, old);
     EXPECT_EQ(old, "old bytes");
     EXPECT_EQ(TreeOf(out).size(), 1u);
+}
+
+// ---- Outputs cut short --------------------------------------------------------
+
+// The names in folder (not below it) that end in ".partial": temporary files.
+std::vector<std::string> PartialsIn(const std::string &folder)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".partial") != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// A file size limit (ulimit -f) reached by every command that writes a
+// file: the write fails as on a full disk, the command stops the
+// documented way (exit 2, its words), and nothing is left under the
+// output's name, nor under a temporary one; the image is untouched.
+TEST(CliOutputsCutShort, AFileSizeLimitFailsTheWriteAsAFullDiskDoes)
+{
+    const struct {
+        const char *limit;  // in 512-byte blocks
+        std::vector<std::string> args;
+        const char *output;  // its name in the folder
+        const char *said;
+    } cases[] = {
+        {"2", {"extract", "disc.cue", "out"}, "out/DATA/LEVEL1.BIN", "/DATA/LEVEL1.BIN: not written: writing it failed"},
+        {"2", {"iso", "disc.cue", "disc.iso"}, "disc.iso", "disc.iso: writing it failed (is the disk full?)"},
+        {"2", {"repair", "disc.bin", "--backup", "r.dvb"}, "r.dvb", "r.dvb: Error writing the backup file."},
+        {"2", {"replace", "disc.cue", "/README.TXT", "new.txt", "--backup", "p.dvb"}, "p.dvb",
+         "p.dvb: Error writing the backup file."},
+        {"2", {"sample", "s.bin"}, "s.bin", "s.bin: Error writing file (is the disk full?)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        TempDir dir;
+        ASSERT_EQ(RunCli({"sample", dir.File("disc.bin"), "--iso", "--cue"}).status, 0);
+        WriteText(dir.File("new.txt"), "new");
+        const std::vector<uint8_t> image = ReadFileBytes(dir.File("disc.bin"));
+        std::vector<std::string> words{"bash", "-c", std::string("cd \"$0\" && ulimit -f ") + c.limit +
+                                                         " && exec \"$@\"",
+                                       dir.path(), DRAVONIS_CLI};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunProgram(words);
+        EXPECT_EQ(run.status, 2) << run.err;  // not killed by SIGXFSZ (153 from the shell)
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir.File(c.output)));
+        EXPECT_EQ(PartialsIn(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadFileBytes(dir.File("disc.bin")), image);
+    }
+
+    // A limit some files fit under: those are written whole, the others not at all.
+    TempDir dir;
+    ASSERT_EQ(RunCli({"sample", dir.File("disc.bin"), "--iso", "--cue"}).status, 0);
+    const CliRun run = RunProgram({"bash", "-c", "ulimit -f 8 && exec \"$@\"", "-", DRAVONIS_CLI, "extract",
+                                   dir.File("disc.cue"), dir.File("out")});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(fs::file_size(dir.File("out/README.TXT")), 3000u);
+    EXPECT_FALSE(fs::exists(dir.File("out/DATA/LEVEL1.BIN")));
+    EXPECT_EQ(PartialsIn(dir.path()), std::vector<std::string>{});
+}
+
+// Killed (SIGKILL, nothing to catch) while it writes: whatever it was
+// doing, every file under its own name is whole. The program cannot end
+// before the test lets it (its standard error is a full pipe, and it says
+// its summary there), and it is killed once a temporary file shows that a
+// file is being written, or every file is there.
+TEST(CliOutputsCutShort, AKillLeavesOnlyWholeFilesUnderTheirNames)
+{
+    TempDir dir;
+    std::vector<HandMadeDisc::File> files;
+    const uint32_t sectors = 1200;  // 2.4 MB a file
+    for (int f = 0; f < 4; ++f) {
+        std::vector<Sector> data;
+        for (uint32_t i = 0; i < sectors; ++i)
+            data.push_back(MakeSector(SECTOR_MODE2_FORM1, 1000 * f + i));
+        files.push_back({"F" + std::to_string(f) + ".BIN;1", SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1, sectors * 2048, data});
+    }
+    TestImage image = HandMadeDisc::Make(files);
+    const std::string bin = dir.File("disc.bin");
+    image.WriteTo(bin);
+    std::map<std::string, std::string> whole;  // each file's bytes
+    for (uint32_t f = 0, block = 30; f < 4; ++f) {
+        std::string &bytes = whole[std::string("F") + static_cast<char>('0' + f) + ".BIN"];
+        for (uint32_t i = 0; i < sectors; ++i, ++block)
+            bytes.append(reinterpret_cast<const char *>(image.At(FIRST_ADDRESS + block).data() + 24), 2048);
+    }
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string out = dir.File("out" + std::to_string(round)), iso = dir.File(std::to_string(round) + ".iso");
+        fs::create_directories(out);
+        for (const bool isoCommand : {false, true}) {
+            CliProcess *process = StartCliHeld(isoCommand ? std::vector<std::string>{"iso", bin, iso}
+                                                          : std::vector<std::string>{"extract", bin, out},
+                                               2);
+            const auto started = [&] {
+                if (isoCommand)
+                    return fs::exists(iso + ".partial") || fs::exists(iso);
+                size_t there = 0;
+                for (const auto &entry : fs::directory_iterator(out))
+                    there += entry.path().extension() == ".BIN" || entry.path().extension() == ".partial";
+                return there > 0;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!started() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            kill(CliPid(process), SIGKILL);
+            FinishCli(process);
+        }
+        for (const auto &entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".partial") != std::string::npos)
+                continue;  // a temporary file: no name anyone takes for the file
+            ASSERT_EQ(whole.count(name), 1u) << name;
+            const std::vector<uint8_t> got = ReadFileBytes(entry.path().string());
+            EXPECT_EQ(std::string(got.begin(), got.end()), whole[name]) << name << " cut short";
+        }
+        if (fs::exists(iso)) {
+            EXPECT_EQ(fs::file_size(iso), image.sectors.size() * 2048u);
+        }
+    }
 }
 
 // Names the walker lets through but no folder may take are skipped and
