@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +106,65 @@ TEST_F(SampleDiscFiles, NoFileIsLongerThanTheImage)
     EXPECT_EQ(got.troubles[0].kind, TroubleKind::PAST_IMAGE);
     EXPECT_EQ(got.troubles[0].firstByte, 10u * 2048);
     EXPECT_EQ(got.troubles[0].endByte, 0xFFFFF000u);
+}
+
+// The one check of an output's target, case by case: what may be written
+// (nothing there; a folder to write into; with overwrite, a regular file
+// of one name) and what never (a file of the image by any name, a file of
+// several names, a link, a FIFO, a device; a folder where a file goes).
+TEST(Extract, TheCheckOfATarget)
+{
+    TempDir dir;
+    const std::string image = dir.File("image.bin"), elsewhere = dir.File("elsewhere");
+    std::ofstream(image) << "image";
+    std::ofstream(elsewhere) << "elsewhere";
+    FileIdentity imageIdentity;
+    ASSERT_EQ(PathFileIdentity(image.c_str(), &imageIdentity), 0);
+    const std::vector<FileIdentity> discFiles{imageIdentity};
+    const struct {
+        const char *name;
+        std::function<bool(const std::string &)> make;  // false: skipped (a device needs root)
+        bool directory, overwrite, fits;
+        TargetKind found;
+        bool isImage, linked;
+    } cases[] = {
+        {"nothing", [](const std::string &) { return true; }, false, false, true, TargetKind::MISSING, false, false},
+        {"a file", [](const std::string &at) { return bool(std::ofstream(at) << "x"); }, false, false, false,
+         TargetKind::FILE, false, false},
+        {"a file, overwritten", [](const std::string &at) { return bool(std::ofstream(at) << "x"); }, false, true, true,
+         TargetKind::FILE, false, false},
+        {"the image by a second name", [&](const std::string &at) { return link(image.c_str(), at.c_str()) == 0; },
+         false, true, false, TargetKind::FILE, true, true},
+        {"a file of two names", [&](const std::string &at) { return link(elsewhere.c_str(), at.c_str()) == 0; }, false,
+         true, false, TargetKind::FILE, false, true},
+        {"a folder for a file", [](const std::string &at) { return fs::create_directory(at); }, false, true, false,
+         TargetKind::FOLDER, false, false},
+        {"a folder for a folder", [](const std::string &at) { return fs::create_directory(at); }, true, false, true,
+         TargetKind::FOLDER, false, false},
+        {"a link to a file", [&](const std::string &at) { return symlink(elsewhere.c_str(), at.c_str()) == 0; }, false,
+         true, false, TargetKind::LINK, false, false},
+        {"a link to a folder", [&](const std::string &at) { return symlink(dir.path().c_str(), at.c_str()) == 0; },
+         true, true, false, TargetKind::LINK, false, false},
+        {"a FIFO", [](const std::string &at) { return mkfifo(at.c_str(), 0600) == 0; }, false, true, false,
+         TargetKind::OTHER, false, false},
+        {"a device", [](const std::string &at) { return geteuid() == 0 && mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         false, true, false, TargetKind::OTHER, false, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.File("case" + std::to_string(n++));
+        fs::create_directory(folder);
+        if (!c.make(folder + "/T")) {
+            std::cout << "skipped (needs root): " << c.name << "\n";
+            continue;
+        }
+        TargetConflict conflict;
+        EXPECT_EQ(CheckTarget(folder, {"T"}, c.directory, c.overwrite, discFiles, conflict), c.fits);
+        EXPECT_EQ(conflict.found, c.found);
+        EXPECT_EQ(conflict.image, c.isImage);
+        EXPECT_EQ(conflict.linked, c.linked);
+    }
 }
 
 // Links put in place after the targets were checked are neither followed
