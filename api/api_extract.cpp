@@ -120,8 +120,8 @@ private:
 
 // What is in the way of writing the one item at folder: CheckTargets, as
 // extract checks each of its targets.
-dravonis_result CheckTarget(const dravonis_disc &d, const std::string &folder, const ExtractPlan &plan, bool force,
-                            const std::string &out)
+dravonis_result RefusedTarget(const dravonis_disc &d, const std::string &folder, const ExtractPlan &plan, bool force,
+                              const std::string &out)
 {
     const TargetKind there = InspectTarget(folder, {}).kind;
     if (there == TargetKind::MISSING)
@@ -190,7 +190,7 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
         if (const dravonis_result refused = FindFile(*disc, path, form, item))
             return refused;
         item.parts = {name};
-        if (const dravonis_result refused = CheckTarget(*disc, folder, plan, force != 0, out_path))
+        if (const dravonis_result refused = RefusedTarget(*disc, folder, plan, force != 0, out_path))
             return refused;
         OneFileObserver observer(callbacks, FileDataSize(item.entry, FormOf(form)));
         const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc->disc, disc->disc.tracks.front()),

@@ -95,8 +95,6 @@ TargetFound InspectTarget(const std::string &folder, const std::vector<std::stri
 {
     TargetFound found;
     found.kind = KindOfAttributes(GetFileAttributesW(LongPathOf(folder).c_str()));
-    if (found.kind == TargetKind::LINK && parts.empty())
-        found.kind = TargetKind::FOLDER;  // the user's folder, taken as given
     for (size_t i = 1; i <= parts.size() && found.kind == TargetKind::FOLDER; ++i)
         found.kind = KindOfAttributes(GetFileAttributesW(LongPathOf(PathOf(folder, parts, i)).c_str()));
     if (found.kind == TargetKind::FILE && !FileInfoOf(LongPathOf(PathOf(folder, parts, parts.size())), found))
