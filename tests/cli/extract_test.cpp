@@ -624,6 +624,34 @@ TEST(CliOutputsCutShort, AKillLeavesOnlyWholeFilesUnderTheirNames)
     }
 }
 
+// A close that fails (on a network file system, data that never reached
+// the disk) is a write error: the file is not kept, not counted as
+// written, and the command fails (exit 2); the other files are written.
+TEST(CliOutputsCutShort, AFailedCloseIsAWriteError)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+    HandMadeDisc::Make({{"CLOSEFAILS.TXT;1"}, {"OK.TXT;1"}}).WriteTo(bin);
+    const auto preloaded = [](const std::vector<std::string> &args) {
+        std::vector<std::string> words{"env", std::string("LD_PRELOAD=") + CLOSE_FAILS,
+                                       "ASAN_OPTIONS=verify_asan_link_order=0", DRAVONIS_CLI};
+        words.insert(words.end(), args.begin(), args.end());
+        return RunProgram(words);
+    };
+    CliRun run = preloaded({"extract", bin, out});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("/CLOSEFAILS.TXT: not written: closing it failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("its date could not be set"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out: 1 file and 0 directories written"), std::string::npos) << run.err;
+    EXPECT_EQ(TreeOf(out), (std::map<std::string, std::string>{{"OK.TXT", Digest("OK.TXT;1")}}));
+
+    run = preloaded({"iso", bin, dir.File("CLOSEFAILS.iso")});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("flushing it failed); nothing written"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.File("CLOSEFAILS.iso")));
+    EXPECT_EQ(PartialsIn(dir.path()), std::vector<std::string>{});
+}
+
 // Names the walker lets through but no folder may take are skipped and
 // named; a trailing dot is dropped; nothing lands outside DIR.
 TEST(CliExtract, HostileNamesAreSkippedAndNamed)
