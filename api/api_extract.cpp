@@ -119,24 +119,17 @@ private:
     uint64_t total_;
 };
 
-// What is in the way of writing the one item at folder: the image's files,
-// a link, a file without force, anything but a file.
-dravonis_result CheckTarget(const dravonis_disc &d, const std::string &folder, const ExtractPlan &plan, bool force,
-                            const std::string &out)
+// What is in the way of writing the one item at folder: CheckTargets, as
+// extract checks each of its targets.
+dravonis_result RefusedTarget(const dravonis_disc &d, const std::string &folder, const ExtractPlan &plan, bool force,
+                              const std::string &out)
 {
-    const TargetKind there = InspectTarget(folder, {});
+    const TargetKind there = InspectTarget(folder, {}).kind;
     if (there == TargetKind::MISSING)
         return Fail(DRAVONIS_ERR_OPEN, NoteText(PrintableName(out), CreateFailureText(OPEN_MISSING)));
     if (there != TargetKind::FOLDER)
         return Fail(DRAVONIS_ERR_OPEN, NoteText(PrintableName(folder), "not a folder; nothing written"));
-    std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, nullptr);
-    for (const auto &file : d.disc.files) {
-        FileIdentity image;
-        if (!conflicts.empty())
-            break;
-        if (ImageFileIdentity(file->Handle(), &image) == 0)
-            conflicts = CheckTargets(folder, plan, force, &image);
-    }
+    const std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, d.disc.identities);
     if (conflicts.empty())
         return DRAVONIS_OK;
     return Fail(DRAVONIS_ERR_REFUSED, NoteText(PrintableName(out), TargetConflictText(conflicts.front())));
@@ -198,7 +191,7 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
         if (const dravonis_result refused = FindFile(*disc, path, form, item))
             return refused;
         item.parts = {name};
-        if (const dravonis_result refused = CheckTarget(*disc, folder, plan, force != 0, out_path))
+        if (const dravonis_result refused = RefusedTarget(*disc, folder, plan, force != 0, out_path))
             return refused;
         OneFileObserver observer(callbacks, FileDataSize(item.entry, FormOf(form)));
         const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc->disc, disc->disc.tracks.front()),
@@ -212,6 +205,9 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
         if (done.created != OPEN_OK)
             return Fail(DRAVONIS_ERR_OPEN, NoteText(disc->shown, PrintableName(item.shown) + ": not written: " +
                                                                      CreateFailureText(done.created)));
+        const std::string notKept = done.data.status == DataStatus::DONE ? NotKeptText(done) : "";
+        if (!notKept.empty())
+            return Fail(DRAVONIS_ERR_WRITE, NoteText(disc->shown, PrintableName(item.shown) + ": not written: " + notKept));
         // A date that could not be set leaves the bytes as sound as extract
         // leaves them: a note there, no failure.
         return DataOutcome(*disc, item.shown, done.data, true);

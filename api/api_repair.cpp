@@ -201,7 +201,7 @@ DRAVONIS_API dravonis_result dravonis_disc_restore(dravonis_disc *disc, const ch
                                       backup_path, force != 0, steps, report, failure);
         if (restored)
             *restored = report.restored.size();
-        if (report.oldFormat)
+        if (report.oldFormat && !report.restored.empty())
             d.notes.push_back(NoteText(backup_path, TEXT_OLD_FORMAT_BACKUP));
         const std::string unfinished = FinishDisc(d, {!report.restored.empty()});
         std::string message;

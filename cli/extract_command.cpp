@@ -34,10 +34,14 @@ public:
             PrintNote(image_, shown + ": not written: writing it failed (is the disk full?)");
         else if (done.data.status == DataStatus::STOPPED)
             PrintNote(image_, shown + ": interrupted; not written");
-        if (!done.timeSet)
+        const std::string notKept = done.data.status == DataStatus::DONE ? NotKeptText(done) : "";
+        if (!notKept.empty())
+            PrintNote(image_, shown + ": not written: " + notKept);
+        else if (!done.timeSet && done.Written())
             PrintNote(image_, shown + ": its date could not be set");
         corrected_ += done.data.corrected;
-        failed_ = failed_ || done.data.status == DataStatus::READ_ERROR || done.data.status == DataStatus::WRITE_FAILED;
+        failed_ = failed_ || done.data.status == DataStatus::READ_ERROR || done.data.status == DataStatus::WRITE_FAILED ||
+                  !notKept.empty();
     }
     bool StopRequested() override { return ::StopRequested(); }
 
@@ -76,16 +80,14 @@ int ExtractCommand(const Arguments &args, std::string &usage)
         PrintNote(folder, "nothing written");
         return EXIT_ERROR;
     }
-    const TargetKind there = InspectTarget(folder, {});
+    const TargetKind there = InspectTarget(folder, {}).kind;
     if (there != TargetKind::MISSING && there != TargetKind::FOLDER) {
         PrintNote(folder, "not a folder; nothing written");
         return EXIT_ERROR;
     }
     const DiscTrack &track = disc.tracks.front();
-    FileIdentity image;
-    const bool known = ImageFileIdentity(disc.files[track.file]->Handle(), &image) == 0;
     const bool force = args.Has("--force");
-    const std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, known ? &image : nullptr);
+    const std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, disc.identities);
     for (const TargetConflict &c : conflicts) {
         std::string target = folder;
         for (const std::string &part : plan.items[c.item].parts)

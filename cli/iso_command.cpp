@@ -41,17 +41,16 @@ int IsoCommand(const Arguments &args, std::string &usage)
     if (!OpenCommandDisc(shown, bases, FILE_READ_SHARED, disc, usage))
         return EXIT_ERROR;
     const DiscTrack &track = disc.tracks.front();
-    const DiscFile &image = *disc.files[track.file];
-    FileIdentity there, read;
-    if (PathFileIdentity(out.c_str(), &there) == 0) {
-        const bool isImage = ImageFileIdentity(image.Handle(), &read) == 0 && there == read;
-        const TargetKind kind = InspectTarget(out, {});
-        if (isImage || kind == TargetKind::FOLDER || !force) {
-            PrintNote(out, isImage                        ? "it is the image being read; nothing written"
-                           : kind == TargetKind::FOLDER ? "it is a folder; nothing written"
-                                                        : "the file already exists (--force overwrites it); nothing written");
-            return EXIT_ERROR;
-        }
+    std::string folder, name;
+    TargetConflict conflict;
+    if (!SplitFilePath(out, folder, name) ||
+        !CheckTarget(folder, {name}, false, force, disc.identities, conflict)) {
+        PrintNote(out, name.empty() || (conflict.found == TargetKind::FOLDER && !conflict.image)
+                           ? "it is a folder; nothing written"
+                       : conflict.found == TargetKind::FILE && !conflict.image && !conflict.linked
+                           ? "the file already exists (--force overwrites it); nothing written"
+                           : TargetConflictText(conflict) + "; nothing written");
+        return EXIT_ERROR;
     }
     const SectorSource source = SourceOfTrack(disc, track);
     const uint32_t blocks = VolumeSpaceBlocks(source);
@@ -88,7 +87,11 @@ int IsoCommand(const Arguments &args, std::string &usage)
     }
     if (!result.finished) {
         if (result.data.status == DataStatus::DONE)
-            PrintNote(out, "it could not be completed (flushing or renaming it failed); nothing written");
+            PrintNote(out, result.placed == PlaceResult::EXISTS
+                               ? "something was put in its place meanwhile; nothing written"
+                           : result.placed == PlaceResult::FLUSH_FAILED
+                               ? "it could not be completed (flushing it failed); nothing written"
+                               : "it could not be completed (renaming it into place failed); nothing written");
         return EXIT_ERROR;
     }
     std::string summary = Sectors(result.data.bytes / ISO_BLOCK_SIZE) + " written";

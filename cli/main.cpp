@@ -53,7 +53,8 @@ const Command Commands[] = {
      {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
     {"extract", "IMAGE DIR [PATH...]",
      "write the disc's files (or the named files and directories) under DIR, each sector's data corrected from its\n"
-     "      parity where it can be (--raw: whole 2352-byte sectors; --force: overwrite files, never links)",
+     "      parity where it can be (--raw: whole 2352-byte sectors; --force: replace files, never links, devices,\n"
+     "      files of several names nor the image's own)",
      {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
     {"iso", "IMAGE OUT.iso",
      "write the first data track's user data as an ISO image, each sector corrected from its parity where it can\n"

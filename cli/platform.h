@@ -42,7 +42,8 @@ bool GuardStandardStreams();
 // finishes the sector at hand, stops and gives its account. A write to a
 // closed pipe fails as a write (it does not kill the program with SIGPIPE),
 // so that a command reading into `head` still flushes the image and says
-// what it did. main calls this first of all, so a request is never lost or
+// what it did; a write past the file size limit (SIGXFSZ) fails as a full
+// disk does. main calls this first of all, so a request is never lost or
 // fatal, whenever it comes; calling it again changes nothing.
 void CatchStopRequests();
 bool StopRequested();

@@ -56,6 +56,10 @@ bool GuardStandardStreams()
 void CatchStopRequests()
 {
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit (ulimit -f) reached: the write fails with EFBIG, as
+    // on a full disk, and the command stops the documented way (the file
+    // under its temporary name deleted), rather than dying mid-file.
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);

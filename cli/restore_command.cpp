@@ -45,6 +45,20 @@ bool ReportRestore(const std::string &shown, const DiscFile &image, const std::s
     return true;
 }
 
+// restore BACKUP IMAGE, the two swapped: the first argument begins with
+// a backup's magic bytes.
+bool IsBackupFile(const std::string &path)
+{
+    if (IsCueSheetPath(path))
+        return false;
+    const ImageHandle file = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
+    if (file == INVALID_IMAGE_HANDLE)
+        return false;
+    const bool backup = WhatFileIs(file) == ForeignImage::DRAVONIS_BACKUP;
+    CloseImageFile(file);
+    return backup;
+}
+
 } // namespace
 
 int RestoreCommand(const Arguments &args, std::string &usage)
@@ -53,6 +67,10 @@ int RestoreCommand(const Arguments &args, std::string &usage)
     if (!ParseFirstAddresses(args, bases, usage))
         return EXIT_ERROR;
     const std::string &shown = args.positional[0], &backup = args.positional[1];
+    if (IsBackupFile(shown)) {
+        PrintNote(shown, TEXT_BACKUP_GIVEN_FIRST);
+        return EXIT_ERROR;
+    }
     Disc disc;
     if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
         return EXIT_ERROR;
@@ -70,7 +88,8 @@ int RestoreCommand(const Arguments &args, std::string &usage)
                              }};
     bool ok = RestoreBackup(image.Handle(), [&](uint32_t address) { return OffsetOnDisc(disc, address); }, backup,
                             args.Has("--force"), steps, report, failure);
-    if (report.oldFormat)
+    // Said of what was restored: a refused backup was restored in no way.
+    if (report.oldFormat && !report.restored.empty())
         PrintNote(backup, TEXT_OLD_FORMAT_BACKUP);
     printed = FlushOutput() && printed;
     ok = FinishFile(image, !report.restored.empty()) && ok;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "cue_files.h"
 #include "diagnostics.h"
+#include "new_file.h"
 #include "words.h"
 #include "platform.h"
 #include "samples.h"
@@ -23,28 +24,35 @@ const unsigned long long SAMPLE_ISO_MAX_SECTORS = 10000;
 const char TEXT_WRITE_FAILED[] = "Error writing file (is the disk full?); nothing was left behind.";
 const char TEXT_INTERRUPTED[] = "interrupted; the partial file was deleted.";
 
-// Creates path, lets write fill it (false: failed, or stopped), flushes and
-// closes it; on any failure removes it and sets error to the cause.
+// Makes path (never over anything there), written under a temporary name
+// beside it by write (false: failed, or stopped) and given its name once
+// whole; on any failure nothing is left and error says why.
 bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)> &write, std::string &error)
 {
-    OpenFailure why = OPEN_OK;
-    const ImageHandle out = CreateNewFile(path.c_str(), INVALID_IMAGE_HANDLE, &why);
-    if (out == INVALID_IMAGE_HANDLE) {
+    FileIdentity there;
+    uint64_t size = 0;
+    if (PathFileIdentity(path.c_str(), &there) == 0 || IsLink(path)) {
+        error = CreateFailureText(InspectPath(path, size) == PathKind::FOLDER ? OPEN_FOLDER : OPEN_EXISTS);
+        return false;
+    }
+    NewFile file;
+    const OpenFailure why = CreateNewFileFor(path, INVALID_IMAGE_HANDLE, file);
+    if (why != OPEN_OK) {
         error = CreateFailureText(why);
         return false;
     }
-    if (!write(out) || SyncImageFile(out) != 0) {
-        DiscardNewFile(out, path.c_str());
+    if (!write(file.handle)) {
+        DiscardNewFileFor(file);
         if (error.empty())
             error = TEXT_WRITE_FAILED;
         return false;
     }
-    if (CloseImageFile(out) != 0) {
-        RemoveFile(path);
+    const PlaceResult placed = PlaceNewFile(file);
+    if (placed == PlaceResult::EXISTS)
+        error = CreateFailureText(OPEN_EXISTS);
+    else if (placed != PlaceResult::PLACED && placed != PlaceResult::PLACED_TWICE)
         error = TEXT_WRITE_FAILED;
-        return false;
-    }
-    return true;
+    return error.empty();
 }
 
 // sectors raw sectors, sector i made by make(i, buffer), asking before each

@@ -3,6 +3,7 @@
 #include <dravonis/codec.h>
 
 #include "cue_files.h"
+#include "new_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,10 +88,12 @@ BackupFailure ReadBackup(ImageHandle in, int64_t imageSize, const std::function<
     const int n = ReadImageFile(in, header, HEADER_SIZE);
     if (n < 0)
         return Problem(BackupProblem::BACKUP_READ);
-    oldFormat = n == HEADER_SIZE && std::memcmp(header, MAGIC_V1, 8) == 0;
-    if (n != HEADER_SIZE || (!oldFormat && std::memcmp(header, MAGIC_V2, 8) != 0) ||
-        (oldFormat && GetLe(header + 20, 4) != 0))
+    // A first-format backup is one only with its zero field: anything else
+    // is no backup, and never said to be restored as it stands.
+    const bool first = n == HEADER_SIZE && std::memcmp(header, MAGIC_V1, 8) == 0;
+    if (n != HEADER_SIZE || (!first && std::memcmp(header, MAGIC_V2, 8) != 0) || (first && GetLe(header + 20, 4) != 0))
         return Problem(BackupProblem::NOT_BACKUP);
+    oldFormat = first;
     if (!oldFormat && GetLe(header + 20, 4) != Crc32(header, 20))
         return Problem(BackupProblem::CHECKSUM);
     if (static_cast<int64_t>(GetLe(header + 8, 8)) != imageSize)
@@ -128,6 +131,19 @@ BackupFailure ReadBackup(ImageHandle in, int64_t imageSize, const std::function<
     return {};
 }
 
+// The backup's file, new: refused when backupPath is taken (by anything:
+// a backup is never written over), else its temporary file beside it.
+OpenFailure FileOfBackup(const std::string &backupPath, ImageHandle image, NewFile &file)
+{
+    uint64_t size = 0;
+    if (InspectPath(backupPath, size) == PathKind::FOLDER)
+        return OPEN_FOLDER;
+    FileIdentity there;
+    if (PathFileIdentity(backupPath.c_str(), &there) == 0 || IsLink(backupPath))
+        return OPEN_EXISTS;
+    return CreateNewFileFor(backupPath, image, file);
+}
+
 } // namespace
 
 uint32_t Crc32(const uint8_t *bytes, size_t count)
@@ -148,9 +164,12 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
         failure.aboutImage = true;
         return false;
     }
-    OpenFailure why = OPEN_OK;
-    const ImageHandle out = CreateNewFile(backupPath.c_str(), image, &why);
-    if (out == INVALID_IMAGE_HANDLE) {
+    // Written under a temporary name and given its own once whole: a
+    // backup cut short by a kill or a size limit never takes the name that
+    // a restore would trust (nor blocks the next repair's --backup).
+    NewFile file;
+    const OpenFailure why = FileOfBackup(backupPath, image, file);
+    if (why != OPEN_OK) {
         failure = Problem(BackupProblem::CREATE_FAILED);
         failure.open = why;
         return false;
@@ -160,12 +179,13 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
     PutLe(header + 8, static_cast<uint64_t>(size), 8);
     PutLe(header + 16, writes.size(), 4);
     PutLe(header + 20, Crc32(header, 20), 4);
+    const ImageHandle out = file.handle;
     bool written = WriteImageFile(out, header, HEADER_SIZE) == HEADER_SIZE;
     for (size_t i = 0; i < writes.size() && written; ++i) {
         // A large backup takes a while: a stop request is answered here,
         // and a backup of a repair that will not run is no use to anyone.
         if (stopRequested()) {
-            DiscardNewFile(out, backupPath.c_str());
+            DiscardNewFileFor(file);
             failure = Problem(BackupProblem::STOPPED);
             return false;
         }
@@ -173,7 +193,7 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
         uint8_t record[RECORD_SIZE];
         uint8_t *original = record + RECORD_SECTOR;
         if (address < fileFirstAddress || !ReadSector(image, fileFirstAddress, address, original)) {
-            DiscardNewFile(out, backupPath.c_str());
+            DiscardNewFileFor(file);
             failure = Problem(BackupProblem::IMAGE_READ, address);
             failure.aboutImage = true;
             return false;
@@ -194,14 +214,19 @@ bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector
         PutLe(record + RECORD_SIZE - 4, Crc32(record, RECORD_SIZE - 4), 4);
         written = WriteImageFile(out, record, RECORD_SIZE) == RECORD_SIZE;
     }
-    if (!written || SyncImageFile(out) != 0) {
-        DiscardNewFile(out, backupPath.c_str());
+    if (!written) {
+        DiscardNewFileFor(file);
         failure = Problem(BackupProblem::BACKUP_WRITE);
         return false;
     }
     // The name too must survive a power cut, or the backup is lost with it.
-    if (CloseImageFile(out) != 0 || SyncFolderOf(backupPath.c_str()) != 0) {
-        RemoveFile(backupPath);
+    const PlaceResult placed = PlaceNewFile(file);
+    if (placed == PlaceResult::EXISTS) {
+        failure = Problem(BackupProblem::CREATE_FAILED);
+        failure.open = OPEN_EXISTS;
+        return false;
+    }
+    if (placed != PlaceResult::PLACED && placed != PlaceResult::PLACED_TWICE) {
         failure = Problem(BackupProblem::BACKUP_WRITE);
         return false;
     }

@@ -95,6 +95,10 @@ struct Disc {
     std::vector<std::unique_ptr<DiscFile>> files;  // each file of an examined track, open
     std::vector<DiscTrack> tracks;                 // in disc order
     bool fromCueSheet = false;
+    // Every file of the image, by identity: the cue sheet it was opened
+    // through, and each file of its tracks (audio ones too). No output is
+    // ever written to any of them (CheckTarget).
+    std::vector<FileIdentity> identities;
 };
 
 // What a file that is no raw image of 2352-byte sectors is, by its magic
@@ -106,7 +110,8 @@ enum class ForeignImage {
     SECTORS_2448,   // 2448-byte sectors: 2352 and 96 bytes of subchannel (HasSubchannelSectors)
     AUDIO_ONLY,     // 2352-byte sectors, none with the sync pattern
     AUDIO_FIRST,    // 2352-byte sectors beginning with audio: its data track comes later
-    CHD, ECM, NERO, CDRDAO_TOC
+    CHD, ECM, NERO, CDRDAO_TOC,
+    DRAVONIS_BACKUP  // a repair's backup (backup.h), given where an image goes
 };
 // Reads the file (a few sectors, then one a second of audio).
 ForeignImage WhatFileIs(ImageHandle file);

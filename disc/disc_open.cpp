@@ -178,9 +178,18 @@ bool NamesKnownTracks(const char *option, const FirstAddresses &values, const st
     return true;
 }
 
+// Adds the identity of the file at path to the disc's, when it can be told.
+void KnowFile(Disc &disc, const std::string &path)
+{
+    FileIdentity identity;
+    if (PathFileIdentity(path.c_str(), &identity) == 0)
+        disc.identities.push_back(identity);
+}
+
 // The tracks of argument before any file is opened: a cue sheet's examined
-// tracks. False, with the refusal, when it cannot be laid out.
-bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &tracks, DiscOpening &opening)
+// tracks. False, with the refusal, when it cannot be laid out. The files of
+// every track, audio ones too, are known to the disc.
+bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &tracks, DiscOpening &opening, Disc &disc)
 {
     std::vector<TrackLayout> all;
     if (const CueRefusal refusal = ReadCueLayout(argument, all)) {
@@ -189,9 +198,11 @@ bool LayOutCueSheet(const std::string &argument, std::vector<TrackLayout> &track
         opening.cue = refusal;
         return false;
     }
-    for (TrackLayout &t : all)
+    for (TrackLayout &t : all) {
+        KnowFile(disc, t.path);
         if (IsExaminedTrackType(t.type))
             tracks.push_back(std::move(t));
+    }
     return true;
 }
 
@@ -308,6 +319,11 @@ bool FileOfTrack(Disc &disc, const std::string &path, FileAccess access, size_t 
         opening.refusal = DiscRefusal::NOT_IMAGE;
         opening.foreign = ForeignImage::SECTORS_2448;
     } else {
+        // Known by identity, so that no output is ever written over a file
+        // of the image, by whatever name it is reached.
+        FileIdentity opened;
+        if (ImageFileIdentity(disc.files.back()->Handle(), &opened) == 0)
+            disc.identities.push_back(opened);
         return true;
     }
     opening.path = path;
@@ -348,8 +364,9 @@ DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, F
     DiscOpening opening;
     disc = Disc{};
     disc.fromCueSheet = IsCueSheetPath(argument);
+    KnowFile(disc, argument);
     std::vector<TrackLayout> tracks;
-    if (disc.fromCueSheet && !LayOutCueSheet(argument, tracks, opening))
+    if (disc.fromCueSheet && !LayOutCueSheet(argument, tracks, opening, disc))
         return opening;
     if (!disc.fromCueSheet) {
         // A bare image is one track filling the file; its kind is its first sector's.

@@ -413,25 +413,31 @@ bool SplitFilePath(const std::string &path, std::string &folder, std::string &na
     return !name.empty();
 }
 
+bool CheckTarget(const std::string &folder, const std::vector<std::string> &parts, bool directory, bool overwrite,
+                 const std::vector<FileIdentity> &discFiles, TargetConflict &conflict)
+{
+    const TargetFound found = InspectTarget(folder, parts);
+    conflict.found = found.kind;
+    conflict.image = false;
+    conflict.linked = false;
+    if (found.kind == TargetKind::MISSING || (directory && found.kind == TargetKind::FOLDER))
+        return true;
+    if (found.kind == TargetKind::FILE && found.identified)
+        conflict.image = std::find(discFiles.begin(), discFiles.end(), found.identity) != discFiles.end();
+    conflict.linked = found.kind == TargetKind::FILE && found.links != 1;
+    return !directory && found.kind == TargetKind::FILE && overwrite && found.identified && !conflict.image &&
+           !conflict.linked;
+}
+
 std::vector<TargetConflict> CheckTargets(const std::string &folder, const ExtractPlan &plan, bool overwrite,
-                                         const FileIdentity *image)
+                                         const std::vector<FileIdentity> &discFiles)
 {
     std::vector<TargetConflict> conflicts;
     for (size_t i = 0; i < plan.items.size(); ++i) {
-        const ExtractItem &item = plan.items[i];
-        const TargetKind found = InspectTarget(folder, item.parts);
-        bool isImage = false;
-        if (found == TargetKind::FILE && image) {
-            std::string path = folder;
-            for (const std::string &part : item.parts)
-                path = JoinPath(path, part);
-            FileIdentity there;
-            isImage = PathFileIdentity(path.c_str(), &there) == 0 && there == *image;
-        }
-        const bool fits = found == TargetKind::MISSING || (item.directory && found == TargetKind::FOLDER) ||
-                          (!item.directory && found == TargetKind::FILE && overwrite && !isImage);
-        if (!fits)
-            conflicts.push_back({i, found, isImage});
+        TargetConflict conflict;
+        conflict.item = i;
+        if (!CheckTarget(folder, plan.items[i].parts, plan.items[i].directory, overwrite, discFiles, conflict))
+            conflicts.push_back(conflict);
     }
     return conflicts;
 }
@@ -449,22 +455,60 @@ int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &d)
 
 namespace {
 
-// One file of the plan written, or why not.
-ExtractedItem WriteFileItem(const std::string &folder, const ExtractPlan &plan, size_t i, const SectorSource &source,
-                            FileForm form, bool overwrite, ExtractObserver &observer)
+// The names of a plan's targets as the folder compares them.
+using NameKeys = std::set<std::vector<std::string>>;
+std::vector<std::string> KeyOf(const std::vector<std::string> &parts)
+{
+    std::vector<std::string> key;
+    for (const std::string &part : parts)
+        key.push_back(SameNameKey(part));
+    return key;
+}
+
+// A new file beside the target folder/target..., under a name of its own
+// ("NAME.partial", or ".partial1"...: neither anything there, nor another
+// target of the plan, which a later file would find taken). parts gets its
+// name.
+ImageHandle CreateBeside(const std::string &folder, const std::vector<std::string> &target, const NameKeys &planned,
+                         std::vector<std::string> &parts, OpenFailure &created)
+{
+    parts = target;
+    created = OPEN_EXISTS;
+    for (int n = 0; n < 100 && created == OPEN_EXISTS; ++n) {
+        parts.back() = target.back() + ".partial" + (n == 0 ? "" : std::to_string(n));
+        if (planned.count(KeyOf(parts)) != 0)
+            continue;
+        const ImageHandle file = CreateOutFile(folder, parts, &created);
+        if (file != INVALID_IMAGE_HANDLE)
+            return file;
+    }
+    return INVALID_IMAGE_HANDLE;
+}
+
+// One file of the plan written, or why not: under a temporary name until it
+// is whole and closed, then renamed to its own, so that no kill, full disk
+// or stop ever leaves a file cut short under its name.
+ExtractedItem WriteFileItem(const std::string &folder, const ExtractPlan &plan, size_t i, const NameKeys &planned,
+                            const SectorSource &source, FileForm form, bool overwrite, ExtractObserver &observer)
 {
     const ExtractItem &item = plan.items[i];
     ExtractedItem done;
     done.item = i;
-    const ImageHandle file = CreateOutFile(folder, item.parts, overwrite, &done.created);
+    std::vector<std::string> temporary;
+    const ImageHandle file = CreateBeside(folder, item.parts, planned, temporary, done.created);
     if (file == INVALID_IMAGE_HANDLE)
         return done;
     OutFileSink sink(file, observer);
     done.data = ReadFileData(source, item.entry, form, sink);
-    if (done.data.status == DataStatus::DONE)
-        done.timeSet = FinishOutFile(file, SecondsOfIsoDate(item.entry.date));
-    else
-        DiscardOutFile(file, folder, item.parts);  // never a file cut short under its name
+    if (done.data.status != DataStatus::DONE) {
+        DiscardOutFile(file, folder, temporary);
+        return done;
+    }
+    done.closed = FinishOutFile(file, SecondsOfIsoDate(item.entry.date), done.timeSet);
+    if (done.closed)
+        done.placed = PlaceOutFile(folder, item.parts, temporary.back(), overwrite);
+    if (!done.closed || done.placed != OPEN_OK)
+        RemoveOutFile(folder, temporary);
     return done;
 }
 
@@ -550,8 +594,11 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
         folders[i].item = i;
         folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
     }
+    NameKeys planned;
+    for (const ExtractItem &item : plan.items)
+        planned.insert(KeyOf(item.parts));
     const std::function<ExtractedItem(size_t)> write = [&](size_t i) {
-        return WriteFileItem(folder, plan, i, source, form, overwrite, observer);
+        return WriteFileItem(folder, plan, i, planned, source, form, overwrite, observer);
     };
     {
         FileWriters writers(files, jobs, write);
@@ -569,12 +616,13 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
                     result.stopped = true;
                     writers.Stop();
                 }
-                if (done.created == OPEN_OK && done.data.status == DataStatus::DONE)
+                if (done.Written())
                     ++result.files;
             } else if (done.created == OPEN_OK) {
                 ++result.directories;
             }
-            result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.timeSet;
+            result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.closed ||
+                              done.placed != OPEN_OK || !done.timeSet;
             observer.OnItem(plan, done);
         }
     }
@@ -589,28 +637,42 @@ IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_
                              bool overwrite, const std::function<bool()> &stopRequested)
 {
     IsoImageResult result;
-    ImageHandle file = INVALID_IMAGE_HANDLE;
-    // A name of its own beside out: a leftover of an earlier run is never
-    // written over, nor taken for this one.
-    for (int n = 0; n < 100 && file == INVALID_IMAGE_HANDLE; ++n) {
-        result.temporary = out + ".partial" + (n == 0 ? "" : std::to_string(n));
-        file = CreateNewFile(result.temporary.c_str(), INVALID_IMAGE_HANDLE, &result.created);
-        if (result.created != OPEN_EXISTS)
-            break;
+    std::string folder, name;
+    if (!SplitFilePath(out, folder, name)) {
+        result.created = OPEN_FOLDER;
+        return result;
     }
+    const std::vector<std::string> target{name};
+    std::vector<std::string> temporary;
+    const ImageHandle file = CreateBeside(folder, target, {}, temporary, result.created);
     if (file == INVALID_IMAGE_HANDLE)
         return result;
+    result.temporary = JoinPath(folder, temporary.back());
     NewFileSink sink(file, stopRequested);
     result.data = ReadUserData(source, first, end, sink);
-    if (result.data.status != DataStatus::DONE || SyncImageFile(file) != 0) {
-        DiscardNewFile(file, result.temporary.c_str());
+    if (result.data.status != DataStatus::DONE) {
+        DiscardOutFile(file, folder, temporary);
         return result;
     }
-    if (CloseImageFile(file) != 0 || !RenameOver(result.temporary, out, overwrite)) {
-        RemoveFile(result.temporary);
+    bool timeSet = true;
+    if (SyncImageFile(file) != 0) {
+        DiscardOutFile(file, folder, temporary);
+        result.placed = PlaceResult::FLUSH_FAILED;
+        return result;
+    }
+    if (!FinishOutFile(file, NO_FILE_TIME, timeSet)) {
+        RemoveOutFile(folder, temporary);
+        result.placed = PlaceResult::FLUSH_FAILED;
+        return result;
+    }
+    const OpenFailure placed = PlaceOutFile(folder, target, temporary.back(), overwrite);
+    if (placed != OPEN_OK) {
+        RemoveOutFile(folder, temporary);
+        result.placed = placed == OPEN_EXISTS || placed == OPEN_NOT_FILE ? PlaceResult::EXISTS : PlaceResult::RENAME_FAILED;
         return result;
     }
     SyncFolderOf(out.c_str());
+    result.placed = PlaceResult::PLACED;
     result.finished = true;
     return result;
 }

@@ -6,6 +6,7 @@
 #define DRAVONIS_DISC_EXTRACT_H
 
 #include "file_data.h"
+#include "new_file.h"
 #include "out_files.h"
 
 #include <array>
@@ -79,22 +80,35 @@ bool SplitFilePath(const std::string &path, std::string &folder, std::string &na
 struct TargetConflict {
     size_t item = 0;  // into the plan's items
     TargetKind found = TargetKind::MISSING;
-    bool image = false;  // it is the image being read
+    bool image = false;   // it is a file of the image being read: a track's file or the cue sheet
+    bool linked = false;  // a file of more than one name (a hard link): its other names would change too
 };
 
-// The targets that may not be written: any that exists (a file may be
-// overwritten with overwrite; a folder may stay, as one to write into;
-// a link is never written through, nor is the image itself, whose
-// identity is given). Looks only.
+// The one check of every file a command writes (extract's files, iso's
+// image, and any other output), before a byte is written: the target
+// folder/parts... (folder the user's, taken as given; no link followed
+// below it, so nothing lands outside it) is refused when it is a file of
+// the image (any of discFiles, by identity, whatever name reaches it), a
+// link, a device, FIFO or socket, a file of more than one name, or a file
+// without overwrite; a folder where a file goes. A directory may stay as
+// one to write into. False, with conflict filled, when it may not be
+// written. Looks only.
+bool CheckTarget(const std::string &folder, const std::vector<std::string> &parts, bool directory, bool overwrite,
+                 const std::vector<FileIdentity> &discFiles, TargetConflict &conflict);
+
+// CheckTarget for every item of plan under folder: those in the way.
 std::vector<TargetConflict> CheckTargets(const std::string &folder, const ExtractPlan &plan, bool overwrite,
-                                         const FileIdentity *image);
+                                         const std::vector<FileIdentity> &discFiles);
 
 // What became of one item.
 struct ExtractedItem {
     size_t item = 0;
     OpenFailure created = OPEN_OK;  // its target could not be made
     DataResult data;                // a file's reading
+    bool closed = true;             // its close succeeded (else it was deleted: a write error)
+    OpenFailure placed = OPEN_OK;   // it could not be given its name (it was deleted)
     bool timeSet = true;
+    bool Written() const { return created == OPEN_OK && data.status == DataStatus::DONE && closed && placed == OPEN_OK; }
 };
 
 class ExtractObserver {
@@ -116,8 +130,11 @@ struct ExtractResult {
 // file's data from source (form as asked), each with its record's date.
 // Files are written on jobs threads, the observer told of each item in the
 // plan's order on the calling thread (StopRequested is asked on any of
-// them). A file whose reading fails or is stopped is deleted, never left
-// cut short. Call CheckTargets first: this only refuses to follow links.
+// them). Each file is written under a temporary name beside its own and
+// renamed to it once whole and closed (over an existing file only with
+// overwrite, and then only over a regular file of one name), so that no
+// kill leaves a file cut short under its name; one whose reading, writing
+// or closing fails, or is stopped, is deleted. Call CheckTargets first.
 ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
                               FileForm form, bool overwrite, ExtractObserver &observer, int jobs = 1);
 
@@ -129,14 +146,16 @@ int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &date);
 struct IsoImageResult {
     DataResult data;
     OpenFailure created = OPEN_OK;  // the temporary file could not be made
+    PlaceResult placed = PlaceResult::RENAME_FAILED;  // once the data was written whole
     bool finished = false;          // flushed, closed and renamed to its name
     std::string temporary;          // its temporary name
 };
 
 // The user data of source's sectors from first up to end written to out:
 // first under a temporary name beside it, renamed to out once complete
-// (over an existing file only with overwrite), and deleted on any failure
-// or stop, so that no half image is ever left under either name.
+// (over an existing file only with overwrite; check the target with
+// CheckTarget first), and deleted on any failure or stop, so that no half
+// image is ever left under either name.
 IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_t end, const std::string &out,
                              bool overwrite, const std::function<bool()> &stopRequested);
 

@@ -17,7 +17,8 @@ struct Magic {
 const Magic Magics[] = {
     {"MComprHD", 8, ForeignImage::CHD},        {"ECM\0", 4, ForeignImage::ECM},
     {"CD_ROM_XA", 9, ForeignImage::CDRDAO_TOC}, {"CD_ROM", 6, ForeignImage::CDRDAO_TOC},
-    {"CD_DA", 5, ForeignImage::CDRDAO_TOC},
+    {"CD_DA", 5, ForeignImage::CDRDAO_TOC},     {"DRAVBAK1", 8, ForeignImage::DRAVONIS_BACKUP},
+    {"DRAVBAK2", 8, ForeignImage::DRAVONIS_BACKUP},
 };
 
 bool ReadAt(ImageHandle file, int64_t offset, void *buffer, int count)

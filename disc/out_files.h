@@ -14,9 +14,19 @@
 
 enum class TargetKind { MISSING, FILE, FOLDER, LINK, OTHER };  // OTHER: a FIFO, device, socket...
 
+// What is at a target: its kind, and a file's identity and number of names.
+struct TargetFound {
+    TargetKind kind = TargetKind::MISSING;
+    uint64_t links = 0;       // a FILE's names (hard links), 1 for most
+    bool identified = false;  // identity is known
+    FileIdentity identity{};  // as ImageFileIdentity gives it for the same file
+};
+
 // What is at folder/parts[0]/parts[1]/...: a link at any level below the
-// folder is LINK (and what lies past it is not looked at).
-TargetKind InspectTarget(const std::string &folder, const std::vector<std::string> &parts);
+// folder is LINK (and what lies past it is not looked at). With no parts,
+// the folder itself (a link to a folder counts as the folder: it is the
+// user's, taken as given).
+TargetFound InspectTarget(const std::string &folder, const std::vector<std::string> &parts);
 
 // folder itself, made when it is missing (its parent must exist).
 OpenFailure MakeFolder(const std::string &folder);
@@ -25,11 +35,10 @@ OpenFailure MakeFolder(const std::string &folder);
 // a link or no folder.
 OpenFailure MakeFolderIn(const std::string &folder, const std::vector<std::string> &parts);
 
-// A file to write at folder/parts...: new, or (with overwrite) an existing
-// regular file cut to nothing; never through a link. Written with
-// WriteOutFile, then FinishOutFile (or DiscardOutFile).
-ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, bool overwrite,
-                          OpenFailure *failure);
+// A new file at folder/parts... (never over anything there, never through
+// a link). Written with WriteOutFile, then FinishOutFile and PlaceOutFile
+// (or DiscardOutFile).
+ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, OpenFailure *failure);
 
 // Writes size bytes, retrying short writes; false when they could not all
 // be written.
@@ -39,8 +48,22 @@ bool WriteOutFile(ImageHandle file, const uint8_t *data, size_t size);
 constexpr int64_t NO_FILE_TIME = INT64_MIN;
 
 // Sets the file's modification (and access) time to seconds since 1970 UTC
-// (unless NO_FILE_TIME), then closes it; false when either failed.
-bool FinishOutFile(ImageHandle file, int64_t seconds);
+// (unless NO_FILE_TIME; timeSet false when that failed), then closes it;
+// false when the close failed (on a network file system, the data may
+// never have reached the disk: a write error).
+bool FinishOutFile(ImageHandle file, int64_t seconds, bool &timeSet);
+
+// Gives the closed file folder/parts[..-1]/from the name parts.back() in
+// the same folder: never over anything there unless overwrite, and then
+// only over a regular file of one name, whose name is replaced (what it
+// held is never written through). OPEN_OK; OPEN_EXISTS when something is
+// there and may not be replaced (OPEN_NOT_FILE: no file, or one of more
+// names); another failure when the rename failed.
+OpenFailure PlaceOutFile(const std::string &folder, const std::vector<std::string> &parts, const std::string &from,
+                         bool overwrite);
+
+// Deletes folder/parts... (a file; a link itself, never what it leads to).
+void RemoveOutFile(const std::string &folder, const std::vector<std::string> &parts);
 
 // Closes and deletes a file CreateOutFile made whose writing did not end
 // (a link put in its place is deleted itself, never what it leads to).
@@ -48,11 +71,6 @@ void DiscardOutFile(ImageHandle file, const std::string &folder, const std::vect
 
 // Sets the time of the folder folder/parts... (a link is not followed).
 bool SetFolderTime(const std::string &folder, const std::vector<std::string> &parts, int64_t seconds);
-
-// Gives the file at from the name to (beside it): never over an existing
-// file unless overwrite, and then over the name itself (a link there is
-// replaced, not followed). False when it could not.
-bool RenameOver(const std::string &from, const std::string &to, bool overwrite);
 
 // What makes two names one in a folder of this system: the name itself on
 // POSIX, its letters in capitals on Windows (whose folders ignore case).

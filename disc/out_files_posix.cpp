@@ -65,29 +65,36 @@ void TimesOf(int64_t seconds, struct timespec times[2])
 
 } // namespace
 
-TargetKind InspectTarget(const std::string &folder, const std::vector<std::string> &parts)
+TargetFound InspectTarget(const std::string &folder, const std::vector<std::string> &parts)
 {
+    TargetFound found;
     int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return TargetKind::MISSING;
-    TargetKind kind = TargetKind::FOLDER;
+        return found;
+    found.kind = TargetKind::FOLDER;
     for (size_t i = 0; i < parts.size(); ++i) {
         struct stat st;
         if (fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            kind = TargetKind::MISSING;
+            found.kind = TargetKind::MISSING;
             break;
         }
-        kind = KindOf(st);
-        if (kind != TargetKind::FOLDER || i + 1 == parts.size())
+        found.kind = KindOf(st);
+        found.links = static_cast<uint64_t>(st.st_nlink);
+        found.identified = true;
+        found.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        if (found.kind != TargetKind::FOLDER || i + 1 == parts.size())
             break;
         const int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(fd);
         fd = next;
-        if (fd < 0)
-            return TargetKind::OTHER;
+        if (fd < 0) {
+            found = TargetFound{};
+            found.kind = TargetKind::OTHER;
+            return found;
+        }
     }
     close(fd);
-    return kind;
+    return found;
 }
 
 OpenFailure MakeFolder(const std::string &folder)
@@ -121,30 +128,19 @@ OpenFailure MakeFolderIn(const std::string &folder, const std::vector<std::strin
     return result;
 }
 
-ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, bool overwrite,
-                          OpenFailure *failure)
+ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, OpenFailure *failure)
 {
     const int dir = parts.empty() ? -1 : OpenLevels(folder, parts, parts.size() - 1);
     if (dir < 0) {
         Report(failure, parts.empty() ? OPEN_MISSING : FailureOf(errno));
         return INVALID_IMAGE_HANDLE;
     }
-    // O_NOFOLLOW: a link there is refused, never written through. No
-    // O_TRUNC: what is opened is checked to be a regular file first.
-    // O_NONBLOCK: a FIFO there must not hold the open.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (overwrite ? 0 : O_EXCL);
-    const int fd = openat(dir, parts.back().c_str(), flags, 0666);
+    // O_EXCL with O_CREAT: nothing there is ever opened, not even a link.
+    const int fd = openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     const int error = errno;
     close(dir);
     if (fd < 0) {
         Report(failure, FailureOf(error));
-        return INVALID_IMAGE_HANDLE;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        Report(failure, OPEN_NOT_FILE);
         return INVALID_IMAGE_HANDLE;
     }
     Report(failure, OPEN_OK);
@@ -165,13 +161,69 @@ bool WriteOutFile(ImageHandle file, const uint8_t *data, size_t size)
     return true;
 }
 
-bool FinishOutFile(ImageHandle file, int64_t seconds)
+bool FinishOutFile(ImageHandle file, int64_t seconds, bool &timeSet)
 {
     struct timespec times[2];
     TimesOf(seconds, times);
-    const bool timed = seconds == NO_FILE_TIME || futimens(static_cast<int>(file), times) == 0;
-    // An interrupted close has still closed the descriptor on Linux.
-    return (close(static_cast<int>(file)) == 0 || errno == EINTR) && timed;
+    timeSet = seconds == NO_FILE_TIME || futimens(static_cast<int>(file), times) == 0;
+    // An interrupted close has still closed the descriptor on Linux, and
+    // said nothing of the data: it counts as a failed one.
+    return close(static_cast<int>(file)) == 0;
+}
+
+OpenFailure PlaceOutFile(const std::string &folder, const std::vector<std::string> &parts, const std::string &from,
+                         bool overwrite)
+{
+    const int dir = parts.empty() ? -1 : OpenLevels(folder, parts, parts.size() - 1);
+    if (dir < 0)
+        return parts.empty() ? OPEN_MISSING : FailureOf(errno);
+    const char *to = parts.back().c_str();
+    OpenFailure result = OPEN_OK;
+    struct stat st;
+    const bool there = fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && !overwrite) {
+        result = OPEN_EXISTS;
+    } else if (there && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        // Checked before a byte was written; looked at again, for what may
+        // have been put there since.
+        result = OPEN_NOT_FILE;
+    } else if (overwrite) {
+        if (renameat(dir, from.c_str(), dir, to) != 0)
+            result = FailureOf(errno);
+    } else {
+#ifdef RENAME_NOREPLACE
+        if (renameat2(dir, from.c_str(), dir, to, RENAME_NOREPLACE) != 0)
+            result = errno == EINVAL || errno == ENOSYS ? OPEN_OTHER_ERROR : FailureOf(errno);
+#else
+        result = OPEN_OTHER_ERROR;
+#endif
+        // A file system without RENAME_NOREPLACE: a second name that cannot
+        // exist already, then the first one gone.
+        if (result == OPEN_OTHER_ERROR) {
+            if (linkat(dir, from.c_str(), dir, to, 0) == 0) {
+                result = OPEN_OK;
+                unlinkat(dir, from.c_str(), 0);
+            } else if (errno == EEXIST) {
+                result = OPEN_EXISTS;
+            } else {
+                // Nor hard links (FAT): look, then rename.
+                result = fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0 ? OPEN_EXISTS
+                         : renameat(dir, from.c_str(), dir, to) == 0   ? OPEN_OK
+                                                                        : FailureOf(errno);
+            }
+        }
+    }
+    close(dir);
+    return result;
+}
+
+void RemoveOutFile(const std::string &folder, const std::vector<std::string> &parts)
+{
+    const int dir = parts.empty() ? -1 : OpenLevels(folder, parts, parts.size() - 1);
+    if (dir < 0)
+        return;
+    unlinkat(dir, parts.back().c_str(), 0);
+    close(dir);
 }
 
 void DiscardOutFile(ImageHandle file, const std::string &folder, const std::vector<std::string> &parts)
@@ -198,20 +250,6 @@ bool SetFolderTime(const std::string &folder, const std::vector<std::string> &pa
     const bool set = utimensat(dir, parts.back().c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
     close(dir);
     return set;
-}
-
-bool RenameOver(const std::string &from, const std::string &to, bool overwrite)
-{
-    if (overwrite)
-        return rename(from.c_str(), to.c_str()) == 0;
-    // A second name that cannot exist already, then the first one gone.
-    if (link(from.c_str(), to.c_str()) == 0)
-        return unlink(from.c_str()) == 0;
-    if (errno == EEXIST)
-        return false;
-    // A file system without hard links: look, then rename.
-    struct stat st;
-    return lstat(to.c_str(), &st) != 0 && errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::string SameNameKey(const std::string &name)

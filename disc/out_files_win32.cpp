@@ -70,14 +70,36 @@ FILETIME FileTimeOf(int64_t seconds)
     return t;
 }
 
+// The identity and names of the file at path (itself, never what a
+// reparse point leads to); false when it cannot be opened or is no disk file.
+bool FileInfoOf(const std::wstring &path, TargetFound &found)
+{
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return false;
+    found.links = info.nNumberOfLinks;
+    found.identified = true;
+    found.identity = {info.dwVolumeSerialNumber, static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    return true;
+}
+
 } // namespace
 
-TargetKind InspectTarget(const std::string &folder, const std::vector<std::string> &parts)
+TargetFound InspectTarget(const std::string &folder, const std::vector<std::string> &parts)
 {
-    TargetKind kind = KindOfAttributes(GetFileAttributesW(LongPathOf(folder).c_str()));
-    for (size_t i = 1; i <= parts.size() && kind == TargetKind::FOLDER; ++i)
-        kind = KindOfAttributes(GetFileAttributesW(LongPathOf(PathOf(folder, parts, i)).c_str()));
-    return kind;
+    TargetFound found;
+    found.kind = KindOfAttributes(GetFileAttributesW(LongPathOf(folder).c_str()));
+    for (size_t i = 1; i <= parts.size() && found.kind == TargetKind::FOLDER; ++i)
+        found.kind = KindOfAttributes(GetFileAttributesW(LongPathOf(PathOf(folder, parts, i)).c_str()));
+    if (found.kind == TargetKind::FILE && !FileInfoOf(LongPathOf(PathOf(folder, parts, parts.size())), found))
+        found.kind = TargetKind::OTHER;  // a device, or nothing that opens as a file
+    return found;
 }
 
 OpenFailure MakeFolder(const std::string &folder)
@@ -105,27 +127,18 @@ OpenFailure MakeFolderIn(const std::string &folder, const std::vector<std::strin
     return why;
 }
 
-ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, bool overwrite,
-                          OpenFailure *failure)
+ImageHandle CreateOutFile(const std::string &folder, const std::vector<std::string> &parts, OpenFailure *failure)
 {
     if (parts.empty() || !LevelsAreFolders(folder, parts, parts.size() - 1)) {
         Report(failure, parts.empty() ? OPEN_MISSING : OPEN_NOT_FILE);
         return INVALID_IMAGE_HANDLE;
     }
     const std::wstring path = LongPathOf(PathOf(folder, parts, parts.size()));
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, NULL,
-                                    overwrite ? OPEN_ALWAYS : CREATE_NEW,
+    // CREATE_NEW: nothing there is ever opened, not even a reparse point.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, NULL, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         Report(failure, FailureOfLastError());
-        return INVALID_IMAGE_HANDLE;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        !SetEndOfFile(file)) {
-        CloseHandle(file);
-        Report(failure, OPEN_NOT_FILE);
         return INVALID_IMAGE_HANDLE;
     }
     Report(failure, OPEN_OK);
@@ -145,11 +158,41 @@ bool WriteOutFile(ImageHandle file, const uint8_t *data, size_t size)
     return true;
 }
 
-bool FinishOutFile(ImageHandle file, int64_t seconds)
+bool FinishOutFile(ImageHandle file, int64_t seconds, bool &timeSet)
 {
     const FILETIME t = FileTimeOf(seconds);
-    const bool timed = seconds == NO_FILE_TIME || SetFileTime(static_cast<HANDLE>(file), NULL, &t, &t) != 0;
-    return CloseHandle(static_cast<HANDLE>(file)) != 0 && timed;
+    timeSet = seconds == NO_FILE_TIME || SetFileTime(static_cast<HANDLE>(file), NULL, &t, &t) != 0;
+    return CloseHandle(static_cast<HANDLE>(file)) != 0;
+}
+
+OpenFailure PlaceOutFile(const std::string &folder, const std::vector<std::string> &parts, const std::string &from,
+                         bool overwrite)
+{
+    if (parts.empty() || !LevelsAreFolders(folder, parts, parts.size() - 1))
+        return parts.empty() ? OPEN_MISSING : OPEN_NOT_FILE;
+    const std::string in = PathOf(folder, parts, parts.size() - 1);
+    const std::wstring to = LongPathOf(PathOf(folder, parts, parts.size()));
+    const TargetKind kind = KindOfAttributes(GetFileAttributesW(to.c_str()));
+    if (kind != TargetKind::MISSING) {
+        if (!overwrite)
+            return OPEN_EXISTS;
+        // Checked before a byte was written; looked at again, for what may
+        // have been put there since.
+        TargetFound found;
+        if (kind != TargetKind::FILE || !FileInfoOf(to, found) || found.links != 1)
+            return OPEN_NOT_FILE;
+    }
+    if (MoveFileExW(LongPathOf(JoinPath(in, from)).c_str(), to.c_str(),
+                    MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0)))
+        return OPEN_OK;
+    const OpenFailure why = FailureOfLastError();
+    return why == OPEN_EXISTS || why == OPEN_OK ? OPEN_EXISTS : why;
+}
+
+void RemoveOutFile(const std::string &folder, const std::vector<std::string> &parts)
+{
+    if (!parts.empty() && LevelsAreFolders(folder, parts, parts.size() - 1))
+        DeleteFileW(LongPathOf(PathOf(folder, parts, parts.size())).c_str());
 }
 
 void DiscardOutFile(ImageHandle file, const std::string &folder, const std::vector<std::string> &parts)
@@ -174,12 +217,6 @@ bool SetFolderTime(const std::string &folder, const std::vector<std::string> &pa
     const bool set = SetFileTime(dir, NULL, &t, &t) != 0;
     CloseHandle(dir);
     return set;
-}
-
-bool RenameOver(const std::string &from, const std::string &to, bool overwrite)
-{
-    return MoveFileExW(LongPathOf(from).c_str(), LongPathOf(to).c_str(),
-                       MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) != 0;
 }
 
 std::string SameNameKey(const std::string &name)

@@ -49,6 +49,16 @@ ImageHandle OpenExistingFile(const char *path, FileAccess access, OpenFailure *f
 ImageHandle CreateNewFile(const char *path, ImageHandle model, OpenFailure *failure);
 // Closes and deletes a file made by CreateNewFile whose writing failed.
 void DiscardNewFile(ImageHandle file, const char *path);
+// How giving a new file its final name ended.
+enum RenameResult {
+    RENAMED = 0,
+    RENAME_EXISTS,      // something is at the final name
+    RENAME_FAILED,      // the file keeps its first name
+    RENAMED_TWICE       // it has its final name, but its first name could not be removed
+};
+// Gives the closed file at from (a temporary name beside it) the name to,
+// never over anything there.
+RenameResult RenameNewFile(const char *from, const char *to);
 // Absolute position; 0 on success, -1 on failure.
 int SeekImageFile(ImageHandle file, int64_t offset);
 // Reads up to count bytes, retrying short reads; returns the bytes read

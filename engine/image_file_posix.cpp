@@ -4,6 +4,7 @@
 #include "image_file.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -121,6 +122,28 @@ void DiscardNewFile(ImageHandle file, const char *path)
 {
     close(static_cast<int>(file));
     unlink(path);
+}
+
+RenameResult RenameNewFile(const char *from, const char *to)
+{
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return RENAMED;
+    if (errno == EEXIST)
+        return RENAME_EXISTS;
+    if (errno != EINVAL && errno != ENOSYS)
+        return RENAME_FAILED;
+#endif
+    // A second name that cannot exist already, then the first one gone.
+    if (link(from, to) == 0)
+        return unlink(from) == 0 ? RENAMED : RENAMED_TWICE;
+    if (errno == EEXIST)
+        return RENAME_EXISTS;
+    // A file system without hard links: look, then rename.
+    struct stat st;
+    if (lstat(to, &st) == 0 || errno != ENOENT)
+        return RENAME_EXISTS;
+    return rename(from, to) == 0 ? RENAMED : RENAME_FAILED;
 }
 
 int SeekImageFile(ImageHandle file, int64_t offset)

@@ -108,6 +108,15 @@ void DiscardNewFile(ImageHandle file, const char *path)
     DeleteFileW(LongPathOf(path).c_str());
 }
 
+RenameResult RenameNewFile(const char *from, const char *to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any name there.
+    if (MoveFileExW(LongPathOf(from).c_str(), LongPathOf(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return RENAMED;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? RENAME_EXISTS : RENAME_FAILED;
+}
+
 int SeekImageFile(ImageHandle file, int64_t offset)
 {
     if (offset < 0)

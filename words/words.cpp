@@ -183,6 +183,7 @@ std::string ForeignImageText(ForeignImage kind)
     case ForeignImage::ECM: return "an ECM (compressed) image: unpack it to .bin first (unecm)";
     case ForeignImage::NERO: return "a Nero image (.nrg): convert it to .bin/.cue first";
     case ForeignImage::CDRDAO_TOC: return "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it";
+    case ForeignImage::DRAVONIS_BACKUP: return "a Dravonis backup, not an image: restore IMAGE BACKUP puts its sectors back";
     }
     return TEXT_NOT_RAW_MODE2;
 }
@@ -248,6 +249,7 @@ const char TEXT_BACKUP_INTERRUPTED[] =
     "interrupted while writing the backup; the backup was deleted and nothing was written";
 const char TEXT_OLD_FORMAT_BACKUP[] = "This backup is of the first format, without checksums: neither it nor the "
                                       "image could be checked; restored as it stands.";
+const char TEXT_BACKUP_GIVEN_FIRST[] = "the first argument is a backup; the image comes first";
 const char TEXT_RESTORE_ACROSS_FILES[] =
     "its data tracks lie in more than one image file: restore onto the track's own file. Nothing was restored.";
 
@@ -313,6 +315,8 @@ std::string TargetConflictText(const TargetConflict &conflict)
 {
     if (conflict.image)
         return "it is the image being read";
+    if (conflict.linked)
+        return "a file of more than one name is there (a hard link: its other names are never written through)";
     switch (conflict.found) {
     case TargetKind::MISSING: break;
     case TargetKind::FILE: return "a file exists there (--force overwrites files)";
@@ -320,6 +324,17 @@ std::string TargetConflictText(const TargetConflict &conflict)
     case TargetKind::LINK: return "a symbolic link is there (never followed, nor overwritten)";
     case TargetKind::OTHER: return "something that is no file is there (a device, pipe or socket)";
     }
+    return "";
+}
+
+std::string NotKeptText(const ExtractedItem &done)
+{
+    if (!done.closed)
+        return "closing it failed (what was written may not be on the disk)";
+    if (done.placed == OPEN_EXISTS || done.placed == OPEN_NOT_FILE)
+        return "something was put in its place meanwhile";
+    if (done.placed != OPEN_OK)
+        return "it could not be given its name";
     return "";
 }
 

@@ -77,6 +77,8 @@ std::string UnrestorableForm2Text(uint64_t count);
 std::string RepairFailuresText(uint64_t failed, bool corrections);
 // A backup of the first format, restored without checks.
 extern const char TEXT_OLD_FORMAT_BACKUP[];
+// restore BACKUP IMAGE: the two arguments swapped.
+extern const char TEXT_BACKUP_GIVEN_FIRST[];
 // A restore onto a disc of several image files.
 extern const char TEXT_RESTORE_ACROSS_FILES[];
 
@@ -92,6 +94,11 @@ std::string NameProblemText(NameProblem why);
 // What is in a target's way: "a file exists there", "a symbolic link is
 // there (never followed)", ...
 std::string TargetConflictText(const TargetConflict &conflict);
+
+// Why a file whose bytes were all written was not kept (it was deleted),
+// said after "not written: ": its close failed, or it could not be given
+// its name; "" when it was kept.
+std::string NotKeptText(const ExtractedItem &done);
 
 // What became of a run of a file's bytes: "bytes 2048-4095 (sector 200)
 // could not be restored from their parity; written as they stand", ...

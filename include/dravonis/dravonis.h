@@ -26,7 +26,15 @@
  *   the thread that made the call, never on another one, even when a scan
  *   checks its sectors on several threads. A callback may call the sector
  *   functions and use other discs, never the disc whose call it serves.
- * - No function prints anything or touches the process's signals. */
+ * - No function prints anything or touches the process's signals. A
+ *   program that writes files through this library (a backup, an
+ *   extracted file) under a file size limit (ulimit -f) should ignore
+ *   SIGXFSZ, as the command line does: the write then fails as on a full
+ *   disk (DRAVONIS_ERR_WRITE or DRAVONIS_ERR_BACKUP, the partial file
+ *   deleted) rather than the signal killing the program. Every file this
+ *   library writes is written under a temporary name beside its own
+ *   (NAME.partial) and renamed only once whole, so that a kill never leaves
+ *   a cut-short file under its name. */
 #ifndef DRAVONIS_DRAVONIS_H
 #define DRAVONIS_DRAVONIS_H
 
@@ -476,15 +484,20 @@ DRAVONIS_API dravonis_result dravonis_disc_extract(dravonis_disc *disc, const ch
                                                    dravonis_extract_report *report);
 
 /* The same bytes into a new file at out_path (UTF-8), with the date its
- * directory record gives, as extract writes a file: an existing file is
- * refused (DRAVONIS_ERR_REFUSED) unless force is nonzero, and then
- * overwritten; a symbolic link (on Windows a reparse point) named
- * out_path is never followed nor overwritten, nor is the image itself or
- * anything but a regular file; the folder out_path names must exist.
- * Nothing is written on a refusal. A file whose reading fails or is
- * stopped is deleted, never left cut short. DRAVONIS_ERR_UNRESTORED: the
- * file is written and kept, with report->trouble_count runs in it as it
- * stands. Otherwise as dravonis_disc_extract. */
+ * directory record gives, as extract writes a file, with the same check of
+ * its target: an existing file is refused (DRAVONIS_ERR_REFUSED) unless
+ * force is nonzero, and then replaced (the new file is written beside it
+ * and renamed over it, so what the old one held is never written through);
+ * refused even with force: any file of the disc (the cue sheet it was
+ * opened through, any track's file, audio ones too, by whatever name), a
+ * file of more than one name (a hard link), a symbolic link (on Windows a
+ * reparse point), a device, FIFO or socket, a folder. The folder out_path
+ * names must exist. Nothing is written on a refusal. The file is written
+ * as out_path.partial and renamed only once whole and closed: one whose
+ * reading, writing or closing fails (DRAVONIS_ERR_WRITE) or is stopped is
+ * deleted, never left cut short. DRAVONIS_ERR_UNRESTORED: the file is
+ * written and kept, with report->trouble_count runs in it as it stands.
+ * Otherwise as dravonis_disc_extract. */
 DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, const char *path, int form,
                                                            const char *out_path, int force,
                                                            const dravonis_callbacks *callbacks,

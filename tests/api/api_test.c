@@ -7,6 +7,7 @@
  *
  * Makes the sample images in a folder of its own below WORK_FOLDER. */
 #define _POSIX_C_SOURCE 200809L
+#define _XOPEN_SOURCE 700 /* mknod, S_IFCHR */
 
 #include <dravonis/dravonis.h>
 
@@ -16,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 static int failures;
@@ -588,6 +590,72 @@ static void test_extract(void)
               DRAVONIS_ERR_STOPPED);
         CHECK(asked >= 2 && access("api_stopped", F_OK) != 0);
     }
+    dravonis_disc_close(disc);
+}
+
+/* What may stand where a file is written, against the command line's extract of the same target: a file of the
+ * image reached by another name (the cue sheet, the audio track's file), a hard link to a file elsewhere, a FIFO and
+ * a device node are refused with force, in the same words, and keep what they are. */
+typedef int (*make_target_fn)(const char *at);
+static int hard_link_cue(const char *at) { return link("targets.cue", at) == 0; }
+static int hard_link_audio(const char *at) { return link("audio2.bin", at) == 0; }
+static int hard_link_elsewhere(const char *at) { return link("victim.txt", at) == 0; }
+static int make_fifo(const char *at) { return mkfifo(at, 0600) == 0; }
+static int make_device(const char *at) { return geteuid() == 0 && mknod(at, S_IFCHR | 0600, makedev(1, 3)) == 0; }
+
+static void test_targets(void)
+{
+    static const struct {
+        const char *folder;
+        make_target_fn make;
+    } cases[] = {{"t_cue", hard_link_cue},   {"t_audio", hard_link_audio}, {"t_elsewhere", hard_link_elsewhere},
+                 {"t_fifo", make_fifo},      {"t_device", make_device}};
+    static const char cue[] = "FILE \"iso.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                              "FILE \"audio2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    static uint8_t audio[10 * DRAVONIS_SECTOR_SIZE];
+    dravonis_disc *disc = NULL;
+    size_t i;
+    for (i = 0; i < sizeof audio; ++i)
+        audio[i] = (uint8_t)(i * 7 + 1);
+    write_all("targets.cue", (const uint8_t *)cue, sizeof cue - 1);
+    write_all("audio2.bin", audio, sizeof audio);
+    write_all("victim.txt", (const uint8_t *)"keep", 4);
+    copy_file("targets.cue", "targets_before.cue");
+    copy_file("audio2.bin", "audio2_before.bin");
+    CHECK(dravonis_disc_open("targets.cue", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char target[100], arguments[200];
+        struct stat before, after;
+        text words;
+        CHECK(mkdir(cases[i].folder, 0755) == 0);
+        snprintf(target, sizeof target, "%s/README.TXT", cases[i].folder);
+        if (!cases[i].make(target)) {
+            printf("skipped (needs root): %s\n", cases[i].folder);
+            continue;
+        }
+        CHECK(lstat(target, &before) == 0);
+        snprintf(arguments, sizeof arguments, "extract targets.cue %s /README.TXT --force", cases[i].folder);
+        words = cli_refusal(arguments);
+        drop_last_line(&words);
+        CHECK(strstr(words.bytes, "README.TXT: ") != NULL);
+        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, target, 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        CHECK(lstat(target, &after) == 0 && after.st_ino == before.st_ino && after.st_mode == before.st_mode);
+        free(words.bytes);
+    }
+    /* The files of the image under their own names. */
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "audio2.bin", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), "audio2.bin: it is the image being read");
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "targets.cue", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), "targets.cue: it is the image being read");
+    CHECK(same_bytes("targets.cue", "targets_before.cue") && same_bytes("audio2.bin", "audio2_before.bin"));
+    {
+        size_t kept_size;
+        uint8_t *kept = read_all("victim.txt", &kept_size);
+        CHECK(kept && kept_size == 4 && memcmp(kept, "keep", 4) == 0);
+        free(kept);
+    }
+    CHECK(access("t_elsewhere/README.TXT.partial", F_OK) != 0 && access("audio2.bin.partial", F_OK) != 0);
     dravonis_disc_close(disc);
 }
 
@@ -1403,6 +1471,7 @@ int main(int argc, char **argv)
     test_scans();
     test_files();
     test_extract();
+    test_targets();
     test_replace();
     test_repairs();
     test_xa_form_bits();

@@ -12,13 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -274,6 +281,304 @@ TEST_P(ExtractOracle, IsoNeverOverwritesWithoutForceNorTheImage)
 }
 
 // ---- Trees made by hand ----------------------------------------------------
+
+// A disc of three files through a cue sheet: DISC.BIN (the data track,
+// whose root names DISC.BIN, TRACK2.BIN, TRACK3.BIN and DISC.CUE), the
+// audio track TRACK2.BIN and a second data track TRACK3.BIN, all in one
+// folder, so that extracting into that folder meets every file of the
+// image as a target.
+struct ThreeFileDisc {
+    TempDir dir;
+    const std::string cue = dir.File("DISC.CUE");
+    std::map<std::string, std::vector<uint8_t>> files;  // every file of the image, as written
+
+    ThreeFileDisc()
+    {
+        HandMadeDisc::Make({{"DISC.BIN;1"}, {"TRACK2.BIN;1"}, {"TRACK3.BIN;1"}, {"DISC.CUE;1"}})
+            .WriteTo(dir.File("DISC.BIN"));
+        WriteText(dir.File("TRACK2.BIN"), Pattern(10 * CD_SECTOR_SIZE, 7));
+        TestImage third;
+        for (uint32_t i = 0; i < 20; ++i)
+            third.sectors.push_back(MakeSector(SECTOR_MODE2_FORM1, 220 + i));
+        third.WriteTo(dir.File("TRACK3.BIN"));
+        WriteText(cue, "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                       "FILE \"TRACK2.BIN\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                       "FILE \"TRACK3.BIN\" BINARY\n  TRACK 03 MODE2/2352\n    INDEX 01 00:00:00\n");
+        for (const char *name : {"DISC.BIN", "TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"})
+            files[name] = ReadFileBytes(dir.File(name));
+    }
+    bool Untouched() const
+    {
+        for (const auto &[name, bytes] : files)
+            if (ReadFileBytes(dir.File(name)) != bytes)
+                return false;
+        return true;
+    }
+};
+
+// No file of the image is ever a target, by whatever name it is reached:
+// the cue sheet and every track's file (audio and later data tracks too),
+// in DIR itself or as a hard link in another folder.
+TEST(CliOutputTargets, NoFileOfTheImageIsEverWritten)
+{
+    ThreeFileDisc disc;
+    CliRun run = RunCli({"extract", disc.cue, disc.dir.path(), "--force"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    for (const char *name : {"DISC.BIN", "TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"})
+        EXPECT_NE(run.err.find(std::string(name) + ": it is the image being read"), std::string::npos)
+            << name << "\n" << run.err;
+    EXPECT_NE(run.err.find(disc.dir.path() + ": nothing written"), std::string::npos) << run.err;
+    EXPECT_TRUE(disc.Untouched());
+
+    const std::string other = disc.dir.File("other");
+    fs::create_directories(other);
+    for (const char *name : {"TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"}) {
+        SCOPED_TRACE(name);
+        fs::create_hard_link(disc.dir.File(name), fs::path(other) / name);
+        run = RunCli({"extract", disc.cue, other, std::string("/") + name, "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ": it is the image being read"), std::string::npos) << run.err;
+        fs::remove(fs::path(other) / name);
+    }
+    for (const char *name : {"DISC.BIN", "TRACK2.BIN", "TRACK3.BIN", "DISC.CUE"}) {
+        SCOPED_TRACE(name);
+        run = RunCli({"iso", disc.cue, disc.dir.File(name), "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ": it is the image being read; nothing written"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(disc.Untouched());
+    EXPECT_EQ(TreeOf(disc.dir.path()).size(), 5u);  // the four files and the empty folder: no .partial left
+}
+
+// What may stand at a target, for extract and iso alike, with --force: only
+// a regular file of one name is replaced (by a new file renamed over it);
+// a hard link to a file outside DIR, a FIFO, a device node and a symbolic
+// link (a dangling one too) are refused before a byte is written, and keep
+// what they are.
+TEST(CliOutputTargets, OnlyARegularFileOfOneNameIsReplaced)
+{
+    ThreeFileDisc disc;
+    const std::string outside = disc.dir.File("victim.txt");
+    WriteText(outside, "keep");
+    struct Case {
+        const char *name;
+        std::function<bool(const std::string &)> make;  // false: skipped here
+        const char *said;
+    };
+    const Case cases[] = {
+        {"a hard link to a file outside",
+         [&](const std::string &at) { return link(outside.c_str(), at.c_str()) == 0; },
+         "a file of more than one name is there (a hard link: its other names are never written through)"},
+        {"a FIFO", [](const std::string &at) { return mkfifo(at.c_str(), 0600) == 0; },
+         "something that is no file is there (a device, pipe or socket)"},
+        {"a device node",
+         [](const std::string &at) { return geteuid() == 0 && mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         "something that is no file is there (a device, pipe or socket)"},
+        {"a dangling symbolic link", [&](const std::string &at) { return symlink("nowhere", at.c_str()) == 0; },
+         "a symbolic link is there (never followed, nor overwritten)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = disc.dir.File(std::string("out ") + c.name), iso = disc.dir.File(std::string(c.name) + ".iso");
+        fs::create_directories(out);
+        const std::string target = out + "/TRACK2.BIN";
+        if (!c.make(target) || !c.make(iso)) {
+            std::cout << "skipped (needs root): " << c.name << "\n";
+            continue;
+        }
+        struct stat before, after, isoBefore;
+        ASSERT_EQ(lstat(target.c_str(), &before), 0);
+        ASSERT_EQ(lstat(iso.c_str(), &isoBefore), 0);
+        CliRun run = RunCli({"extract", disc.cue, out, "/TRACK2.BIN", "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("TRACK2.BIN: " + std::string(c.said)), std::string::npos) << run.err;
+        ASSERT_EQ(lstat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);  // no .partial left
+
+        run = RunCli({"iso", disc.cue, iso, "--force"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(".iso: " + std::string(c.said) + "; nothing written"), std::string::npos) << run.err;
+        ASSERT_EQ(lstat(iso.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, isoBefore.st_mode);
+        EXPECT_EQ(after.st_ino, isoBefore.st_ino);
+        EXPECT_FALSE(fs::exists(iso + ".partial"));
+    }
+    std::ifstream victim(outside);
+    std::string kept;
+    victim >> kept;
+    EXPECT_EQ(kept, "keep");
+    EXPECT_TRUE(disc.Untouched());
+
+    // A regular file of one name is replaced: a new file under its name, the
+    // old one's bytes never written (a descriptor held on it still reads them).
+    const std::string out = disc.dir.File("plain");
+    fs::create_directories(out);
+    WriteText(out + "/TRACK2.BIN", "old bytes");
+    std::ifstream held(out + "/TRACK2.BIN");
+    CliRun run = RunCli({"extract", disc.cue, out, "/TRACK2.BIN", "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> got = ReadFileBytes(out + "/TRACK2.BIN");
+    EXPECT_EQ(std::string(got.begin(), got.end()), "TRACK2.BIN;1");  // the disc's file holds its own id
+    std::string old;
+    std::getline(held, old);
+    EXPECT_EQ(old, "old bytes");
+    EXPECT_EQ(TreeOf(out).size(), 1u);
+}
+
+// ---- Outputs cut short --------------------------------------------------------
+
+// The names in folder (not below it) that end in ".partial": temporary files.
+std::vector<std::string> PartialsIn(const std::string &folder)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".partial") != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// A file size limit (ulimit -f) reached by every command that writes a
+// file: the write fails as on a full disk, the command stops the
+// documented way (exit 2, its words), and nothing is left under the
+// output's name, nor under a temporary one; the image is untouched.
+TEST(CliOutputsCutShort, AFileSizeLimitFailsTheWriteAsAFullDiskDoes)
+{
+    const struct {
+        const char *limit;  // in 512-byte blocks
+        std::vector<std::string> args;
+        const char *output;  // its name in the folder
+        const char *said;
+    } cases[] = {
+        {"2", {"extract", "disc.cue", "out"}, "out/DATA/LEVEL1.BIN", "/DATA/LEVEL1.BIN: not written: writing it failed"},
+        {"2", {"iso", "disc.cue", "disc.iso"}, "disc.iso", "disc.iso: writing it failed (is the disk full?)"},
+        {"2", {"repair", "disc.bin", "--backup", "r.dvb"}, "r.dvb", "r.dvb: Error writing the backup file."},
+        {"2", {"replace", "disc.cue", "/README.TXT", "new.txt", "--backup", "p.dvb"}, "p.dvb",
+         "p.dvb: Error writing the backup file."},
+        {"2", {"sample", "s.bin"}, "s.bin", "s.bin: Error writing file (is the disk full?)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        TempDir dir;
+        ASSERT_EQ(RunCli({"sample", dir.File("disc.bin"), "--iso", "--cue"}).status, 0);
+        WriteText(dir.File("new.txt"), "new");
+        const std::vector<uint8_t> image = ReadFileBytes(dir.File("disc.bin"));
+        std::vector<std::string> words{"bash", "-c", std::string("cd \"$0\" && ulimit -f ") + c.limit +
+                                                         " && exec \"$@\"",
+                                       dir.path(), DRAVONIS_CLI};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunProgram(words);
+        EXPECT_EQ(run.status, 2) << run.err;  // not killed by SIGXFSZ (153 from the shell)
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir.File(c.output)));
+        EXPECT_EQ(PartialsIn(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadFileBytes(dir.File("disc.bin")), image);
+    }
+
+    // A limit some files fit under: those are written whole, the others not at all.
+    TempDir dir;
+    ASSERT_EQ(RunCli({"sample", dir.File("disc.bin"), "--iso", "--cue"}).status, 0);
+    const CliRun run = RunProgram({"bash", "-c", "ulimit -f 8 && exec \"$@\"", "-", DRAVONIS_CLI, "extract",
+                                   dir.File("disc.cue"), dir.File("out")});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(fs::file_size(dir.File("out/README.TXT")), 3000u);
+    EXPECT_FALSE(fs::exists(dir.File("out/DATA/LEVEL1.BIN")));
+    EXPECT_EQ(PartialsIn(dir.path()), std::vector<std::string>{});
+}
+
+// Killed (SIGKILL, nothing to catch) while it writes: whatever it was
+// doing, every file under its own name is whole. The program cannot end
+// before the test lets it (its standard error is a full pipe, and it says
+// its summary there), and it is killed once a temporary file shows that a
+// file is being written, or every file is there.
+TEST(CliOutputsCutShort, AKillLeavesOnlyWholeFilesUnderTheirNames)
+{
+    TempDir dir;
+    std::vector<HandMadeDisc::File> files;
+    const uint32_t sectors = 1200;  // 2.4 MB a file
+    for (int f = 0; f < 4; ++f) {
+        std::vector<Sector> data;
+        for (uint32_t i = 0; i < sectors; ++i)
+            data.push_back(MakeSector(SECTOR_MODE2_FORM1, 1000 * f + i));
+        files.push_back({"F" + std::to_string(f) + ".BIN;1", SAMPLE_XA_PERMISSIONS | SAMPLE_XA_FORM1, sectors * 2048, data});
+    }
+    TestImage image = HandMadeDisc::Make(files);
+    const std::string bin = dir.File("disc.bin");
+    image.WriteTo(bin);
+    std::map<std::string, std::string> whole;  // each file's bytes
+    for (uint32_t f = 0, block = 30; f < 4; ++f) {
+        std::string &bytes = whole[std::string("F") + static_cast<char>('0' + f) + ".BIN"];
+        for (uint32_t i = 0; i < sectors; ++i, ++block)
+            bytes.append(reinterpret_cast<const char *>(image.At(FIRST_ADDRESS + block).data() + 24), 2048);
+    }
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string out = dir.File("out" + std::to_string(round)), iso = dir.File(std::to_string(round) + ".iso");
+        fs::create_directories(out);
+        for (const bool isoCommand : {false, true}) {
+            CliProcess *process = StartCliHeld(isoCommand ? std::vector<std::string>{"iso", bin, iso}
+                                                          : std::vector<std::string>{"extract", bin, out},
+                                               2);
+            const auto started = [&] {
+                if (isoCommand)
+                    return fs::exists(iso + ".partial") || fs::exists(iso);
+                size_t there = 0;
+                for (const auto &entry : fs::directory_iterator(out))
+                    there += entry.path().extension() == ".BIN" || entry.path().extension() == ".partial";
+                return there > 0;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!started() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            kill(CliPid(process), SIGKILL);
+            FinishCli(process);
+        }
+        for (const auto &entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".partial") != std::string::npos)
+                continue;  // a temporary file: no name anyone takes for the file
+            ASSERT_EQ(whole.count(name), 1u) << name;
+            const std::vector<uint8_t> got = ReadFileBytes(entry.path().string());
+            EXPECT_EQ(std::string(got.begin(), got.end()), whole[name]) << name << " cut short";
+        }
+        if (fs::exists(iso)) {
+            EXPECT_EQ(fs::file_size(iso), image.sectors.size() * 2048u);
+        }
+    }
+}
+
+// A close that fails (on a network file system, data that never reached
+// the disk) is a write error: the file is not kept, not counted as
+// written, and the command fails (exit 2); the other files are written.
+TEST(CliOutputsCutShort, AFailedCloseIsAWriteError)
+{
+    TempDir dir;
+    const std::string bin = dir.File("disc.bin"), out = dir.File("out");
+    HandMadeDisc::Make({{"CLOSEFAILS.TXT;1"}, {"OK.TXT;1"}}).WriteTo(bin);
+    const auto preloaded = [](const std::vector<std::string> &args) {
+        std::vector<std::string> words{"env", std::string("LD_PRELOAD=") + CLOSE_FAILS,
+                                       "ASAN_OPTIONS=verify_asan_link_order=0", DRAVONIS_CLI};
+        words.insert(words.end(), args.begin(), args.end());
+        return RunProgram(words);
+    };
+    CliRun run = preloaded({"extract", bin, out});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("/CLOSEFAILS.TXT: not written: closing it failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("its date could not be set"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out: 1 file and 0 directories written"), std::string::npos) << run.err;
+    EXPECT_EQ(TreeOf(out), (std::map<std::string, std::string>{{"OK.TXT", Digest("OK.TXT;1")}}));
+
+    run = preloaded({"iso", bin, dir.File("CLOSEFAILS.iso")});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("flushing it failed); nothing written"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.File("CLOSEFAILS.iso")));
+    EXPECT_EQ(PartialsIn(dir.path()), std::vector<std::string>{});
+}
 
 // Names the walker lets through but no folder may take are skipped and
 // named; a trailing dot is dropped; nothing lands outside DIR.

@@ -5,6 +5,7 @@
 #include "image_builder.h"
 #include "samples.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,9 +24,13 @@ struct HandMadeDisc {
 
     static TestImage Make(const std::vector<File> &files)
     {
-        TestImage image = TestImage::Clean(60);
+        uint32_t count = FIRST_FILE_BLOCK;  // the volume descriptors, the path table and the root before the files
+        for (const File &f : files)
+            count += f.sectors.empty() ? 1 : static_cast<uint32_t>(f.sectors.size());
+        count = std::max(count, 60u);
+        TestImage image = TestImage::Clean(static_cast<int>(count));
         const auto userData = [&](uint32_t block) { return image.At(FIRST_ADDRESS + block).data() + 24; };
-        for (uint32_t b = 0; b < 60; ++b)
+        for (uint32_t b = 0; b < count; ++b)
             std::memset(userData(b), 0, 2048);
         uint8_t *pvd = userData(16);
         pvd[0] = 1;
@@ -41,7 +46,7 @@ struct HandMadeDisc {
             p[0] = p[3] = static_cast<uint8_t>(v);
             p[1] = p[2] = static_cast<uint8_t>(v >> 8);
         };
-        both32(pvd + 80, 60);
+        both32(pvd + 80, count);
         both16(pvd + 120, 1);
         both16(pvd + 124, 1);
         both16(pvd + 128, 2048);
@@ -59,7 +64,7 @@ struct HandMadeDisc {
         uint8_t *root = userData(20);
         size_t at = PutSampleDirectoryRecord(root, "\0", 1, 20, 2048, true, SAMPLE_XA_PERMISSIONS | SAMPLE_XA_DIRECTORY, 0);
         at += PutSampleDirectoryRecord(root + at, "\1", 1, 20, 2048, true, SAMPLE_XA_PERMISSIONS | SAMPLE_XA_DIRECTORY, 0);
-        uint32_t block = 30;
+        uint32_t block = FIRST_FILE_BLOCK;
         for (const File &f : files) {
             const uint32_t size = f.size ? f.size : static_cast<uint32_t>(f.id.size());
             at += PutSampleDirectoryRecord(root + at, f.id.data(), f.id.size(), block, size, false, f.xa, 1);
@@ -70,7 +75,7 @@ struct HandMadeDisc {
             for (const Sector &s : f.sectors)
                 image.At(FIRST_ADDRESS + block++) = s;
         }
-        for (uint32_t b = 0; b < 60; ++b) {
+        for (uint32_t b = 0; b < count; ++b) {
             Sector &s = image.At(FIRST_ADDRESS + b);
             if (IsForm1Sector(s.data()))
                 BuildSector(s.data(), SECTOR_MODE2_FORM1, static_cast<int>(FIRST_ADDRESS + b));

@@ -317,11 +317,47 @@ TEST_F(CliRepair, RestoresABackupOfTheFirstFormat)
               old.begin() + HEADER + 4);
     WriteBytes(backup, old);
 
+    // Refused, it is said to be refused, and never "restored as it stands".
+    const std::vector<uint8_t> repaired = ReadFileBytes(image);
+    const struct {
+        const char *name;
+        size_t at;
+        const char *said;
+    } refusals[] = {{"its zero field set", 20, "This isn't a Dravonis backup file."},
+                    {"another size", 8, "The backup was made from an image of another size"}};
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> spoilt = old;
+        spoilt[r.at] ^= 1;
+        WriteBytes(dir.File("spoilt.dvb"), spoilt);
+        const CliRun refused = RunCli({"restore", image, dir.File("spoilt.dvb")});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(r.said), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("restored as it stands"), std::string::npos) << refused.err;
+        EXPECT_EQ(ReadFileBytes(image), repaired);
+    }
+
     const CliRun run = RunCli({"restore", image, backup});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "200 00:02:50 restored\n");
     EXPECT_NE(run.err.find("without checksums"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(image), original);
+}
+
+// The two arguments swapped: the backup is named as what it is, and
+// neither file is touched.
+TEST_F(CliRepair, ABackupGivenWhereTheImageGoesIsNamed)
+{
+    ASSERT_EQ(RunCli({"repair", image, "--backup", backup}).status, 0);
+    const std::vector<uint8_t> repaired = ReadFileBytes(image), saved = ReadFileBytes(backup);
+    const CliRun run = RunCli({"restore", backup, image});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "dravonis-cli: " + backup + ": the first argument is a backup; the image comes first\n");
+    EXPECT_EQ(ReadFileBytes(image), repaired);
+    EXPECT_EQ(ReadFileBytes(backup), saved);
+    const CliRun scan = RunCli({"scan", backup});
+    EXPECT_EQ(scan.status, 2);
+    EXPECT_NE(scan.err.find("a Dravonis backup, not an image"), std::string::npos) << scan.err;
 }
 
 // Where the account of the writes cannot be printed, the command fails.

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -104,12 +108,71 @@ TEST_F(SampleDiscFiles, NoFileIsLongerThanTheImage)
     EXPECT_EQ(got.troubles[0].endByte, 0xFFFFF000u);
 }
 
+// The one check of an output's target, case by case: what may be written
+// (nothing there; a folder to write into; with overwrite, a regular file
+// of one name) and what never (a file of the image by any name, a file of
+// several names, a link, a FIFO, a device; a folder where a file goes).
+TEST(Extract, TheCheckOfATarget)
+{
+    TempDir dir;
+    const std::string image = dir.File("image.bin"), elsewhere = dir.File("elsewhere");
+    std::ofstream(image) << "image";
+    std::ofstream(elsewhere) << "elsewhere";
+    FileIdentity imageIdentity;
+    ASSERT_EQ(PathFileIdentity(image.c_str(), &imageIdentity), 0);
+    const std::vector<FileIdentity> discFiles{imageIdentity};
+    const struct {
+        const char *name;
+        std::function<bool(const std::string &)> make;  // false: skipped (a device needs root)
+        bool directory, overwrite, fits;
+        TargetKind found;
+        bool isImage, linked;
+    } cases[] = {
+        {"nothing", [](const std::string &) { return true; }, false, false, true, TargetKind::MISSING, false, false},
+        {"a file", [](const std::string &at) { return bool(std::ofstream(at) << "x"); }, false, false, false,
+         TargetKind::FILE, false, false},
+        {"a file, overwritten", [](const std::string &at) { return bool(std::ofstream(at) << "x"); }, false, true, true,
+         TargetKind::FILE, false, false},
+        {"the image by a second name", [&](const std::string &at) { return link(image.c_str(), at.c_str()) == 0; },
+         false, true, false, TargetKind::FILE, true, true},
+        {"a file of two names", [&](const std::string &at) { return link(elsewhere.c_str(), at.c_str()) == 0; }, false,
+         true, false, TargetKind::FILE, false, true},
+        {"a folder for a file", [](const std::string &at) { return fs::create_directory(at); }, false, true, false,
+         TargetKind::FOLDER, false, false},
+        {"a folder for a folder", [](const std::string &at) { return fs::create_directory(at); }, true, false, true,
+         TargetKind::FOLDER, false, false},
+        {"a link to a file", [&](const std::string &at) { return symlink(elsewhere.c_str(), at.c_str()) == 0; }, false,
+         true, false, TargetKind::LINK, false, false},
+        {"a link to a folder", [&](const std::string &at) { return symlink(dir.path().c_str(), at.c_str()) == 0; },
+         true, true, false, TargetKind::LINK, false, false},
+        {"a FIFO", [](const std::string &at) { return mkfifo(at.c_str(), 0600) == 0; }, false, true, false,
+         TargetKind::OTHER, false, false},
+        {"a device", [](const std::string &at) { return geteuid() == 0 && mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         false, true, false, TargetKind::OTHER, false, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.File("case" + std::to_string(n++));
+        fs::create_directory(folder);
+        if (!c.make(folder + "/T")) {
+            std::cout << "skipped (needs root): " << c.name << "\n";
+            continue;
+        }
+        TargetConflict conflict;
+        EXPECT_EQ(CheckTarget(folder, {"T"}, c.directory, c.overwrite, discFiles, conflict), c.fits);
+        EXPECT_EQ(conflict.found, c.found);
+        EXPECT_EQ(conflict.image, c.isImage);
+        EXPECT_EQ(conflict.linked, c.linked);
+    }
+}
+
 // Links put in place after the targets were checked are neither followed
 // nor written through, even with overwriting.
 TEST_F(SampleDiscFiles, LinksPlantedAfterTheCheckLeadNowhere)
 {
     const ExtractPlan plan = PlanExtraction(map, {});
-    ASSERT_TRUE(CheckTargets(out, plan, true, nullptr).empty());
+    ASSERT_TRUE(CheckTargets(out, plan, true, {}).empty());
     fs::create_directories(outside);
     std::ofstream(fs::path(outside) / "victim") << "keep";
     fs::create_directories(out);
@@ -129,9 +192,12 @@ TEST_F(SampleDiscFiles, LinksPlantedAfterTheCheckLeadNowhere)
     EXPECT_EQ(kept, "keep");
     size_t refused = 0;
     for (const ExtractedItem &d : observer.done)
-        refused += d.created != OPEN_OK;
-    EXPECT_EQ(refused, 4u);  // README.TXT, DATA and the two files in it
+        refused += d.created != OPEN_OK || d.placed != OPEN_OK;
+    // DATA and the two files in it never begun; README.TXT written beside
+    // the link and refused the link's name, its temporary file deleted.
+    EXPECT_EQ(refused, 4u);
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(fs::path(out) / "README.TXT.partial"));
     EXPECT_TRUE(fs::exists(fs::path(out) / "STREAM.XA"));
 }
 

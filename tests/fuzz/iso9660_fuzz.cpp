@@ -89,7 +89,7 @@ void CheckExtraction(const IsoMap &map, const uint8_t *blocks, size_t bytes, uin
     FUZZ_CHECK(mkdtemp(scratch.data()) != nullptr);
     const std::string out = (fs::path(scratch) / "out").string();
     const ExtractPlan plan = PlanExtraction(map, {});
-    FUZZ_CHECK(CheckTargets(out, plan, false, nullptr).empty());
+    FUZZ_CHECK(CheckTargets(out, plan, false, {}).empty());
     SectorSource source;
     source.file = image;
     source.end = 150 + count;

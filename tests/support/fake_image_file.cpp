@@ -84,6 +84,26 @@ void DiscardNewFile(ImageHandle file, const char *)
     n->bytes.clear();
 }
 
+RenameResult RenameNewFile(const char *from, const char *to)
+{
+    FakeImageFile &f = TheFakeImage;
+    FakeImageFile::NewFile *named = nullptr;
+    bool taken = to == f.path || to == f.existingPath;
+    for (FakeImageFile::NewFile &n : f.created) {
+        if (n.discarded)
+            continue;
+        if (n.path == from)
+            named = &n;
+        taken = taken || n.path == to;
+    }
+    if (!named)
+        return RENAME_FAILED;
+    if (taken)
+        return RENAME_EXISTS;
+    named->path = to;
+    return RENAMED;
+}
+
 int SeekImageFile(ImageHandle file, int64_t offset)
 {
     if (NewFileOf(file)) {
@@ -206,6 +226,10 @@ int PathFileIdentity(const char *path, FileIdentity *identity)
     const FakeImageFile &f = TheFakeImage;
     if (path == f.path) {
         *identity = {1, static_cast<uint64_t>(FAKE_HANDLE)};
+        return 0;
+    }
+    if (path == f.existingPath) {
+        *identity = {2, 0};
         return 0;
     }
     for (size_t i = 0; i < f.created.size(); ++i)
