@@ -1,5 +1,5 @@
 // Results, the thread's last message and the version.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
 #include "dravonis_version.h"
 

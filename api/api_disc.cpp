@@ -1,8 +1,8 @@
 // Discs: opened as the command line opens them, scanned with the caller's
 // callbacks.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
-#include "words.h"
+#include "words/words.h"
 
 namespace {
 

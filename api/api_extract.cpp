@@ -1,9 +1,9 @@
 // A file's bytes: the command line's extract for one file, into the
 // caller's buffer or a file, over the same reading and the same checks.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
-#include "extract.h"
-#include "words.h"
+#include "disc/extract.h"
+#include "words/words.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Files: every file and directory of the disc with the health of its
 // sectors, from one scan.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
-#include "words.h"
+#include "words/words.h"
 
 extern "C" {
 

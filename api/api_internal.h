@@ -5,7 +5,7 @@
 
 #include <dravonis/dravonis.h>
 
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <cstring>
 #include <deque>

@@ -1,8 +1,8 @@
 // Repair and restore: the command line's repair over the disc library, with
 // the caller's callbacks in place of its output and its stop requests.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
-#include "words.h"
+#include "words/words.h"
 
 #include <set>
 

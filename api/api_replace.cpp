@@ -1,9 +1,9 @@
 // Replacing a file: the command line's replace over the disc library, the
 // new bytes from the caller's buffer or a file, with the caller's
 // callbacks in place of its output and its stop requests.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
-#include "words.h"
+#include "words/words.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Sectors: built, checked and corrected one at a time, by the routines the
 // scan and the repair use.
-#include "api_internal.h"
+#include "api/api_internal.h"
 
 #include <cstring>
 

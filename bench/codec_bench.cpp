@@ -4,8 +4,8 @@
 // routines run; each figure of a public routine carries its kernel as label.
 //   build-perf/bench/codec_bench --benchmark_filter=Rebuild
 #include <dravonis/codec.h>
-#include "codec_fast.h"
-#include "codec_reference.h"
+#include "codec/codec_fast.h"
+#include "codec/codec_reference.h"
 #include "machine_info.h"
 #include "sector_pool.h"
 

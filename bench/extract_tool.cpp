@@ -7,7 +7,7 @@
 //       DAMAGED_PER_MILLE of every 1000 file sectors, whose data has one
 //       wrong byte (which the parity restores).
 #include <dravonis/codec.h>
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <cstdio>
 #include <cstdlib>

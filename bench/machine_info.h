@@ -2,7 +2,7 @@
 // and the codec kernels the public routines selected there.
 #pragma once
 
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #include <fstream>
 #include <string>

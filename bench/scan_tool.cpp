@@ -18,7 +18,7 @@
 //       scans, ticks the first N rows, runs the Regenerate command and
 //       prints how long it took.
 #include <dravonis/codec.h>
-#include "engine.h"
+#include "engine/engine.h"
 #include "fake_host.h"
 #include "machine_info.h"
 #include "reference_scan.h"

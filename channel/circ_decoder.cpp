@@ -5,7 +5,7 @@
 #include <utility>
 
 #include <dravonis/channel.h>
-#include "circ_reorder.h"
+#include "channel/circ_reorder.h"
 
 int DecodeC1(uint8_t *)
 {

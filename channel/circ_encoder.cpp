@@ -3,7 +3,7 @@
 #include <utility>
 
 #include <dravonis/channel.h>
-#include "circ_reorder.h"
+#include "channel/circ_reorder.h"
 #include <dravonis/codec.h>
 
 namespace {

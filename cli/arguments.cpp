@@ -1,6 +1,6 @@
-#include "arguments.h"
+#include "cli/arguments.h"
 
-#include "text.h"
+#include "disc/text.h"
 
 std::string Arguments::Value(const std::string &name, const std::string &fallback) const
 {

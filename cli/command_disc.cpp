@@ -1,10 +1,10 @@
-#include "command_disc.h"
+#include "cli/command_disc.h"
 
-#include "commands.h"
-#include "diagnostics.h"
-#include "platform.h"
-#include "text.h"
-#include "words.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/platform.h"
+#include "disc/text.h"
+#include "words/words.h"
 
 namespace {
 

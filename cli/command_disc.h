@@ -3,9 +3,9 @@
 #ifndef DRAVONIS_CLI_COMMAND_DISC_H
 #define DRAVONIS_CLI_COMMAND_DISC_H
 
-#include "arguments.h"
-#include "disc.h"
-#include "words.h"
+#include "cli/arguments.h"
+#include "disc/disc.h"
+#include "words/words.h"
 
 #include <functional>
 #include <string>

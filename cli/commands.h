@@ -2,7 +2,7 @@
 #ifndef DRAVONIS_CLI_COMMANDS_H
 #define DRAVONIS_CLI_COMMANDS_H
 
-#include "arguments.h"
+#include "cli/arguments.h"
 
 enum ExitStatus {
     EXIT_CLEAN = 0,   // scan listed nothing; repair or restore did all it was asked

@@ -1,6 +1,6 @@
-#include "diagnostics.h"
+#include "cli/diagnostics.h"
 
-#include "platform.h"
+#include "cli/platform.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "disc_pass.h"
+#include "cli/disc_pass.h"
 
-#include "command_disc.h"
-#include "diagnostics.h"
-#include "output.h"
+#include "cli/command_disc.h"
+#include "cli/diagnostics.h"
+#include "cli/output.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #ifndef DRAVONIS_CLI_DISC_PASS_H
 #define DRAVONIS_CLI_DISC_PASS_H
 
-#include "command_disc.h"
+#include "cli/command_disc.h"
 
 #include <functional>
 #include <string>

@@ -2,12 +2,12 @@
 // named ones, under DIR, each sector's data corrected from its parity where
 // it can be. The image is only read; every target is checked before a byte
 // is written.
-#include "commands.h"
-#include "command_disc.h"
-#include "cue_files.h"
-#include "diagnostics.h"
-#include "platform.h"
-#include "words.h"
+#include "cli/commands.h"
+#include "cli/command_disc.h"
+#include "disc/cue_files.h"
+#include "cli/diagnostics.h"
+#include "cli/platform.h"
+#include "words/words.h"
 
 #include <algorithm>
 

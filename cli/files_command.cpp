@@ -1,11 +1,11 @@
 // `files IMAGE [--first-address N]... [--json] [--jobs N]`: every file and
 // directory of the disc's file system, from one scan, with the health of its
 // sectors. Reads only.
-#include "commands.h"
-#include "diagnostics.h"
-#include "disc_pass.h"
-#include "output.h"
-#include "words.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/disc_pass.h"
+#include "cli/output.h"
+#include "words/words.h"
 
 #include <algorithm>
 #include <cstdio>

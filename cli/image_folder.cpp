@@ -1,11 +1,11 @@
-#include "image_folder.h"
+#include "cli/image_folder.h"
 
-#include "cue_files.h"
-#include "cue_sheet.h"
-#include "text.h"
-#include "diagnostics.h"
-#include "image_file.h"
-#include "track_layout.h"
+#include "disc/cue_files.h"
+#include "disc/cue_sheet.h"
+#include "disc/text.h"
+#include "cli/diagnostics.h"
+#include "engine/image_file.h"
+#include "disc/track_layout.h"
 
 #include <algorithm>
 #include <set>

@@ -2,11 +2,11 @@
 // bytes a sector, each sector corrected from its parity where it can be, up
 // to its file system's volume space size (or the track's end without one).
 // OUT appears only once it is whole.
-#include "commands.h"
-#include "command_disc.h"
-#include "diagnostics.h"
-#include "platform.h"
-#include "words.h"
+#include "cli/commands.h"
+#include "cli/command_disc.h"
+#include "cli/diagnostics.h"
+#include "cli/platform.h"
+#include "words/words.h"
 
 #include <set>
 

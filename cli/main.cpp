@@ -1,9 +1,9 @@
 // dravonis-cli: the Scan and Regenerate commands of Dravonis for the command
 // line and for scripts, over the same engine as the dialog.
-#include "commands.h"
-#include "diagnostics.h"
-#include "output.h"
-#include "platform.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/output.h"
+#include "cli/platform.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "output.h"
+#include "cli/output.h"
 
 #include <dravonis/codec.h>
-#include "scan.h"
-#include "platform.h"
+#include "engine/scan.h"
+#include "cli/platform.h"
 
 #include <cstdio>
 

@@ -2,10 +2,10 @@
 #ifndef DRAVONIS_CLI_OUTPUT_H
 #define DRAVONIS_CLI_OUTPUT_H
 
-#include "iso9660.h"
-#include "json.h"
-#include "scan.h"
-#include "words.h"
+#include "fs/iso9660.h"
+#include "cli/json.h"
+#include "engine/scan.h"
+#include "words/words.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // POSIX side of platform.h.
-#include "platform.h"
+#include "cli/platform.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Win32 side of platform.h.
-#include "platform.h"
-#include "wide_path.h"
+#include "cli/platform.h"
+#include "engine/wide_path.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -5,13 +5,13 @@
 // regenerated where not; --correct-only leaves those others as they are.
 // The image is opened once and held from the scan's first read to the last
 // write, so the backup holds exactly what the writes replace.
-#include "backup.h"
-#include "commands.h"
-#include "diagnostics.h"
-#include "disc_pass.h"
-#include "output.h"
-#include "platform.h"
-#include "words.h"
+#include "disc/backup.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/disc_pass.h"
+#include "cli/output.h"
+#include "cli/platform.h"
+#include "words/words.h"
 
 #include <map>
 #include <set>

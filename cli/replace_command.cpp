@@ -4,12 +4,12 @@
 // opened once and held to the last write; each sector written is printed
 // as it is written, so that whatever stops the replace, the account goes
 // as far as the writes.
-#include "commands.h"
-#include "diagnostics.h"
-#include "command_disc.h"
-#include "output.h"
-#include "platform.h"
-#include "words.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/command_disc.h"
+#include "cli/output.h"
+#include "cli/platform.h"
+#include "words/words.h"
 
 namespace {
 

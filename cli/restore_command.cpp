@@ -4,13 +4,13 @@
 // Each sector is reported as it is written back, so that whatever stops the
 // restore (a stop request, a closed standard output, a failed write), the
 // account goes as far as the writes; a second restore finishes the job.
-#include "backup.h"
-#include "commands.h"
-#include "diagnostics.h"
-#include "command_disc.h"
-#include "output.h"
-#include "platform.h"
-#include "words.h"
+#include "disc/backup.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/command_disc.h"
+#include "cli/output.h"
+#include "cli/platform.h"
+#include "words/words.h"
 
 #include <algorithm>
 

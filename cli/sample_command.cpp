@@ -2,13 +2,13 @@
 // image, with --iso one that holds an ISO 9660 file system, with --cue a cue
 // sheet beside it. Each file is new (never over an existing one), flushed,
 // and taken back whole on any failure or a stop request.
-#include "commands.h"
-#include "cue_files.h"
-#include "diagnostics.h"
-#include "new_file.h"
-#include "words.h"
-#include "platform.h"
-#include "samples.h"
+#include "cli/commands.h"
+#include "disc/cue_files.h"
+#include "cli/diagnostics.h"
+#include "disc/new_file.h"
+#include "words/words.h"
+#include "cli/platform.h"
+#include "samples/samples.h"
 
 #include <dravonis/codec.h>
 

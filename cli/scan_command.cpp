@@ -4,13 +4,13 @@
 // with its diagnosis and the file it belongs to, then counts every sector
 // by kind. Opens the images' files for reading only, so read-only files and
 // media can be checked.
-#include "commands.h"
-#include "diagnostics.h"
-#include "disc_pass.h"
-#include "image_folder.h"
-#include "output.h"
-#include "platform.h"
-#include "words.h"
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/disc_pass.h"
+#include "cli/image_folder.h"
+#include "cli/output.h"
+#include "cli/platform.h"
+#include "words/words.h"
 
 #include <vector>
 

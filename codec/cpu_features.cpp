@@ -1,6 +1,6 @@
 // Which instruction sets this CPU has, asked once: the kernel tables pick
 // their tiers from it.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // ComputeEccP and ComputeEccQ on the widest parity kernels this CPU runs
 // (ecc_kernels.h), chosen once; ecc_reference.cpp keeps the per-byte table
 // method they are tested against.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #include <string.h>
 

@@ -19,7 +19,7 @@
 // Syndromes are computed once from the stored and the recomputed parity (the
 // fast parity kernels do the heavy part) and afterwards kept exact by
 // updating both codewords of every byte that is changed.
-#include "ecc_decode.h"
+#include "codec/ecc_decode.h"
 
 #include <string.h>
 

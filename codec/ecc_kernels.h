@@ -28,7 +28,7 @@
 #ifndef DRAVONIS_ECC_KERNELS_H
 #define DRAVONIS_ECC_KERNELS_H
 
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #include <stdint.h>
 #include <string.h>

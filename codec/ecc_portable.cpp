@@ -1,6 +1,6 @@
 // Parity kernels on plain 64-bit words: built for every target, and the
 // reference point for the SIMD kernels.
-#include "ecc_kernels.h"
-#include "ecc_vectors.h"
+#include "codec/ecc_kernels.h"
+#include "codec/ecc_vectors.h"
 
 const EccKernels EccKernelsPortable = {"portable", 0, ParityP<Word64>, ParityQ<Word64>};

@@ -1,7 +1,7 @@
 // P and Q parity by the log/antilog tables, one data byte at a time: the
 // plain definition that the fast ComputeEccP/ComputeEccQ (ecc.cpp) are tested
 // against.
-#include "codec_reference.h"
+#include "codec/codec_reference.h"
 
 #include <string.h>
 

@@ -1,14 +1,14 @@
 // Parity kernels on AVX2, thirty-two byte lanes per register. Selected at run
 // time (ecc.cpp); codec/CMakeLists.txt compiles this file alone for AVX2.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #ifdef DRAVONIS_ECC_X86
 #ifndef __AVX2__
 #error "ecc_x86_avx2.cpp is compiled with -mavx2 (codec/CMakeLists.txt)"
 #endif
 
-#include "ecc_kernels.h"
-#include "ecc_vectors.h"
+#include "codec/ecc_kernels.h"
+#include "codec/ecc_vectors.h"
 
 namespace {
 

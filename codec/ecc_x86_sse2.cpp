@@ -1,14 +1,14 @@
 // Parity kernels on SSE2, sixteen byte lanes per register. Selected at run
 // time (ecc.cpp); codec/CMakeLists.txt compiles this file alone for SSE2.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #ifdef DRAVONIS_ECC_X86
 #ifndef __SSE2__
 #error "ecc_x86_sse2.cpp is compiled with -msse2 (codec/CMakeLists.txt)"
 #endif
 
-#include "ecc_kernels.h"
-#include "ecc_vectors.h"
+#include "codec/ecc_kernels.h"
+#include "codec/ecc_vectors.h"
 
 namespace {
 

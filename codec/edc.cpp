@@ -1,7 +1,7 @@
 // ComputeEdc: the widest routine this CPU runs, chosen once. edc_reference.cpp
 // keeps the byte-at-a-time form these are tested against; edc_kernels.h has
 // the steps.
-#include "edc_kernels.h"
+#include "codec/edc_kernels.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #ifndef DRAVONIS_EDC_KERNELS_H
 #define DRAVONIS_EDC_KERNELS_H
 
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #include <stdint.h>
 #include <string.h>

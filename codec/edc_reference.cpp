@@ -1,6 +1,6 @@
 // The EDC one byte at a time through EdcTable: the plain definition that the
 // fast ComputeEdc (edc.cpp) is tested against.
-#include "codec_reference.h"
+#include "codec/codec_reference.h"
 
 uint32_t ComputeEdcReference(const uint8_t *buffer, int first, int last)
 {

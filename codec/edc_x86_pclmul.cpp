@@ -3,7 +3,7 @@
 // the functions here are compiled for those instruction sets (edc_kernels.h
 // explains the folding). Bytes past the last whole chunk go through the
 // table.
-#include "edc_kernels.h"
+#include "codec/edc_kernels.h"
 
 #ifdef DRAVONIS_ECC_X86
 

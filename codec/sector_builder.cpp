@@ -1,5 +1,5 @@
 #include <dravonis/codec.h>
-#include "codec_reference.h"
+#include "codec/codec_reference.h"
 
 #include <string.h>
 

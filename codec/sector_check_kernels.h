@@ -26,8 +26,8 @@
 #ifndef DRAVONIS_SECTOR_CHECK_KERNELS_H
 #define DRAVONIS_SECTOR_CHECK_KERNELS_H
 
-#include "ecc_kernels.h"
-#include "edc_kernels.h"
+#include "codec/ecc_kernels.h"
+#include "codec/edc_kernels.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The Form 1 and Mode 1 checks on SSE2 lanes and the PCLMULQDQ EDC.
 // Selected at run time (sector_verify.cpp); codec/CMakeLists.txt compiles
 // this file alone for SSE2 and PCLMULQDQ.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #ifdef DRAVONIS_ECC_X86
 #if !defined(__SSE2__) || !defined(__PCLMUL__)
 #error "sector_check_x86_sse2.cpp is compiled with -msse2 -mpclmul (codec/CMakeLists.txt)"
 #endif
 
-#include "ecc_vectors.h"
-#include "sector_check_kernels.h"
+#include "codec/ecc_vectors.h"
+#include "codec/sector_check_kernels.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // chunks per register). Selected at run time (sector_verify.cpp);
 // codec/CMakeLists.txt compiles this file alone for AVX2, PCLMULQDQ and
 // VPCLMULQDQ.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 
 #ifdef DRAVONIS_ECC_X86
 #if !defined(__AVX2__) || !defined(__PCLMUL__) || !defined(__VPCLMULQDQ__)
 #error "sector_check_x86_vpclmul.cpp is compiled with -mavx2 -mpclmul -mvpclmulqdq (codec/CMakeLists.txt)"
 #endif
 
-#include "ecc_vectors.h"
-#include "sector_check_kernels.h"
+#include "codec/ecc_vectors.h"
+#include "codec/sector_check_kernels.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // copy, and only a result that the builder itself would leave unchanged
 // (EDC and parity consistent) replaces the caller's sector.
 #include <dravonis/codec.h>
-#include "ecc_decode.h"
+#include "codec/ecc_decode.h"
 
 #include <string.h>
 

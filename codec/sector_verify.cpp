@@ -6,8 +6,8 @@
 // and the header are compared here, cheapest first; the codes are checked
 // by the widest check this CPU runs (sector_check_kernels.h), chosen
 // once, without copying or rebuilding the sector.
-#include "codec_fast.h"
-#include "codec_reference.h"
+#include "codec/codec_fast.h"
+#include "codec/codec_reference.h"
 
 #include <string.h>
 

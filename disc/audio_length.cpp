@@ -2,7 +2,7 @@
 // and a little-endian 32-bit size, IFF chunks (AIFF) the same with a
 // big-endian size, both padded to an even length; a FLAC stream is "fLaC"
 // and metadata blocks, STREAMINFO first.
-#include "audio_length.h"
+#include "disc/audio_length.h"
 
 #include <algorithm>
 

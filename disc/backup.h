@@ -19,7 +19,7 @@
 #ifndef DRAVONIS_DISC_BACKUP_H
 #define DRAVONIS_DISC_BACKUP_H
 
-#include "scan.h"
+#include "engine/scan.h"
 
 #include <cstddef>
 #include <cstdint>

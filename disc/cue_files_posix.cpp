@@ -1,5 +1,5 @@
 // POSIX side of cue_files.h.
-#include "cue_files.h"
+#include "disc/cue_files.h"
 
 #include <dirent.h>
 #include <errno.h>

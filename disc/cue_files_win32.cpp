@@ -1,7 +1,7 @@
 // Win32 side of cue_files.h, through the wide calls in the \\?\ form
 // (wide_path.h): names arrive and leave as UTF-8.
-#include "cue_files.h"
-#include "wide_path.h"
+#include "disc/cue_files.h"
+#include "engine/wide_path.h"
 
 #include <windows.h>
 

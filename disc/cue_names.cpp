@@ -1,6 +1,6 @@
-#include "cue_names.h"
+#include "disc/cue_names.h"
 
-#include "cue_files.h"
+#include "disc/cue_files.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // A cue sheet on disk: read safely, its files found as users name them, its
 // tracks laid out.
-#include "audio_length.h"
+#include "disc/audio_length.h"
 #include <dravonis/codec.h>
-#include "cue_files.h"
-#include "cue_names.h"
-#include "engine.h"
-#include "text.h"
-#include "track_layout.h"
+#include "disc/cue_files.h"
+#include "disc/cue_names.h"
+#include "engine/engine.h"
+#include "disc/text.h"
+#include "disc/track_layout.h"
 
 namespace {
 

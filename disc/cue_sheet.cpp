@@ -1,9 +1,9 @@
-#include "cue_sheet.h"
+#include "disc/cue_sheet.h"
 
-#include "text.h"
+#include "disc/text.h"
 
 #include <dravonis/codec.h>
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <cctype>
 

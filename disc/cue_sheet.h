@@ -4,7 +4,7 @@
 #ifndef DRAVONIS_DISC_CUE_SHEET_H
 #define DRAVONIS_DISC_CUE_SHEET_H
 
-#include "image_file.h"
+#include "engine/image_file.h"
 
 #include <cstdint>
 #include <string>

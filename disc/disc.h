@@ -6,13 +6,13 @@
 #ifndef DRAVONIS_DISC_H
 #define DRAVONIS_DISC_H
 
-#include "backup.h"
-#include "cue_sheet.h"
-#include "extract.h"
-#include "header_base.h"
-#include "iso9660.h"
-#include "scan.h"
-#include "track_layout.h"
+#include "disc/backup.h"
+#include "disc/cue_sheet.h"
+#include "disc/extract.h"
+#include "disc/header_base.h"
+#include "fs/iso9660.h"
+#include "engine/scan.h"
+#include "disc/track_layout.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <algorithm>
 

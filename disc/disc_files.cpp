@@ -1,8 +1,8 @@
 // Each file of a disc's file system and the damage its sectors carry, from
 // the rows of one scan.
-#include "disc.h"
-#include "file_data.h"
-#include "text.h"
+#include "disc/disc.h"
+#include "disc/file_data.h"
+#include "disc/text.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 // What a repair writes where: the action for each listed sector, the
 // sectors the user names among those listed, the tracks it must leave
 // alone, its backup's plan and the rewrite of one row.
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <algorithm>
 

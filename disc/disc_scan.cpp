@@ -1,6 +1,6 @@
 // The pass over a disc: its tracks one after another, each over its own
 // file and addresses.
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <algorithm>
 

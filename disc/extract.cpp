@@ -1,12 +1,12 @@
 // Which of a disc's files go where in a folder, the check of every target
 // before a byte is written, and the writing; and the data track as an ISO
 // image under a temporary name until it is whole.
-#include "extract.h"
+#include "disc/extract.h"
 
-#include "cue_files.h"
-#include "disc.h"
-#include "iso9660.h"
-#include "text.h"
+#include "disc/cue_files.h"
+#include "disc/disc.h"
+#include "fs/iso9660.h"
+#include "disc/text.h"
 
 #include <algorithm>
 #include <atomic>

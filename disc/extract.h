@@ -5,9 +5,9 @@
 #ifndef DRAVONIS_DISC_EXTRACT_H
 #define DRAVONIS_DISC_EXTRACT_H
 
-#include "file_data.h"
-#include "new_file.h"
-#include "out_files.h"
+#include "disc/file_data.h"
+#include "disc/new_file.h"
+#include "disc/out_files.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A file's bytes and a track's user data out of the image, each sector
 // checked by its codes and restored from its parity only where it fails.
-#include "file_data.h"
+#include "disc/file_data.h"
 
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 #ifndef DRAVONIS_DISC_FILE_DATA_H
 #define DRAVONIS_DISC_FILE_DATA_H
 
-#include "iso9660.h"
-#include "scan.h"
+#include "fs/iso9660.h"
+#include "engine/scan.h"
 
 #include <cstddef>
 #include <cstdint>

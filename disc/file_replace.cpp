@@ -3,8 +3,8 @@
 // before anything is written. Then the backup, flushed; then the writes,
 // each sector built again from what it holds now, checked against the
 // plan, and written through the guarded write.
-#include "disc.h"
-#include "text.h"
+#include "disc/disc.h"
+#include "disc/text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // What a file is when it is no raw image of 2352-byte sectors, told by its
 // magic bytes or the pattern of its sizes.
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <dravonis/codec.h>
 

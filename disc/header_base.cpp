@@ -1,4 +1,4 @@
-#include "header_base.h"
+#include "disc/header_base.h"
 
 #include <dravonis/codec.h>
 

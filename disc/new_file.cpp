@@ -1,6 +1,6 @@
-#include "new_file.h"
+#include "disc/new_file.h"
 
-#include "cue_files.h"
+#include "disc/cue_files.h"
 
 OpenFailure CreateNewFileFor(const std::string &path, ImageHandle model, NewFile &file)
 {

@@ -5,7 +5,7 @@
 #ifndef DRAVONIS_DISC_NEW_FILE_H
 #define DRAVONIS_DISC_NEW_FILE_H
 
-#include "image_file.h"
+#include "engine/image_file.h"
 
 #include <string>
 

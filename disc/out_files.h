@@ -6,7 +6,7 @@
 #ifndef DRAVONIS_DISC_OUT_FILES_H
 #define DRAVONIS_DISC_OUT_FILES_H
 
-#include "image_file.h"
+#include "engine/image_file.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // POSIX side of out_files.h: every level below the folder is reached with
 // openat(O_NOFOLLOW), so a link planted in the tree, even while it is
 // written, leads nowhere.
-#include "out_files.h"
+#include "disc/out_files.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -3,9 +3,9 @@
 // point (a symbolic link or a junction), and files opened with
 // FILE_FLAG_OPEN_REPARSE_POINT so that one put there meanwhile is opened
 // itself, then refused, never followed.
-#include "out_files.h"
-#include "cue_files.h"
-#include "wide_path.h"
+#include "disc/out_files.h"
+#include "disc/cue_files.h"
+#include "engine/wide_path.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "disc/text.h"
 
 #include <dravonis/codec.h>
 

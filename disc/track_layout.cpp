@@ -23,7 +23,7 @@
 //   Discs that differ are caught by the sectors' own headers (header_base.h).
 // - The sectors of a file before its first track's INDEX 00 (or INDEX 01)
 //   belong to that track's pregap: every file begins with its first track.
-#include "track_layout.h"
+#include "disc/track_layout.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #ifndef DRAVONIS_DISC_TRACK_LAYOUT_H
 #define DRAVONIS_DISC_TRACK_LAYOUT_H
 
-#include "cue_sheet.h"
+#include "disc/cue_sheet.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #ifndef DRAVONIS_ENGINE_DIALOG_COMMANDS_H
 #define DRAVONIS_ENGINE_DIALOG_COMMANDS_H
 
-#include "scan.h"
+#include "engine/scan.h"
 
 // The image path of the dialog's current command: at most 255 characters
 // and a NUL. Filled from the host's path field by each pass (and by the

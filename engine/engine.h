@@ -9,8 +9,8 @@
 #ifndef DRAVONIS_ENGINE_H
 #define DRAVONIS_ENGINE_H
 
-#include "dialog_commands.h"
-#include "image_file.h"
-#include "scan.h"
+#include "engine/dialog_commands.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 
 #endif

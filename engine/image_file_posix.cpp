@@ -1,7 +1,7 @@
 // The image file on POSIX systems. What the Windows build gets from share
 // modes and the read-only attribute is made here from flock and the file's
 // mode bits.
-#include "image_file.h"
+#include "engine/image_file.h"
 
 #include <errno.h>
 #include <stdio.h>

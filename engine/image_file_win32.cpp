@@ -3,8 +3,8 @@
 // writes, and a file with the read-only attribute fails the open for
 // writing. Every name goes through the wide calls in the \\?\ form
 // (wide_path.h), so any name and any length the system allows opens.
-#include "image_file.h"
-#include "wide_path.h"
+#include "engine/image_file.h"
+#include "engine/wide_path.h"
 
 #include <windows.h>
 

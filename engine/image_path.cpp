@@ -1,5 +1,5 @@
-#include "dialog_commands.h"
-#include "pass_support.h"
+#include "engine/dialog_commands.h"
+#include "engine/pass_support.h"
 
 char ImagePath[IMAGE_PATH_SIZE];
 

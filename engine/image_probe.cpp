@@ -1,7 +1,7 @@
 // Where a sector lies in the image file, and the check that the file is a
 // raw Mode 2 image at all.
 #include <dravonis/codec.h>
-#include "image_file.h"
+#include "engine/image_file.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 #ifndef DRAVONIS_PASS_SUPPORT_H
 #define DRAVONIS_PASS_SUPPORT_H
 
-#include "dialog_commands.h"
+#include "engine/dialog_commands.h"
 
 // Fills ImagePath from the host's path field and opens that file for
 // reading and writing. A field longer than ImagePath can hold is refused

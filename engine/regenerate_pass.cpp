@@ -2,8 +2,8 @@
 // header, EDC and ECC, and the dialog's Regenerate command over the ticked
 // rows.
 #include <dravonis/codec.h>
-#include "dialog_commands.h"
-#include "pass_support.h"
+#include "engine/dialog_commands.h"
+#include "engine/pass_support.h"
 
 #include <string.h>
 

@@ -6,7 +6,7 @@
 #define DRAVONIS_ENGINE_SCAN_H
 
 #include <dravonis/codec.h>
-#include "image_file.h"
+#include "engine/image_file.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -2,9 +2,9 @@
 // CheckSectorBlock (sector_check.cpp), and hands the rows on in address
 // order; and the dialog's Scan over it.
 #include <dravonis/codec.h>
-#include "dialog_commands.h"
-#include "pass_support.h"
-#include "scan_walk.h"
+#include "engine/dialog_commands.h"
+#include "engine/pass_support.h"
+#include "engine/scan_walk.h"
 
 #include <string.h>
 

@@ -4,8 +4,8 @@
 // leaves it in a slot for the calling thread, which merges the blocks in
 // address order and alone talks to the observer. Reading and checking on
 // the same core keeps the block in that core's cache.
-#include "scan.h"
-#include "scan_walk.h"
+#include "engine/scan.h"
+#include "engine/scan_walk.h"
 
 #include <algorithm>
 #include <condition_variable>

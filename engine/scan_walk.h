@@ -6,7 +6,7 @@
 #ifndef DRAVONIS_SCAN_WALK_H
 #define DRAVONIS_SCAN_WALK_H
 
-#include "scan.h"
+#include "engine/scan.h"
 
 // What the work on one block found. A new per-block fact is a field here,
 // filled in CheckBlock and added up in ScanWalk::Merge.

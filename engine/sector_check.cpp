@@ -3,7 +3,7 @@
 // "How a sector of a data track is told apart". Touches nothing but its
 // rows and counts, so any thread may check any block.
 #include <dravonis/codec.h>
-#include "scan.h"
+#include "engine/scan.h"
 
 #include <string.h>
 

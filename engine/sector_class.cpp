@@ -3,7 +3,7 @@
 // or a sector of the kind whose mode byte or subheader copies were damaged
 // (its codes still say what it is).
 #include <dravonis/codec.h>
-#include "scan.h"
+#include "engine/scan.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // The texts the passes show, exactly as users see them (the misspelt
 // "succesfully" included: users and their notes know it so).
-#include "dialog_commands.h"
-#include "pass_support.h"
+#include "engine/dialog_commands.h"
+#include "engine/pass_support.h"
 
 #include <stdio.h>
 

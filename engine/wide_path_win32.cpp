@@ -1,5 +1,5 @@
 // Win32 side of wide_path.h.
-#include "wide_path.h"
+#include "engine/wide_path.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <dravonis/codec.h>
 

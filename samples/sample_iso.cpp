@@ -1,7 +1,7 @@
 // The sample disc's ISO 9660 volume, built block by block: field offsets
 // are those of ECMA-119 (volume descriptors, path tables, directory
 // records) and of the CD-ROM XA system use field.
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <dravonis/codec.h>
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks every #include of the tree's own headers against the README's
 layout table: a folder may include its own headers, the public headers of
-the folders its row says it may call, and nothing else.
+the folders its row says it may call, and nothing else. Each such include
+names the header's folder ("disc/backup.h"), so that the reader sees the
+layer it crosses into.
 
 usage: check_layers.py [SOURCE_DIR]    (exit 0 clean, 1 on a crossing)
 """
@@ -55,10 +57,9 @@ def included_folder(target, bracket, own, headers):
         return first if first in headers.get(os.path.basename(target), ()) else None
     if bracket == "<":
         return None  # a system or library header
-    holders = headers.get(target, set())
-    if own in holders or not holders:
-        return own if holders else None
-    return sorted(holders)[0] if len(holders) == 1 else None
+    # A tree header named without its folder; any other is a test's own or
+    # a generated one.
+    return "unqualified" if target in headers else None
 
 
 def crossings(root, table):
@@ -77,8 +78,11 @@ def crossings(root, table):
                         if not m:
                             continue
                         folder = included_folder(m.group(2), m.group(1), own, headers)
-                        if folder and folder != own and folder not in callees:
-                            yield f"{os.path.relpath(path, root)}:{number}: {own}/ includes {m.group(2)} of {folder}/"
+                        where = f"{os.path.relpath(path, root)}:{number}"
+                        if folder == "unqualified":
+                            yield f"{where}: {m.group(2)} is included without its folder"
+                        elif folder and folder != own and folder not in callees:
+                            yield f"{where}: {own}/ includes {m.group(2)} of {folder}/"
 
 
 def main():

@@ -1,9 +1,9 @@
 // Start of the dialog application: window class, dialog, message loop.
-#include "ui.h"
+#include "ui/ui.h"
 
 #include <commctrl.h>
 
-#include "resource.h"
+#include "resources/resource.h"
 
 HINSTANCE AppInstance;
 HWND TooltipWindow;

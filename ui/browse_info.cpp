@@ -1,10 +1,10 @@
 // The two small commands: Browse (choose the image file) and Info.
-#include "ui.h"
+#include "ui/ui.h"
 
 #include <cderr.h>
 #include <commdlg.h>
 
-#include "resource.h"
+#include "resources/resource.h"
 
 static const char IMAGE_FILTER[] = "PSX RAW CD Image (*.bin)\0*.BIN\0All Files (*.*)\0*.*\0";
 

@@ -4,9 +4,9 @@
 // here: moving the focus for Tab and Shift+Tab, the default-button look that
 // follows it, and the control that gets the focus back when the dialog is
 // active again (after a message box, or on switching back to it).
-#include "ui.h"
+#include "ui/ui.h"
 
-#include "resource.h"
+#include "resources/resource.h"
 
 // The button that Enter presses wherever the focus is not on a push button:
 // Scan, the template's BS_DEFPUSHBUTTON.

@@ -1,8 +1,8 @@
 // The engine's host in the dialog: the passes read the path field, fill and
 // read the sector list, and show their messages and the wait cursor here.
-#include "ui.h"
+#include "ui/ui.h"
 
-#include "resource.h"
+#include "resources/resource.h"
 
 static UINT MessageBoxType(MessageKind kind)
 {

@@ -1,9 +1,9 @@
 // The window procedure of the main dialog: a table of the messages it
 // handles, the dialog set-up, a table of the four commands, and the keyboard
 // interface's messages (dialog_focus.cpp).
-#include "ui.h"
+#include "ui/ui.h"
 
-#include "resource.h"
+#include "resources/resource.h"
 
 namespace {
 

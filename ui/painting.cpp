@@ -1,8 +1,8 @@
 // The dialog's look: the background bitmap under the whole client area, navy
 // static text straight on it, and the icon of the browse button.
-#include "ui.h"
+#include "ui/ui.h"
 
-#include "resource.h"
+#include "resources/resource.h"
 
 static const COLORREF STATIC_TEXT_COLOUR = RGB(0, 0, 128);   // navy
 

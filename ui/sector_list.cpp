@@ -1,7 +1,7 @@
 // The sector list, list-view control IDC_SECTORLIST: the only store of scan
 // results. A row is a sector address (column 0, decimal) and a status text
 // (column 1); no other data is attached to it.
-#include "ui.h"
+#include "ui/ui.h"
 
 #include <commctrl.h>
 #include <stdlib.h>

@@ -3,7 +3,7 @@
 // runs the dialog, whose result becomes the exit status.
 #include <stdlib.h>
 
-#include "ui.h"
+#include "ui/ui.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

@@ -1,6 +1,6 @@
 // Tooltips of the four buttons: one tooltip control that subclasses each
 // button, so it sees their mouse messages without help from the message loop.
-#include "ui.h"
+#include "ui/ui.h"
 
 #include <commctrl.h>
 

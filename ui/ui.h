@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "dialog_commands.h"
+#include "engine/dialog_commands.h"
 
 extern HINSTANCE AppInstance;   // module of the resources, set by AppMain
 extern HWND TooltipWindow;      // the buttons' tooltip control

@@ -1,6 +1,6 @@
-#include "words.h"
+#include "words/words.h"
 
-#include "dialog_commands.h"  // the texts the command line shares with the dialog
+#include "engine/dialog_commands.h"  // the texts the command line shares with the dialog
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #ifndef DRAVONIS_WORDS_H
 #define DRAVONIS_WORDS_H
 
-#include "disc.h"
+#include "disc/disc.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 // `scan` and `repair` run in-process over the engine's in-memory file layer
 // that fails on demand: what the user sees of each fault, and that the image
 // keeps its length and every sector is its old or its new self.
-#include "backup.h"
-#include "commands.h"
-#include "engine.h"
+#include "disc/backup.h"
+#include "cli/commands.h"
+#include "engine/engine.h"
 #include "fake_image_file.h"
 #include "image_builder.h"
-#include "platform.h"
+#include "cli/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The command line's output on a Windows console: names in any script reach
 // the screen as they are (WriteConsoleW), whatever the console's code page.
 // A console of the test's own, read back cell by cell.
-#include "diagnostics.h"
-#include "output.h"
-#include "platform.h"
+#include "cli/diagnostics.h"
+#include "cli/output.h"
+#include "cli/platform.h"
 
 #include <windows.h>
 

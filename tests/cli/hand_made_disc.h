@@ -3,7 +3,7 @@
 #pragma once
 
 #include "image_builder.h"
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,7 +15,7 @@
 // (tools/test.sh sets it: there tools/deps.sh has installed them).
 #include "cli_runner.h"
 #include "image_builder.h"
-#include "iso9660.h"
+#include "fs/iso9660.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The output lines' words: file names as JSON strings, the place of a
 // sector, the summary's sentence when no sector of the examined kind exists.
-#include "output.h"
+#include "cli/output.h"
 
 #include <gtest/gtest.h>
 

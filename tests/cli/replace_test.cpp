@@ -6,7 +6,7 @@
 #include "cli_runner.h"
 #include "hand_made_disc.h"
 #include "image_builder.h"
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // what every repair writes, byte for byte.
 #include "cli_runner.h"
 #include "image_builder.h"
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The names the wide file calls are given (engine/wide_path.h): 8-bit paths
 // read as UTF-8 when they are, else in the ANSI code page; full paths in the
 // \\?\ form at any length.
-#include "wide_path.h"
+#include "engine/wide_path.h"
 
 #include <windows.h>
 

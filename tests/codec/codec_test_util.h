@@ -3,7 +3,7 @@
 #pragma once
 
 #include <dravonis/codec.h>
-#include "codec_reference.h"
+#include "codec/codec_reference.h"
 
 #include <gtest/gtest.h>
 

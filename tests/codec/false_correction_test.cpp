@@ -5,7 +5,7 @@
 // A correction either gives the original back or corrects nothing.
 #include "codec_test_util.h"
 #include "damage_classes.h"
-#include "ecc_decode.h"
+#include "codec/ecc_decode.h"
 #include "twin_sectors.h"
 
 #include <gtest/gtest.h>

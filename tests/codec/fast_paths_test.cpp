@@ -2,7 +2,7 @@
 // rule, every tier of every kernel family this CPU runs (EDC, P/Q parity,
 // Form 1 and Mode 1 checks), and the builder and the checks over many random
 // sectors, kinds and addresses. Byte-identical, always.
-#include "codec_fast.h"
+#include "codec/codec_fast.h"
 #include "codec_test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // refusals with their lines, and cue sheets and files on disk as users
 // name and write them.
 #include "audio_files.h"
-#include "audio_length.h"
-#include "cue_sheet.h"
-#include "header_base.h"
+#include "disc/audio_length.h"
+#include "disc/cue_sheet.h"
+#include "disc/header_base.h"
 #include "image_builder.h"
-#include "track_layout.h"
+#include "disc/track_layout.h"
 
 #include <gtest/gtest.h>
 

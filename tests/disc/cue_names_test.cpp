@@ -2,9 +2,9 @@
 // names are bytes: as written, then read as Shift-JIS (code page 932) and
 // looked for in UTF-8, each exactly and then ignoring case; and how a name
 // that is not text is shown.
-#include "cue_names.h"
+#include "disc/cue_names.h"
 #include "image_builder.h"
-#include "track_layout.h"
+#include "disc/track_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What the walk expects where, from the sample disc's file system: each
 // file's and directory's data sectors by their form, an interleaved file's
 // gaps left out, and the lookup at the edges of every run.
-#include "disc.h"
+#include "disc/disc.h"
 #include "image_builder.h"
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Extraction in-process: the names a folder may take, record dates, files
 // bounded by the image, links planted after the check, and an ISO image
 // that a stop leaves nowhere.
-#include "disc.h"
+#include "disc/disc.h"
 #include "image_builder.h"
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <gtest/gtest.h>
 

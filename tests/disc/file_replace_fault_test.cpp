@@ -2,10 +2,10 @@
 // fails on demand: a write that fails keeps its sector's bytes and ends the
 // replace there, the backup is on the disk before the first write, and a
 // stop ends it after the sector in hand.
-#include "disc.h"
+#include "disc/disc.h"
 #include "fake_image_file.h"
-#include "samples.h"
-#include "words.h"
+#include "samples/samples.h"
+#include "words/words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A track's own headers against its layout: which address a header claims,
 // and when the headers confirm, move or contradict the layout.
-#include "header_base.h"
+#include "disc/header_base.h"
 #include "test_sectors.h"
-#include "track_layout.h"
+#include "disc/track_layout.h"
 
 #include <gtest/gtest.h>
 

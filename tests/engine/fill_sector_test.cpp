@@ -1,6 +1,6 @@
 // A dumper's fill is a sector of one byte value throughout: a sector that
 // differs anywhere, down to its last byte, holds something and is no fill.
-#include "scan.h"
+#include "engine/scan.h"
 
 #include <gtest/gtest.h>
 

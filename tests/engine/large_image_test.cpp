@@ -1,5 +1,5 @@
 // Scan and Regenerate on a real sparse image of just over 4 GiB.
-#include "engine.h"
+#include "engine/engine.h"
 #include "fake_host.h"
 #include "large_image.h"
 #include "open_image.h"

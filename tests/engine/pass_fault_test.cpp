@@ -1,6 +1,6 @@
 // The passes when the file layer fails: errors that real files do not
 // produce on demand.
-#include "engine.h"
+#include "engine/engine.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "image_builder.h"

@@ -1,5 +1,5 @@
 // The Regenerate command end to end on real image files.
-#include "engine.h"
+#include "engine/engine.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "open_image.h"

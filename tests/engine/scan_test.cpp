@@ -1,6 +1,6 @@
 // The Scan command end to end: real image files, a fake host recording the
 // list and the message boxes.
-#include "engine.h"
+#include "engine/engine.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "open_image.h"

@@ -3,7 +3,7 @@
 // unknown, never both; it is no longer than the file's bytes or FLAC's 36
 // bits of samples allow; the reads ask for a few bytes of headers each, a
 // bounded number of times; and the same bytes give the same answer.
-#include "audio_length.h"
+#include "disc/audio_length.h"
 #include "fuzz_target.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 #include "fuzz_target.h"
 
 #if __has_include("codec_reference.h")
-#include "codec_reference.h"
+#include "codec/codec_reference.h"
 #define HAVE_CODEC_REFERENCE 1
 #endif
 

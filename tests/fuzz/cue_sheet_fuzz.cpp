@@ -2,9 +2,9 @@
 // of the sheet once long and once short. A sheet that is laid out gives
 // every track at least one sector inside its file, in disc order; a refusal
 // names a line of the sheet (or none) and says something.
-#include "cue_sheet.h"
+#include "disc/cue_sheet.h"
 #include "fuzz_target.h"
-#include "track_layout.h"
+#include "disc/track_layout.h"
 
 #include <string>
 #include <string_view>

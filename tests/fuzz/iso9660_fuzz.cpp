@@ -9,10 +9,10 @@
 // together. Then the tree is extracted (the blocks as Form 1 sectors of an
 // image in the in-memory file layer) into a scratch folder: nothing may
 // land outside it, and nothing in it may be a link.
-#include "disc.h"
+#include "disc/disc.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"
-#include "iso9660.h"
+#include "fs/iso9660.h"
 
 #include <dravonis/codec.h>
 

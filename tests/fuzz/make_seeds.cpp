@@ -5,7 +5,7 @@
 #include <dravonis/channel.h>
 #include <dravonis/codec.h>
 #include "image_builder.h"
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // and a log of every call in order, for the suites to compare.
 #pragma once
 
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <cstdint>
 #include <cstring>

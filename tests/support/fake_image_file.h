@@ -3,7 +3,7 @@
 #pragma once
 
 #include <dravonis/codec.h>
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // suites keep a file from the programs and passes they run.
 #pragma once
 
-#include "image_file.h"
+#include "engine/image_file.h"
 
 inline ImageHandle OpenImageFile(const char *path)
 {

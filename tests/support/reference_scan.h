@@ -8,8 +8,8 @@
 #pragma once
 
 #include <dravonis/codec.h>
-#include "codec_reference.h"
-#include "engine.h"
+#include "codec/codec_reference.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 
 #include <stdio.h>
 
-#include "resource.h"
-#include "ui.h"
+#include "resources/resource.h"
+#include "ui/ui.h"
 
 enum { WANT_BASE_X = 6, WANT_BASE_Y = 13 };
 

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "resource.h"
-#include "ui.h"
+#include "resources/resource.h"
+#include "ui/ui.h"
 
 namespace {
 

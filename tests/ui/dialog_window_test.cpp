@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog_harness.h"
-#include "resource.h"
-#include "ui.h"
+#include "resources/resource.h"
+#include "ui/ui.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "dialog_harness.h"
-#include "resource.h"
+#include "resources/resource.h"
 #include "test_images.h"
-#include "ui.h"
+#include "ui/ui.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "resource.h"
-#include "ui.h"
+#include "resources/resource.h"
+#include "ui/ui.h"
 
 namespace {
 

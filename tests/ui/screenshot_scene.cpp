@@ -6,9 +6,9 @@
 #include <stdio.h>
 
 #include "dialog_harness.h"
-#include "resource.h"
+#include "resources/resource.h"
 #include "test_images.h"
-#include "ui.h"
+#include "ui/ui.h"
 
 int main()
 {

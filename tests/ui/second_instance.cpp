@@ -10,7 +10,7 @@
 #include <stdio.h>
 #include <string>
 
-#include "resource.h"
+#include "resources/resource.h"
 #include "test_images.h"
 
 namespace {

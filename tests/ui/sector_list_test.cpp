@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_harness.h"
-#include "ui.h"
+#include "ui/ui.h"
 
 namespace {
 

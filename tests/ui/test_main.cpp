@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui.h"
+#include "ui/ui.h"
 
 int main(int argc, char **argv)
 {

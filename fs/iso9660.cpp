@@ -6,7 +6,7 @@
 // of the CD-ROM XA system use field of a directory record, of Joliet's
 // supplementary volume descriptor and of the System Use Sharing Protocol
 // (SUSP) entries of Rock Ridge.
-#include "iso9660.h"
+#include "fs/iso9660.h"
 
 #include <dravonis/codec.h>
 

@@ -1,10 +1,10 @@
 // The ISO 9660 walker on the command line's sample disc: where each sector
 // belongs, and the same disc with its descriptors and directories damaged,
 // looped and bent in every way the walker must survive.
-#include "iso9660.h"
+#include "fs/iso9660.h"
 
 #include <dravonis/codec.h>
-#include "samples.h"
+#include "samples/samples.h"
 
 #include <gtest/gtest.h>
 
