@@ -1,9 +1,9 @@
-#include "backup.h"
+#include "disc/backup.h"
 
 #include <dravonis/codec.h>
 
-#include "cue_files.h"
-#include "new_file.h"
+#include "disc/cue_files.h"
+#include "disc/new_file.h"
 
 #include <cstdio>
 #include <cstring>
