@@ -103,9 +103,9 @@ int64_t SectorFileOffset(int64_t address);
 
 // 1 when the file holds raw sectors of 2448 bytes (2352 and 96 bytes of
 // subchannel, as .mdf files and the "2448" images of dumping tools do): it
-// begins with the sync pattern and the next ones lie every 2448 bytes, not
-// every 2352 (or, with none after the first, its size is a multiple of
-// 2448 and not of 2352). Such a file is never to be read, let alone
+// begins with the sync pattern and most of the next 15 ones lie every 2448
+// bytes, not every 2352 (or, with few after the first either way, its size
+// is a multiple of 2448 and not of 2352). Such a file is never to be read, let alone
 // written, as 2352-byte sectors. Leaves the file position alone.
 int HasSubchannelSectors(ImageHandle file);
 

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 int64_t SectorFileOffset(int64_t address)
 {
     if (address < 150)
@@ -14,7 +16,7 @@ int64_t SectorFileOffset(int64_t address)
 
 namespace {
 
-enum { SUBCHANNEL_SECTOR_SIZE = CD_SECTOR_SIZE + 96, SYNC_PLACES = 16 };
+enum { SUBCHANNEL_SECTOR_SIZE = CD_SECTOR_SIZE + 96, SYNC_PLACES = 16, SYNC_MAJORITY = SYNC_PLACES / 2 };
 
 bool SyncAt(ImageHandle file, int64_t offset, int64_t size)
 {
@@ -35,11 +37,12 @@ int HasSubchannelSectors(ImageHandle file)
         every2448 += SyncAt(file, k * SUBCHANNEL_SECTOR_SIZE, size);
         every2352 += SyncAt(file, k * CD_SECTOR_SIZE, size);
     }
-    if (every2448 != every2352)
+    // Most of the places of one spacing: the sectors are that long. A few
+    // patterns either way (data then audio, or audio bytes that happen to
+    // look like sync) say nothing: the size decides.
+    if (std::max(every2448, every2352) >= SYNC_MAJORITY)
         return every2448 > every2352;
-    // No sync after the first sector either way (one sector, or data then
-    // audio): the size says which.
-    return every2448 == 0 && size % SUBCHANNEL_SECTOR_SIZE == 0 && size % CD_SECTOR_SIZE != 0;
+    return size % SUBCHANNEL_SECTOR_SIZE == 0 && size % CD_SECTOR_SIZE != 0;
 }
 
 ProbeResult ProbeImageFile(ImageHandle file)

@@ -65,6 +65,15 @@ TEST(IsRawMode2Image, ProbesSyncAndModeByteOnlyAndRewinds)
         return bytes;
     };
 
+    // Audio after one data sector: bytes that look like sync at one place of
+    // the 2448-byte spacing prove nothing.
+    std::vector<uint8_t> chanceSync = head(form1, 2352);
+    chanceSync.resize(31 * 2352, 0x5A);
+    std::copy(SyncPattern, SyncPattern + CD_SYNC_SIZE, chanceSync.begin() + 9 * 2448);
+    std::vector<uint8_t> damaged2448 = sectors(20, 96);
+    for (int k : {2, 5, 7, 11, 13})
+        damaged2448[k * 2448 + 3] ^= 0x10;
+
     const struct {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -83,6 +92,8 @@ TEST(IsRawMode2Image, ProbesSyncAndModeByteOnlyAndRewinds)
         {"2448-byte sectors", sectors(3, 96), 0},
         {"2448-byte sectors, as long as 51 of 2352", sectors(49, 96), 0},
         {"2352-byte sectors, as long as 49 of 2448", sectors(51, 0), 1},
+        {"a data sector, then audio with one sync pattern by chance 9 x 2448 bytes in", chanceSync, 1},
+        {"2448-byte sectors, 5 of the first 16 sync patterns damaged", damaged2448, 0},
     };
     TempDir dir;
     const std::string path = dir.File("probe.bin");

@@ -42,12 +42,34 @@ inline bool ReferenceListsSector(const uint8_t *stored, uint32_t address)
 // The rows of an image file's bytes, up to the first sector that reaches
 // the unreadable byte (-1: none). With probe, nothing for a file that does
 // not begin with a raw Mode 2 sector.
+// True when the bytes are an image of 2448-byte sectors (2352 and 96 of
+// subchannel), which the probe refuses: of the 15 places after the first
+// sector, at least 8 hold a sync pattern, more of them every 2448 bytes than
+// every 2352; or, with fewer either way, the size is a multiple of 2448 and
+// not of 2352.
+inline bool ReferenceIs2448(const std::vector<uint8_t> &bytes)
+{
+    const auto syncAt = [&](uint64_t at) {
+        return at + CD_SECTOR_SIZE <= bytes.size() && memcmp(bytes.data() + at, SyncPattern, CD_SYNC_SIZE) == 0;
+    };
+    if (bytes.size() < 2448 || !syncAt(0))
+        return false;
+    int wide = 0, narrow = 0;
+    for (uint64_t k = 1; k < 16; ++k) {
+        wide += syncAt(k * 2448);
+        narrow += syncAt(k * CD_SECTOR_SIZE);
+    }
+    if (wide >= 8 || narrow >= 8)
+        return wide > narrow;
+    return bytes.size() % 2448 == 0 && bytes.size() % CD_SECTOR_SIZE != 0;
+}
+
 inline std::vector<uint32_t> ReferenceRows(const std::vector<uint8_t> &bytes, int64_t unreadableAt = -1,
                                            bool probe = false)
 {
     std::vector<uint32_t> rows;
     if (probe && (bytes.size() < CD_SUBHEADER_OFFSET || memcmp(bytes.data(), SyncPattern, CD_SYNC_SIZE) != 0 ||
-                  bytes[CD_MODE_OFFSET] != 2))
+                  bytes[CD_MODE_OFFSET] != 2 || ReferenceIs2448(bytes)))
         return rows;
     for (uint64_t address = SCAN_FIRST_ADDRESS;; ++address) {
         const uint64_t offset = (address - 150) * CD_SECTOR_SIZE;
