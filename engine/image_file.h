@@ -65,8 +65,10 @@ int SeekImageFile(ImageHandle file, int64_t offset);
 // (fewer than count only at the end of the file), or -1 on a read error.
 int ReadImageFile(ImageHandle file, void *buffer, int count);
 // Reads up to count bytes from offset on, as SeekImageFile and
-// ReadImageFile would, but leaves the file position alone, so several
-// threads may read one open file at once (pread, an OVERLAPPED ReadFile).
+// ReadImageFile would, but from the offset given, not the file position, so
+// several threads may read one open file at once (pread, an OVERLAPPED
+// ReadFile). The position afterwards is the platform's: pread leaves it,
+// ReadFile moves it past what it read. A sequential read seeks first.
 int ReadImageFileAt(ImageHandle file, int64_t offset, void *buffer, int count);
 // Writes count bytes, retrying short writes; returns the bytes written, or -1.
 int WriteImageFile(ImageHandle file, const void *buffer, int count);
@@ -105,8 +107,9 @@ int64_t SectorFileOffset(int64_t address);
 // subchannel, as .mdf files and the "2448" images of dumping tools do): it
 // begins with the sync pattern and most of the next 15 ones lie every 2448
 // bytes, not every 2352 (or, with few after the first either way, its size
-// is a multiple of 2448 and not of 2352). Such a file is never to be read, let alone
-// written, as 2352-byte sectors. Leaves the file position alone.
+// is a multiple of 2448 and not of 2352). Such a file is never to be read,
+// let alone written, as 2352-byte sectors. Reads at offsets only
+// (ReadImageFileAt).
 int HasSubchannelSectors(ImageHandle file);
 
 // The format probe: the file begins with the sync pattern and mode byte 2,

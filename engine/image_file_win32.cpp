@@ -138,7 +138,8 @@ int ReadFully(HANDLE file, void *buffer, int count, const int64_t *offset)
     while (done < count) {
         // With an OVERLAPPED on a handle opened without FILE_FLAG_OVERLAPPED
         // the read is still synchronous, from the OVERLAPPED's offset, not
-        // from the handle's position, which other threads may be using.
+        // from the handle's position, which other threads may be using
+        // (the position is still moved past what was read).
         OVERLAPPED where = {};
         if (offset) {
             const uint64_t position = static_cast<uint64_t>(*offset) + static_cast<uint64_t>(done);

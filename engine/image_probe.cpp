@@ -54,8 +54,9 @@ ProbeResult ProbeImageFile(ImageHandle file)
     // file says nothing about it.
     uint8_t head[CD_SUBHEADER_OFFSET];
     ProbeResult result = PROBE_NOT_RAW_MODE2;
-    // The file is at its start: it was just opened, or is left so.
-    const int n = ReadImageFile(file, head, sizeof head);
+    // From the start, whatever read came before: a read at an offset may
+    // have moved the file position (an OVERLAPPED ReadFile does).
+    const int n = SeekImageFile(file, 0) == 0 ? ReadImageFile(file, head, sizeof head) : -1;
     if (n < 0 || (n < static_cast<int>(sizeof head) && ImageFileSize(file) >= static_cast<int64_t>(sizeof head)))
         result = PROBE_READ_ERROR;
     else if (n == sizeof head && memcmp(head, SyncPattern, sizeof SyncPattern) == 0 && head[CD_MODE_OFFSET] == 2 &&

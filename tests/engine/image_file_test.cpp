@@ -320,7 +320,7 @@ TEST(ImageFile, ServesOffsetsPast4GiB)
 } // namespace
 
 // Positioned reads: what a seek and a read there give, the file position
-// left alone, a short count at the end, and threads reading one handle.
+// left alone (POSIX), a short count at the end, and threads reading one handle.
 TEST(ReadImageFileAt, ReadsWhereToldAndLeavesThePositionAlone)
 {
     TempDir dir;
@@ -343,10 +343,13 @@ TEST(ReadImageFileAt, ReadsWhereToldAndLeavesThePositionAlone)
     EXPECT_EQ(ReadImageFileAt(file, 100000, got.data(), 5000), 0);
     EXPECT_EQ(ReadImageFileAt(file, 200000, got.data(), 5000), 0);
     EXPECT_EQ(ReadImageFileAt(file, -1, got.data(), 5000), -1);
-    // The position is still 10.
+#ifndef _WIN32
+    // pread leaves the position at 10 (ReadFile moves it: Windows callers
+    // seek before a sequential read).
     uint8_t first[4];
     EXPECT_EQ(ReadImageFile(file, first, 4), 4);
     EXPECT_TRUE(std::equal(first, first + 4, bytes.begin() + 10));
+#endif
 
     std::vector<std::thread> readers;
     std::vector<int> wrong(4, 0);
