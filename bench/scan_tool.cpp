@@ -18,7 +18,10 @@
 //       scans, ticks the first N rows, runs the Regenerate command and
 //       prints how long it took.
 #include <dravonis/codec.h>
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 #include "fake_host.h"
 #include "machine_info.h"
 #include "reference_scan.h"

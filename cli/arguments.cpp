@@ -1,6 +1,6 @@
 #include "cli/arguments.h"
 
-#include "disc/text.h"
+#include "disc/parse.h"
 
 std::string Arguments::Value(const std::string &name, const std::string &fallback) const
 {

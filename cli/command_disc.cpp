@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/platform.h"
-#include "disc/text.h"
+#include "disc/parse.h"
 #include "words/words.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "disc/cue_files.h"
 #include "disc/cue_sheet.h"
-#include "disc/text.h"
+#include "disc/parse.h"
 #include "cli/diagnostics.h"
 #include "engine/image_file.h"
 #include "disc/track_layout.h"

@@ -62,7 +62,7 @@ uint32_t Crc32(const uint8_t *bytes, size_t count);
 
 // A sector a repair is about to rewrite: its address, the kind
 // (SECTOR_MODE2_FORM1, SECTOR_MODE1) it is rebuilt as, and whether it is
-// regenerated or corrected (engine.h's PrepareRewrite tells what is written).
+// regenerated or corrected (engine/scan.h's PrepareRewrite tells what is written).
 // A sector given new contents (a file replaced) is none of those: replaced
 // is true and writtenCrc is the CRC-32 of the 2352 bytes it gets.
 struct PlannedWrite {

@@ -4,8 +4,8 @@
 #include <dravonis/codec.h>
 #include "disc/cue_files.h"
 #include "disc/cue_names.h"
-#include "engine/engine.h"
-#include "disc/text.h"
+#include "engine/dialog_texts.h"
+#include "disc/parse.h"
 #include "disc/track_layout.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "disc/cue_sheet.h"
 
-#include "disc/text.h"
+#include "disc/parse.h"
 
 #include <dravonis/codec.h>
-#include "engine/engine.h"
+#include "engine/dialog_texts.h"
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 // the rows of one scan.
 #include "disc/disc.h"
 #include "disc/file_data.h"
-#include "disc/text.h"
+#include "disc/parse.h"
 
 #include <algorithm>
 #include <map>

@@ -6,7 +6,7 @@
 #include "disc/cue_files.h"
 #include "disc/disc.h"
 #include "fs/iso9660.h"
-#include "disc/text.h"
+#include "disc/parse.h"
 
 #include <algorithm>
 #include <atomic>

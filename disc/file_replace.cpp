@@ -4,7 +4,7 @@
 // each sector built again from what it holds now, checked against the
 // plan, and written through the guarded write.
 #include "disc/disc.h"
-#include "disc/text.h"
+#include "disc/parse.h"
 
 #include <algorithm>
 #include <cstring>

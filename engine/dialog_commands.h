@@ -1,7 +1,7 @@
 // The dialog's two commands, Scan and Regenerate: they reach their user
 // only through EngineHost (the path field, the sector list, message boxes
 // and the wait cursor), open the image for each command, and show the
-// dialog's own texts.
+// dialog's own texts (engine/dialog_texts.h).
 #ifndef DRAVONIS_ENGINE_DIALOG_COMMANDS_H
 #define DRAVONIS_ENGINE_DIALOG_COMMANDS_H
 
@@ -19,20 +19,6 @@ enum MessageKind {
     MESSAGE_STOP,    // MB_ICONHAND
     MESSAGE_INFO     // MB_ICONASTERISK
 };
-
-// Texts of the passes, exactly as users see them.
-extern const char TEXT_ERROR_OPENING[];      // "Error opening file."
-extern const char TEXT_NOT_RAW_MODE2[];      // "This isn't a RAW Mode 2 image format, I can't go on."
-extern const char TEXT_ERROR_READING[];      // "Error reading file."
-extern const char TEXT_SCAN_COMPLETED[];     // "Scanning completed."
-extern const char TEXT_NEEDS_REGENERATION[]; // "EDC/ECC needs to be regenerated"
-extern const char TEXT_REGENERATED[];        // "EDC/ECC succesfully regenerated"
-extern const char TEXT_REGENERATION_FAILED[];// "EDC/ECC regeneration failed"
-extern const char CAPTION_ERROR[];           // "Error"
-extern const char CAPTION_APP[];             // "Dravonis"
-
-// "N sectors could not be regenerated." (singular for one) into buffer.
-void FormatRegenerationFailures(char *buffer, int size, int count);
 
 // What the dialog's commands need from the dialog. Rows are indexed from 0
 // in the order they were added.

@@ -117,6 +117,13 @@ int RestoreMode1Frame(const uint8_t *sector, uint32_t address, bool useParity, b
 
 } // namespace
 
+int IsSectorOfKind(const uint8_t *sector, int kind)
+{
+    if (kind == SECTOR_MODE1)
+        return sector[CD_MODE_OFFSET] == 1;
+    return kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector);
+}
+
 bool IsFillSector(const uint8_t *sector)
 {
     // Each byte equal to the next: one wide compare, and most sectors differ

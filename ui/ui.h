@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
 
 extern HINSTANCE AppInstance;   // module of the resources, set by AppMain
 extern HWND TooltipWindow;      // the buttons' tooltip control

@@ -1,7 +1,7 @@
 // What opening a disc found and refused, and the tracks' sectors it names.
 #include "words/words.h"
 
-#include "engine/dialog_commands.h"  // the texts the command line shares with the dialog
+#include "engine/dialog_texts.h"  // the texts the command line shares with the dialog
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // What a repair or a restore says of what it wrote and left.
 #include "words/words.h"
 
-#include "engine/dialog_commands.h"  // the texts the command line shares with the dialog
+#include "engine/dialog_texts.h"  // the texts the command line shares with the dialog
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // keeps its length and every sector is its old or its new self.
 #include "disc/backup.h"
 #include "cli/commands.h"
-#include "engine/engine.h"
+#include "engine/image_file.h"
 #include "fake_image_file.h"
 #include "image_builder.h"
 #include "cli/platform.h"

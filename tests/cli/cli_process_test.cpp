@@ -1,7 +1,7 @@
 // dravonis-cli against other holders of the same image, and on an image of
 // more than 4 GiB: the built program in separate processes.
 #include "cli_runner.h"
-#include "engine/engine.h"
+#include "engine/image_file.h"
 #include "image_builder.h"
 #include "open_image.h"
 #include "large_image.h"

@@ -1,5 +1,5 @@
 // The image file layer, sector offsets and the format probe, on real files.
-#include "engine/engine.h"
+#include "engine/image_file.h"
 #include "image_builder.h"
 #include "open_image.h"
 

@@ -1,5 +1,7 @@
 // Scan and Regenerate on a real sparse image of just over 4 GiB.
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
+#include "engine/image_file.h"
 #include "fake_host.h"
 #include "large_image.h"
 #include "open_image.h"

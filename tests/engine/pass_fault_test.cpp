@@ -1,6 +1,9 @@
 // The passes when the file layer fails: errors that real files do not
 // produce on demand.
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "image_builder.h"

@@ -1,5 +1,8 @@
 // The Regenerate command end to end on real image files.
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "open_image.h"

@@ -2,7 +2,8 @@
 // them; what it lists must be exactly what rebuilding every sector read one
 // by one and comparing its 2352 bytes lists, over images that end anywhere
 // in a block, with damage of every kind and read errors anywhere.
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/scan.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "image_builder.h"

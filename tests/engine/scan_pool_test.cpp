@@ -2,7 +2,8 @@
 // number of threads, the same rows, the same result and the same questions
 // to the observer, in the same order, over images with damage, partial
 // tails, read faults anywhere and stop requests.
-#include "engine/engine.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 #include "fake_image_file.h"
 #include "image_builder.h"
 

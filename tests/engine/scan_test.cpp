@@ -1,6 +1,9 @@
 // The Scan command end to end: real image files, a fake host recording the
 // list and the message boxes.
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "open_image.h"

@@ -200,6 +200,7 @@ TEST(Iso9660, DamagedDescriptorsAndRootGiveNoFileSystem)
         {"root past the image", [](Disc &d) { PutBoth32(d.Data(16) + 158, 5000); }, IsoProblem::PAST_END},
         {"root of 0 bytes", [](Disc &d) { PutBoth32(d.Data(16) + 166, 0); }, IsoProblem::DAMAGED_RECORD},
         {"root inside the descriptors", [](Disc &d) { PutBoth32(d.Data(16) + 158, 16); }, IsoProblem::INTO_DESCRIPTORS},
+        {"root on the terminator's block", [](Disc &d) { PutBoth32(d.Data(16) + 158, 17); }, IsoProblem::INTO_DESCRIPTORS},
         {"root's . names another block", [](Disc &d) { PutBoth32(d.Data(ROOT) + 2, 99); }, IsoProblem::DAMAGED_DOTS},
         {"root's first record is not .", [](Disc &d) { d.Data(ROOT)[33] = 'X'; }, IsoProblem::DAMAGED_DOTS},
         {"root without records", [](Disc &d) { d.Data(ROOT)[0] = 0; }, IsoProblem::DAMAGED_DOTS},
@@ -276,6 +277,8 @@ TEST(Iso9660, ADamagedSubdirectoryHidesOnlyWhatLiesBelowIt)
          "/DATA", IsoProblem::UNFINISHED_FILE},
         {"multi-extent part of another name", [](Disc &d) { d.Record(DATA_DIR, "LEVEL1.BIN;1")[25] = 0x80; }, "/DATA",
          IsoProblem::DAMAGED_RECORD},
+        {"subdirectory on the terminator's block", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 2, 17); }, "/DATA",
+         IsoProblem::INTO_DESCRIPTORS},
         {"subdirectory of 2 GiB", [](Disc &d) { PutBoth32(d.Record(ROOT, "DATA") + 10, 0x80000000u); }, "/DATA",
          IsoProblem::PAST_END},
         {"subdirectory's .. names another block", [](Disc &d) { PutBoth32(d.Data(DATA_DIR) + 48 + 2, 30); }, "/DATA",
@@ -507,6 +510,30 @@ TEST(Iso9660, FollowsExtentsOfEveryShape)
                 EXPECT_FALSE(map.Locate(a).shared) << a;
             }
         }
+    }
+}
+
+// A file in two parts, the second starting 6 blocks before the first ends:
+// those blocks are the first part's (met first) and shared, and the
+// sectors after them count on from all 40 of the first part.
+TEST(Iso9660, PartsOfOneFileThatOverlap)
+{
+    Disc disc;
+    uint8_t *first = disc.Record(DATA_DIR, "LEVEL1.BIN;1");
+    first[25] = 0x80;
+    PutBoth32(first + 10, 40 * 2048);
+    uint8_t *second = disc.Record(DATA_DIR, "LEVEL2.BIN;1");
+    second[33 + 5] = '1';
+    PutBoth32(second + 2, 60);
+    const IsoMap map = disc.Read();
+    ASSERT_TRUE(map.Found()) << map.Problem();
+    for (uint32_t block = 26; block < 78; ++block) {
+        const uint32_t sector = block < 66 ? block - 26 : 40 + (block - 60);
+        if (block < 72)
+            Check(map, {150 + block, IsoArea::FILE, "/DATA/LEVEL1.BIN", sector * 2048ull, sector, F1});
+        else
+            Check(map, {150 + block, IsoArea::NONE, "", NO, 0, F1});
+        EXPECT_EQ(map.Locate(150 + block).shared, block >= 60 && block < 66) << block;
     }
 }
 

@@ -10,7 +10,8 @@
 // Input: fault kind (1 byte), where (4 bytes: sector in the high bits,
 // byte within it in the low 12), then the image.
 #include <dravonis/codec.h>
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"

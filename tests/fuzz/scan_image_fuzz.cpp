@@ -4,7 +4,8 @@
 // regenerating every row must rewrite exactly those sectors, keep the file's
 // length, and leave a file that scans clean.
 #include <dravonis/codec.h>
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
 #include "fake_host.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"

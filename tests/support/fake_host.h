@@ -2,7 +2,10 @@
 // and a log of every call in order, for the suites to compare.
 #pragma once
 
-#include "engine/engine.h"
+#include "engine/dialog_commands.h"
+#include "engine/dialog_texts.h"
+#include "engine/image_file.h"
+#include "engine/scan.h"
 
 #include <cstdint>
 #include <cstring>

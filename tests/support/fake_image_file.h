@@ -3,7 +3,7 @@
 #pragma once
 
 #include <dravonis/codec.h>
-#include "engine/engine.h"
+#include "engine/image_file.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include <dravonis/codec.h>
 #include "codec/codec_reference.h"
-#include "engine/engine.h"
+#include "engine/scan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,8 @@
-// The scan: walks an image in blocks of sectors, each checked by
-// CheckSectorBlock (sector_check.cpp), and hands the rows on in address
-// order; and the dialog's Scan over it.
+// The scan's walk: an image read in blocks of sectors, each checked by
+// CheckSectorBlock (sector_check.cpp), the rows handed on in address order.
+// The disc library's scan and the dialog's Scan both walk with it.
 #include <dravonis/codec.h>
-#include "engine/dialog_commands.h"
-#include "engine/pass_support.h"
 #include "engine/scan_walk.h"
-
-#include <string.h>
 
 #include <vector>
 
@@ -88,13 +84,6 @@ uint64_t ExaminedEnd(const ImageLayout &layout, int64_t fileSize)
 {
     const uint64_t fileEnd = layout.fileFirstAddress + static_cast<uint64_t>(fileSize < 0 ? 0 : fileSize) / CD_SECTOR_SIZE;
     return layout.endAddress < fileEnd ? layout.endAddress : fileEnd;
-}
-
-int IsSectorOfKind(const uint8_t *sector, int kind)
-{
-    if (kind == SECTOR_MODE1)
-        return sector[CD_MODE_OFFSET] == 1;
-    return kind == SECTOR_MODE2_FORM1 && IsForm1Sector(sector);
 }
 
 ImageLayout DefaultImageLayout()
@@ -212,62 +201,4 @@ ScanResult WalkOnThisThread(ImageHandle file, const ImageLayout &layout, ScanWal
             break;
     }
     return walk.Finish();
-}
-
-namespace {
-
-// The dialog's rows: each listed sector appended and shown at once.
-class SectorListObserver final : public ScanObserver {
-public:
-    explicit SectorListObserver(EngineHost &host) : host_(host) {}
-    void OnRow(const SectorRow &row) override
-    {
-        // Its Regenerate writes a sector's frame as it reads it: a damaged
-        // mode byte or subheader would be sealed in, a missing sector holds
-        // nothing to regenerate, and a Form 2 sector is never rewritten as
-        // Form 1.
-        if (row.form2 || (row.damage & (REASON_MODE | REASON_SUBHEADER | REASON_MISSING)))
-            return;
-        host_.AddSectorListItem(row.address, TEXT_NEEDS_REGENERATION);
-        host_.RefreshSectorList();
-    }
-
-private:
-    EngineHost &host_;
-};
-
-} // namespace
-
-ScanResult ScanImage(EngineHost &host)
-{
-    ScanResult result;
-    result.status = PASS_OPEN_FAILED;
-    const ImageHandle file = OpenImageOfHost(host, result.openFailure);
-    if (file == INVALID_IMAGE_HANDLE)
-        return result;
-
-    if (!IsRawMode2Image(file)) {
-        // The list keeps the rows of the previous scan.
-        host.ShowMessage(TEXT_NOT_RAW_MODE2, CAPTION_ERROR, MESSAGE_PLAIN);
-        host.ShowMessage(TEXT_SCAN_COMPLETED, CAPTION_APP, MESSAGE_INFO);
-        CloseImageFile(file);
-        result.status = PASS_NOT_RAW_MODE2;
-        return result;
-    }
-
-    host.ClearSectorList();
-    host.RefreshSectorList();
-    host.BeginWaitCursor();
-    SectorListObserver observer(host);
-    result = ScanImageFile(file, DefaultImageLayout(), observer);
-    host.EndWaitCursor();
-
-    // A failed read must not pass for the end of the image: the rows found
-    // so far stay, but the user learns that the rest was not examined.
-    if (result.status == PASS_READ_ERROR)
-        host.ShowMessage(TEXT_ERROR_READING, CAPTION_ERROR, MESSAGE_STOP);
-    host.ShowMessage(TEXT_SCAN_COMPLETED, CAPTION_APP, MESSAGE_INFO);
-    // Closed only now, so the file stays closed to others while the boxes show.
-    CloseImageFile(file);
-    return result;
 }

@@ -1,7 +1,6 @@
-// The texts the passes show, exactly as users see them (the misspelt
+// The dialog's texts, exactly as users see them (the misspelt
 // "succesfully" included: users and their notes know it so).
-#include "engine/dialog_commands.h"
-#include "engine/pass_support.h"
+#include "engine/dialog_texts.h"
 
 #include <stdio.h>
 

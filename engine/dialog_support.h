@@ -1,6 +1,6 @@
 // What the dialog's two commands share, private to the engine.
-#ifndef DRAVONIS_PASS_SUPPORT_H
-#define DRAVONIS_PASS_SUPPORT_H
+#ifndef DRAVONIS_ENGINE_DIALOG_SUPPORT_H
+#define DRAVONIS_ENGINE_DIALOG_SUPPORT_H
 
 #include "engine/dialog_commands.h"
 

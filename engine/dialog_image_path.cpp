@@ -1,5 +1,7 @@
+// The dialog's image path, and the image it names opened for a command.
 #include "engine/dialog_commands.h"
-#include "engine/pass_support.h"
+#include "engine/dialog_support.h"
+#include "engine/dialog_texts.h"
 
 char ImagePath[IMAGE_PATH_SIZE];
 

@@ -1,9 +1,7 @@
-// Regenerating sectors: one sector rewritten in place with a correct sync,
-// header, EDC and ECC, and the dialog's Regenerate command over the ticked
-// rows.
+// Rewriting one sector in place: what a regeneration, a correction or a
+// reframing puts there, and the one guarded write path of all three.
 #include <dravonis/codec.h>
-#include "engine/dialog_commands.h"
-#include "engine/pass_support.h"
+#include "engine/scan.h"
 
 #include <string.h>
 
@@ -152,40 +150,4 @@ WriteOutcome ReframeSector(ImageHandle file, const ImageLayout &layout, uint32_t
 WriteOutcome CorrectSector(ImageHandle file, const ImageLayout &layout, uint32_t address, SectorExpectation expect)
 {
     return RewriteSector(file, layout, address, REWRITE_CORRECT, WRITE_CORRECTED, expect);
-}
-
-RegenerateResult RegenerateSectors(EngineHost &host)
-{
-    RegenerateResult result{PASS_COMPLETED, OPEN_OK, 0, 0};
-    if (host.GetSectorListCount() == 0)
-        return result;
-    const ImageHandle file = OpenImageOfHost(host, result.openFailure);
-    if (file == INVALID_IMAGE_HANDLE) {
-        result.status = PASS_OPEN_FAILED;
-        return result;
-    }
-
-    const ImageLayout layout = DefaultImageLayout();
-    host.BeginWaitCursor();
-    for (int row = 0; row < host.GetSectorListCount(); ++row) {
-        if (!host.IsSectorListItemChecked(row))
-            continue;
-        if (RegenerateSector(file, layout, host.GetSectorListItemAddress(row)) == WRITE_REGENERATED) {
-            host.SetSectorListItemInfo(row, TEXT_REGENERATED);
-            ++result.regenerated;
-        } else {
-            host.SetSectorListItemInfo(row, TEXT_REGENERATION_FAILED);
-            ++result.failed;
-        }
-    }
-    host.EndWaitCursor();
-
-    // A successful pass ends silently; a failed row must not go unnoticed.
-    if (result.failed > 0) {
-        char text[64];
-        FormatRegenerationFailures(text, sizeof text, result.failed);
-        host.ShowMessage(text, CAPTION_ERROR, MESSAGE_STOP);
-    }
-    CloseImageFile(file);
-    return result;
 }

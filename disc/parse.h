@@ -1,8 +1,8 @@
 // The few ways text is read everywhere a disc is described, in cue sheets
 // and on the command line alike: whole numbers, mm:ss:ff times, and words
 // that match whatever their case.
-#ifndef DRAVONIS_DISC_TEXT_H
-#define DRAVONIS_DISC_TEXT_H
+#ifndef DRAVONIS_DISC_PARSE_H
+#define DRAVONIS_DISC_PARSE_H
 
 #include <cstddef>
 #include <cstdint>

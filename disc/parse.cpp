@@ -1,4 +1,4 @@
-#include "disc/text.h"
+#include "disc/parse.h"
 
 #include <dravonis/codec.h>
 
