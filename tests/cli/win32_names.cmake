@@ -67,7 +67,7 @@ foreach(case IN LISTS cases)
   cli(2 extract "${spelt}/${name} iso.bin" "${spelt}/${name} files")
   expect_in("${err}" "a file exists there" "extract over its own files")
   # --force: each file written beside its name and moved over it.
-  cli(1 extract "${spelt}/${name} iso.bin" "${spelt}/${name} files" --force)
+  cli(0 extract "${spelt}/${name} iso.bin" "${spelt}/${name} files" --force)
   file(GLOB left "${WORK}/${folder}/${name} files/*.partial" "${WORK}/${folder}/${name} files/DATA/*.partial")
   file(SIZE "${WORK}/${folder}/${name} files/DATA/LEVEL1.BIN" extracted)
   if(left OR NOT extracted EQUAL 81420)

@@ -44,13 +44,13 @@ cli(2 scan missing.bin)
 if(NOT err MATCHES "dravonis-cli: missing.bin: Error opening file.")
   message(FATAL_ERROR "open error: ${err}")
 endif()
-# The ISO 9660 sample and its cue sheet: the five damaged sectors it plants,
+# The ISO 9660 sample and its cue sheet: the six damaged sectors it plants,
 # each with the file or structure it belongs to.
 cli(0 sample disc.bin --iso --cue)
 cli(1 scan disc.cue)
 string(REGEX MATCHALL "\n" lines "${out}")
 list(LENGTH lines count)
-if(NOT count EQUAL 5 OR NOT out MATCHES "^172 00:02:22 ecc-q codes \\[directory /\\]" OR
+if(NOT count EQUAL 6 OR NOT out MATCHES "^172 00:02:22 ecc-q codes \\[directory /\\]" OR
    NOT out MATCHES "193 00:02:43 ecc-p codes /DATA/LEVEL1.BIN\n" OR NOT out MATCHES "278 00:03:53 sync codes \\[no file\\]")
   message(FATAL_ERROR "scan of the ISO sample:\n${out}${err}")
 endif()
