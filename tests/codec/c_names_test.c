@@ -2,9 +2,11 @@
  * without DRAVONIS_SPEC_NAMES, so only the dravonis_ names exist, and linked
  * against the two static libraries. Each step builds, checks, damages or
  * corrects a sector, or codes subcode packs; the exit status is the number
- * of steps that went wrong. */
+ * of steps that went wrong. The C API's header comes along: a program may
+ * include all three, so no name may be defined twice. */
 #include <dravonis/channel.h>
 #include <dravonis/codec.h>
+#include <dravonis/dravonis.h>
 
 #include <stdio.h>
 #include <string.h>
