@@ -37,24 +37,26 @@ enum {
  * byte 12 + i. */
 extern const uint8_t dravonis_scramble_table[2340];
 
-/* In place on a 2352-byte raw sector: XORs bytes 12..2351 with dravonis_scramble_table,
- * then exchanges the two bytes of every 16-bit pair of all 2352 bytes.
- * Returns 0. */
+/* In place on a 2352-byte raw sector: XORs bytes 12..2351 with
+ * dravonis_scramble_table, then exchanges the two bytes of every 16-bit pair of
+ * all 2352 bytes. Returns 0. */
 int dravonis_scramble_sector(uint8_t *sector);
 
 /* ---- CIRC ---------------------------------------------------------------- */
 
-/* Logarithms (dravonis_gf_log256 sense) of the weight of codeword byte i in parity byte
- * k. C2 (28,24): parity bytes 12..15, indexed by frame position i (entries
- * 12..15 unused, zero). C1 (32,28): parity bytes 28..31, data positions 0..27. */
+/* Logarithms (dravonis_gf_log256 sense) of the weight of codeword byte i in
+ * parity byte k. C2 (28,24): parity bytes 12..15, indexed by frame position i
+ * (entries 12..15 unused, zero). C1 (32,28): parity bytes 28..31, data
+ * positions 0..27. */
 extern const uint8_t dravonis_circ_c2_coeff[4][28];
 extern const uint8_t dravonis_circ_c1_coeff[4][28];
 
-/* Delay state shared by dravonis_circ_encode and dravonis_circ_decode. Both advance the frame
- * count once per frame; the two-frame and one-frame stages use disjoint cells
- * (encoder: words 0,1,4,5,8,9 / even positions; decoder: the others), but the
- * delay lines share columns 1..26, so with that stage on a stream must be
- * encoded completely before a stream is decoded, never alternating. */
+/* Delay state shared by dravonis_circ_encode and dravonis_circ_decode. Both
+ * advance the frame count once per frame; the two-frame and one-frame stages
+ * use disjoint cells (encoder: words 0,1,4,5,8,9 / even positions; decoder: the
+ * others), but the delay lines share columns 1..26, so with that stage on a
+ * stream must be encoded completely before a stream is decoded, never
+ * alternating. */
 extern uint32_t dravonis_circ_frame_count;
 extern uint8_t dravonis_circ_two_frame_delay[2][24];
 extern uint8_t dravonis_circ_delay_lines[108][28];
@@ -84,8 +86,9 @@ int dravonis_encode_c1(uint8_t *frame);
 int dravonis_circ_decode(uint8_t *src, uint8_t *dst, int twoFrameDelay, int delayLines, int oneFrameDelay,
                          int reorder);
 
-/* The decoder's Reed-Solomon steps. dravonis_decode_c1 changes nothing; dravonis_decode_c2 drops
- * the C2 parity, moving frame[16..27] down to frame[12..23]. Both return 0. */
+/* The decoder's Reed-Solomon steps. dravonis_decode_c1 changes nothing;
+ * dravonis_decode_c2 drops the C2 parity, moving frame[16..27] down to
+ * frame[12..23]. Both return 0. */
 int dravonis_decode_c1(uint8_t *frame);
 int dravonis_decode_c2(uint8_t *frame);
 
@@ -110,19 +113,21 @@ extern const uint8_t dravonis_pack_p_coeff3[20];
  * Symbols are the low six bits of each byte; bits 6 and 7 ride along untouched
  * and every parity byte written has them clear.
  *
- * To encode a payload: copy its 18 bytes to pack[0..17], then dravonis_encode_pack_q
- * (moves pack[2..17] to pack[4..19], writes the Q parity), then dravonis_encode_pack_p
- * (reads pack[0..19], writes pack[20..23]). Both return 0.
- * dravonis_check_pack_q (reads pack[0..3]) and dravonis_check_pack_p (reads pack[0..23]) return 0
- * when every syndrome is zero, else 1. */
+ * To encode a payload: copy its 18 bytes to pack[0..17], then
+ * dravonis_encode_pack_q (moves pack[2..17] to pack[4..19], writes the Q
+ * parity), then dravonis_encode_pack_p (reads pack[0..19], writes
+ * pack[20..23]). Both return 0. dravonis_check_pack_q (reads pack[0..3]) and
+ * dravonis_check_pack_p (reads pack[0..23]) return 0 when every syndrome is
+ * zero, else 1. */
 int dravonis_encode_pack_q(uint8_t *pack);
 int dravonis_encode_pack_p(uint8_t *pack);
 int dravonis_check_pack_q(const uint8_t *pack);
 int dravonis_check_pack_p(const uint8_t *pack);
 
-/* Interleave state shared by dravonis_encode_subcode_packs and dravonis_decode_subcode_packs: the
- * count of packs through either routine (its value mod 8 is the phase) and the
- * bytes in transit, row r leaving with the next pack processed at phase r. */
+/* Interleave state shared by dravonis_encode_subcode_packs and
+ * dravonis_decode_subcode_packs: the count of packs through either routine (its
+ * value mod 8 is the phase) and the bytes in transit, row r leaving with the
+ * next pack processed at phase r. */
 extern uint32_t dravonis_subcode_pack_counter;
 extern uint8_t dravonis_subcode_delay_lines[8][24];
 
@@ -135,10 +140,10 @@ int dravonis_encode_subcode_packs(const uint8_t *payloads, uint8_t *packs, int i
 
 /* Undoes dravonis_encode_subcode_packs with the same flags: packs (96 bytes) is
  * de-interleaved and un-exchanged in place, then the four payloads are taken
- * out into payloads (72 bytes). With interleave, payload n is the one encoded
- * 7 packs earlier. Parity is neither checked nor corrected: a caller that
- * wants to know can run dravonis_check_pack_q/dravonis_check_pack_p on the packs left in packs.
- * Returns 0, or -1 without touching anything when packs == payloads. */
+ * out into payloads (72 bytes). With interleave, payload n is the one encoded 7
+ * packs earlier. Parity is neither checked nor corrected: a caller that wants
+ * to know can run dravonis_check_pack_q/dravonis_check_pack_p on the packs left
+ * in packs. Returns 0, or -1 without touching anything when packs == payloads. */
 int dravonis_decode_subcode_packs(uint8_t *packs, uint8_t *payloads, int interleave, int swapSymbols);
 
 #ifdef __cplusplus

@@ -24,13 +24,13 @@ enum {
 
 /* ---- Sector layout: byte offsets and sizes in a raw sector ---------------- */
 enum {
-    DRAVONIS_CD_SYNC_OFFSET = 0, /* sync pattern, all kinds                     */
+    DRAVONIS_CD_SYNC_OFFSET = 0,        /* sync pattern, all kinds                     */
     DRAVONIS_CD_SYNC_SIZE = 12,
-    DRAVONIS_CD_HEADER_OFFSET = 12, /* minute, second, frame (BCD), mode           */
+    DRAVONIS_CD_HEADER_OFFSET = 12,     /* minute, second, frame (BCD), mode           */
     DRAVONIS_CD_HEADER_SIZE = 4,
-    DRAVONIS_CD_ADDRESS_SIZE = 3, /* the header's minute, second and frame       */
+    DRAVONIS_CD_ADDRESS_SIZE = 3,       /* the header's minute, second and frame       */
     DRAVONIS_CD_MODE_OFFSET = 15,
-    DRAVONIS_CD_SUBHEADER_OFFSET = 16, /* Mode 2 XA: two copies of 4 bytes            */
+    DRAVONIS_CD_SUBHEADER_OFFSET = 16,  /* Mode 2 XA: two copies of 4 bytes            */
     DRAVONIS_CD_SUBHEADER_SIZE = 8,
     DRAVONIS_CD_MODE1_DATA_OFFSET = 16, /* Mode 1: 2048 data, EDC, 8 zero, P, Q        */
     DRAVONIS_CD_MODE1_EDC_OFFSET = 2064,
@@ -43,9 +43,9 @@ enum {
     DRAVONIS_CD_FORM2_DATA_SIZE = 2324,
     DRAVONIS_CD_FORM2_EDC_OFFSET = 2348,
     DRAVONIS_CD_EDC_SIZE = 4,
-    DRAVONIS_CD_ECC_P_OFFSET = 2076, /* P parity, Mode 1 and Form 1                 */
+    DRAVONIS_CD_ECC_P_OFFSET = 2076,    /* P parity, Mode 1 and Form 1                 */
     DRAVONIS_CD_ECC_P_SIZE = 172,
-    DRAVONIS_CD_ECC_Q_OFFSET = 2248, /* Q parity, Mode 1 and Form 1, to the end     */
+    DRAVONIS_CD_ECC_Q_OFFSET = 2248,    /* Q parity, Mode 1 and Form 1, to the end     */
     DRAVONIS_CD_ECC_Q_SIZE = 104
 };
 
@@ -67,7 +67,8 @@ unsigned dravonis_compare_rebuilt_sector(const uint8_t *stored, const uint8_t *r
 unsigned dravonis_compare_rebuilt_mode1_sector(const uint8_t *stored, const uint8_t *rebuilt);
 /* ---- End of sector layout ------------------------------------------------- */
 
-/* Sector kinds accepted by dravonis_write_sector_header and dravonis_build_sector. */
+/* Sector kinds accepted by dravonis_write_sector_header and
+ * dravonis_build_sector. */
 enum {
     DRAVONIS_SECTOR_MODE0 = 0,          /* mode 0, 2336 zero bytes                    */
     DRAVONIS_SECTOR_MODE1 = 1,          /* 2048 data, EDC, 8 zero, P, Q               */
@@ -113,9 +114,10 @@ extern const uint8_t dravonis_ecc_p_coeff1[24];
 extern const uint8_t dravonis_ecc_q_coeff0[43];
 extern const uint8_t dravonis_ecc_q_coeff1[43];
 
-/* h points at byte 12 of a raw sector. dravonis_compute_ecc_p reads h[0..2063] and writes
- * the P parity h[2064..2235]; dravonis_compute_ecc_q reads h[0..2235] and writes the Q
- * parity h[2236..2339]. P must run before Q (Q covers P). Both return 0. */
+/* h points at byte 12 of a raw sector. dravonis_compute_ecc_p reads h[0..2063]
+ * and writes the P parity h[2064..2235]; dravonis_compute_ecc_q reads
+ * h[0..2235] and writes the Q parity h[2236..2339]. P must run before Q (Q
+ * covers P). Both return 0. */
 int dravonis_compute_ecc_p(uint8_t *h);
 int dravonis_compute_ecc_q(uint8_t *h);
 
@@ -128,15 +130,15 @@ int dravonis_build_sector(uint8_t *sector, int kind, uint32_t address);
 /* dravonis_build_sector(sector, DRAVONIS_SECTOR_MODE2_FORM1, address). */
 int dravonis_rebuild_form1_sector(uint8_t *sector, uint32_t address);
 
-/* 1 when dravonis_rebuild_form1_sector(copy of sector, address) would leave all 2352
- * bytes unchanged (sync, header address and mode 2, EDC, P and Q parity
- * already correct), else 0. Reads the sector only; far cheaper than a
- * rebuild and a compare, so a scan rebuilds only the sectors that fail. */
+/* 1 when dravonis_rebuild_form1_sector(copy of sector, address) would leave all
+ * 2352 bytes unchanged (sync, header address and mode 2, EDC, P and Q parity
+ * already correct), else 0. Reads the sector only; far cheaper than a rebuild
+ * and a compare, so a scan rebuilds only the sectors that fail. */
 int dravonis_verify_form1_sector(const uint8_t *sector, uint32_t address);
 
 /* The same for a Mode 1 sector: 1 when dravonis_build_sector(copy of sector,
- * DRAVONIS_SECTOR_MODE1, address) would leave all 2352 bytes unchanged (sync, header
- * address and mode 1, EDC, 8 zero bytes, P and Q parity), else 0. */
+ * DRAVONIS_SECTOR_MODE1, address) would leave all 2352 bytes unchanged (sync,
+ * header address and mode 1, EDC, 8 zero bytes, P and Q parity), else 0. */
 int dravonis_verify_mode1_sector(const uint8_t *sector, uint32_t address);
 
 /* ---- Correction: decoding the P/Q product code ------------------------
@@ -186,41 +188,42 @@ int dravonis_verify_mode1_sector(const uint8_t *sector, uint32_t address);
  * hopeless sector up to about thirty (bench/README.md). */
 
 enum {
-    DRAVONIS_ECC_P_SYNDROME_BYTES = 172,  /* S0 of the 86 P codewords, then S1 */
-    DRAVONIS_ECC_Q_SYNDROME_BYTES = 104   /* S0 of the 52 Q codewords, then S1 */
+    DRAVONIS_ECC_P_SYNDROME_BYTES = 172, /* S0 of the 86 P codewords, then S1 */
+    DRAVONIS_ECC_Q_SYNDROME_BYTES = 104  /* S0 of the 52 Q codewords, then S1 */
 };
 
 /* Syndromes of a codeword v_0..v_(n-1) (data bytes in order, then its two
- * parity bytes): S0 = XOR of all v_i, S1 = XOR of alpha^(n-1-i) * v_i; both
- * 0 when the codeword is consistent. The P codeword of column c (0..42) and
- * plane b (0, 1) has index 2c + b: S0 in syndromesP[2c + b], S1 in
- * syndromesP[86 + 2c + b]. The Q codeword of diagonal d (0..25) and plane b
- * has index 2d + b: syndromesQ[2d + b] and syndromesQ[52 + 2d + b].
- * kind DRAVONIS_SECTOR_MODE2_FORM1 reads the header bytes 12..15 as zero, DRAVONIS_SECTOR_MODE1
- * as stored. Reads the sector only. Returns how many of the 138 codewords
- * have a nonzero syndrome (0 when the parity is consistent), or -1 for any
- * other kind (arrays untouched). */
+ * parity bytes): S0 = XOR of all v_i, S1 = XOR of alpha^(n-1-i) * v_i; both 0
+ * when the codeword is consistent. The P codeword of column c (0..42) and plane
+ * b (0, 1) has index 2c + b: S0 in syndromesP[2c + b], S1 in
+ * syndromesP[86 + 2c + b]. The Q codeword of diagonal d (0..25) and plane b has
+ * index 2d + b: syndromesQ[2d + b] and syndromesQ[52 + 2d + b]. The kind
+ * DRAVONIS_SECTOR_MODE2_FORM1 reads the header bytes 12..15 as zero,
+ * DRAVONIS_SECTOR_MODE1 as stored. Reads the sector only. Returns how many of
+ * the 138 codewords have a nonzero syndrome (0 when the parity is consistent),
+ * or -1 for any other kind (arrays untouched). */
 int dravonis_compute_ecc_syndromes(const uint8_t *sector, int kind,
                                    uint8_t syndromesP[DRAVONIS_ECC_P_SYNDROME_BYTES],
                                    uint8_t syndromesQ[DRAVONIS_ECC_Q_SYNDROME_BYTES]);
 
 /* Restores a Mode 2 Form 1 sector from its own codes, in place.
  * - When the EDC stored at 2072..2075 matches bytes 16..2071 (subheader and
- *   user data), the data is intact and kept: the sector is completed exactly
- *   as dravonis_rebuild_form1_sector does.
+ *   user data), the data is intact and kept: the sector is completed exactly as
+ *   dravonis_rebuild_form1_sector does.
  * - Otherwise bytes 16..2351 are corrected with the P and Q parity, and the
- *   result is kept only when it passes dravonis_verify_form1_sector (EDC and parity)
- *   and no other way of decoding reaches another sector that passes too.
+ *   result is kept only when it passes dravonis_verify_form1_sector (EDC and
+ *   parity) and no other way of decoding reaches another sector that passes
+ *   too.
  * Returns the number of bytes in 16..2351 that changed (0 when only sync or
- * header were rewritten), or -1 when the sector cannot be restored; the
- * buffer is then unchanged. No subheader check: the caller decides which
- * sectors are Form 1 (dravonis_is_form1_sector). */
+ * header were rewritten), or -1 when the sector cannot be restored; the buffer
+ * is then unchanged. No subheader check: the caller decides which sectors are
+ * Form 1 (dravonis_is_form1_sector). */
 int dravonis_correct_form1_sector(uint8_t *sector, uint32_t address);
 
-/* The same for a Mode 1 sector: EDC over bytes 0..2063 (with the sync and
- * the header of the address) stored at 2064..2067; bytes 2068..2075 zero;
- * the result passes when dravonis_build_sector(copy, DRAVONIS_SECTOR_MODE1, address) leaves
- * it unchanged. */
+/* The same for a Mode 1 sector: EDC over bytes 0..2063 (with the sync and the
+ * header of the address) stored at 2064..2067; bytes 2068..2075 zero; the
+ * result passes when dravonis_build_sector(copy, DRAVONIS_SECTOR_MODE1,
+ * address) leaves it unchanged. */
 int dravonis_correct_mode1_sector(uint8_t *sector, uint32_t address);
 
 /* What a failing sector is, for the scan to report and a repair to act on. */
@@ -238,32 +241,33 @@ enum {
                                                   current data in, correcting fails */
 };
 
-/* Diagnoses a Form 1 sector without changing it; meant for sectors that
- * fail dravonis_verify_form1_sector (on a passing one it answers CODES, 0). Returns a
- * SECTOR_DIAGNOSIS_* value. *correctedBytes (unless correctedBytes is null)
- * receives, for CORRECTABLE, the count dravonis_correct_form1_sector would return: the
- * bytes of 16..2351 the correction changes, user data and codes together;
- * 0 for CODES and DATA. CODES is answered when the stored EDC matches the
- * stored data (not all zero, and no rival in reach: see above), or when the
+/* Diagnoses a Form 1 sector without changing it; meant for sectors that fail
+ * dravonis_verify_form1_sector (on a passing one it answers CODES, 0). Returns
+ * a SECTOR_DIAGNOSIS_* value. *correctedBytes (unless correctedBytes is null)
+ * receives, for CORRECTABLE, the count dravonis_correct_form1_sector would
+ * return: the bytes of 16..2351 the correction changes, user data and codes
+ * together; 0 for CODES and DATA. CODES is answered when the stored EDC matches
+ * the stored data (not all zero, and no rival in reach: see above), or when the
  * correction changes no byte of 16..2071 (only the EDC and parity were
- * damaged). Consistent with dravonis_correct_form1_sector: that
- * returns -1 exactly for DATA and, for CODES, gives what dravonis_rebuild_form1_sector
- * gives. So a repair that corrects calls dravonis_correct_form1_sector for CORRECTABLE
- * sectors and regenerates (or leaves) the others. */
+ * damaged). Consistent with dravonis_correct_form1_sector: that returns -1
+ * exactly for DATA and, for CODES, gives what dravonis_rebuild_form1_sector
+ * gives. So a repair that corrects calls dravonis_correct_form1_sector for
+ * CORRECTABLE sectors and regenerates (or leaves) the others. */
 int dravonis_diagnose_form1_sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
 
 /* The same for a Mode 1 sector: user data 16..2063 (the 8 zero bytes count
  * as codes); consistent with dravonis_correct_mode1_sector. */
 int dravonis_diagnose_mode1_sector(const uint8_t *sector, uint32_t address, int *correctedBytes);
 
-/* dravonis_diagnose_form1_sector, dravonis_diagnose_mode1_sector, and *ambiguous (unless null)
- * receives 1 when the diagnosis is DATA because two ways of decoding reached
- * different sectors that both pass every check (EDC, P and Q parity, fixed
- * bytes), or a rival search reached one the result is not clearly nearer
- * than, or the result would be the zero sector where it is none (see
- * above): the codes cannot tell which one was recorded, so the correction
- * writes neither (dravonis_correct_form1_sector / dravonis_correct_mode1_sector return -1).
- * Otherwise 0: a DATA sector then has no correction that passes at all. */
+/* dravonis_diagnose_form1_sector, dravonis_diagnose_mode1_sector, and
+ * *ambiguous (unless null) receives 1 when the diagnosis is DATA because two
+ * ways of decoding reached different sectors that both pass every check (EDC, P
+ * and Q parity, fixed bytes), or a rival search reached one the result is not
+ * clearly nearer than, or the result would be the zero sector where it is none
+ * (see above): the codes cannot tell which one was recorded, so the correction
+ * writes neither (dravonis_correct_form1_sector / dravonis_correct_mode1_sector
+ * return -1). Otherwise 0: a DATA sector then has no correction that passes at
+ * all. */
 int dravonis_diagnose_form1_sector_ambiguity(const uint8_t *sector, uint32_t address, int *correctedBytes,
                                              int *ambiguous);
 int dravonis_diagnose_mode1_sector_ambiguity(const uint8_t *sector, uint32_t address, int *correctedBytes,
