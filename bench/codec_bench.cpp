@@ -79,14 +79,14 @@ void BM_EccQ(benchmark::State &state)
     RunOverPool(state, false, [](uint8_t *s, int) { Q(s + CD_HEADER_OFFSET); });
 }
 
-template <int (*Rebuild)(uint8_t *, int), Runs runs>
+template <int (*Rebuild)(uint8_t *, uint32_t), Runs runs>
 void BM_RebuildForm1(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));
     RunOverPool(state, false, [](uint8_t *s, int address) { Rebuild(s, address); });
 }
 
-template <int (*Build)(uint8_t *, int, int), Runs runs>
+template <int (*Build)(uint8_t *, int, uint32_t), Runs runs>
 void BM_BuildMode1(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));
@@ -94,7 +94,7 @@ void BM_BuildMode1(benchmark::State &state)
 }
 
 // A clean image's common case: every sector passes.
-template <int (*Verify)(const uint8_t *, int), Runs runs>
+template <int (*Verify)(const uint8_t *, uint32_t), Runs runs>
 void BM_VerifyCleanForm1(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));
@@ -103,7 +103,7 @@ void BM_VerifyCleanForm1(benchmark::State &state)
 }
 
 // The same for Mode 1 sectors.
-template <int (*Verify)(const uint8_t *, int), Runs runs>
+template <int (*Verify)(const uint8_t *, uint32_t), Runs runs>
 void BM_VerifyCleanMode1(benchmark::State &state)
 {
     state.SetLabel(KernelLabel(runs));

@@ -110,13 +110,13 @@ const EccKernels &SelectedEccKernels();
 struct SectorVerifier {
     const char *name;
     unsigned needs; // CpuFeature bits
-    int (*form1)(const uint8_t *sector, int address);
-    int (*mode1)(const uint8_t *sector, int address);
+    int (*form1)(const uint8_t *sector, uint32_t address);
+    int (*mode1)(const uint8_t *sector, uint32_t address);
 };
 
 // The part of the checks that every tier shares: 1 when the sync and the
 // header (address, the kind's mode byte) are what BuildSector writes.
-int SyncAndHeaderMatch(const uint8_t *sector, int kind, int address);
+int SyncAndHeaderMatch(const uint8_t *sector, int kind, uint32_t address);
 
 int AvailableSectorVerifiers(const SectorVerifier *list[], int capacity);
 const SectorVerifier &SelectedSectorVerifier();

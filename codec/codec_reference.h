@@ -15,14 +15,14 @@ extern "C" {
 uint32_t ComputeEdcReference(const uint8_t *buffer, int first, int last);
 int ComputeEccPReference(uint8_t *h);
 int ComputeEccQReference(uint8_t *h);
-int BuildSectorReference(uint8_t *sector, int kind, int address);
-int RebuildForm1SectorReference(uint8_t *sector, int address);
+int BuildSectorReference(uint8_t *sector, int kind, uint32_t address);
+int RebuildForm1SectorReference(uint8_t *sector, uint32_t address);
 
 /* Copies the sector, rebuilds the copy and compares all 2352 bytes: what
  * VerifyForm1Sector answers without the copy and the rebuild. */
-int VerifyForm1SectorReference(const uint8_t *sector, int address);
+int VerifyForm1SectorReference(const uint8_t *sector, uint32_t address);
 /* The same with BuildSectorReference(copy, SECTOR_MODE1, address). */
-int VerifyMode1SectorReference(const uint8_t *sector, int address);
+int VerifyMode1SectorReference(const uint8_t *sector, uint32_t address);
 
 #ifdef __cplusplus
 }

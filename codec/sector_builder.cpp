@@ -24,25 +24,24 @@ struct CodeRoutines {
 constexpr CodeRoutines kFast = {ComputeEdc, ComputeEccP, ComputeEccQ};
 constexpr CodeRoutines kReference = {ComputeEdcReference, ComputeEccPReference, ComputeEccQReference};
 
-inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, int address)
+inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, uint32_t address)
 {
-    const uint32_t addr = static_cast<uint32_t>(address);
     memcpy(sector, SyncPattern, sizeof SyncPattern);
     switch (kind) {
     case SECTOR_MODE0:
         memset(sector + CD_HEADER_OFFSET, 0, static_cast<size_t>(CD_SECTOR_SIZE) - CD_HEADER_OFFSET);
-        WriteSectorHeader(sector, SECTOR_MODE0, addr);
+        WriteSectorHeader(sector, SECTOR_MODE0, address);
         return 0;
     case SECTOR_MODE1:
         // EDC and ECC both cover the header, so it goes in first.
-        WriteSectorHeader(sector, SECTOR_MODE1, addr);
+        WriteSectorHeader(sector, SECTOR_MODE1, address);
         StoreEdc(sector + CD_MODE1_EDC_OFFSET, codes.edc(sector, 0, CD_MODE1_EDC_OFFSET - 1));
         memset(sector + CD_MODE1_ZERO_OFFSET, 0, CD_MODE1_ZERO_SIZE);
         codes.eccP(sector + CD_HEADER_OFFSET);
         codes.eccQ(sector + CD_HEADER_OFFSET);
         return 0;
     case SECTOR_MODE2_FORMLESS:
-        WriteSectorHeader(sector, SECTOR_MODE2_FORMLESS, addr);
+        WriteSectorHeader(sector, SECTOR_MODE2_FORMLESS, address);
         return 0;
     case SECTOR_MODE2_FORM1:
         // CD-ROM XA computes Form 1 parity over a zero header; the address
@@ -51,10 +50,10 @@ inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, int addre
         memset(sector + CD_HEADER_OFFSET, 0, CD_HEADER_SIZE);
         codes.eccP(sector + CD_HEADER_OFFSET);
         codes.eccQ(sector + CD_HEADER_OFFSET);
-        WriteSectorHeader(sector, SECTOR_MODE2_FORM1, addr);
+        WriteSectorHeader(sector, SECTOR_MODE2_FORM1, address);
         return 0;
     case SECTOR_MODE2_FORM2:
-        WriteSectorHeader(sector, SECTOR_MODE2_FORM2, addr);
+        WriteSectorHeader(sector, SECTOR_MODE2_FORM2, address);
         StoreEdc(sector + CD_FORM2_EDC_OFFSET, codes.edc(sector, CD_SUBHEADER_OFFSET, CD_FORM2_EDC_OFFSET - 1));
         return 0;
     default:
@@ -64,22 +63,22 @@ inline int Build(const CodeRoutines &codes, uint8_t *sector, int kind, int addre
 
 } // namespace
 
-int BuildSector(uint8_t *sector, int kind, int address)
+int BuildSector(uint8_t *sector, int kind, uint32_t address)
 {
     return Build(kFast, sector, kind, address);
 }
 
-int RebuildForm1Sector(uint8_t *sector, int address)
+int RebuildForm1Sector(uint8_t *sector, uint32_t address)
 {
     return BuildSector(sector, SECTOR_MODE2_FORM1, address);
 }
 
-int BuildSectorReference(uint8_t *sector, int kind, int address)
+int BuildSectorReference(uint8_t *sector, int kind, uint32_t address)
 {
     return Build(kReference, sector, kind, address);
 }
 
-int RebuildForm1SectorReference(uint8_t *sector, int address)
+int RebuildForm1SectorReference(uint8_t *sector, uint32_t address)
 {
     return BuildSectorReference(sector, SECTOR_MODE2_FORM1, address);
 }

@@ -107,7 +107,7 @@ bool QCorrect(const uint8_t *row0, const uint8_t *h)
 }
 
 template <class V, class Edc>
-int VerifyForm1(const uint8_t *sector, int address)
+int VerifyForm1(const uint8_t *sector, uint32_t address)
 {
     if (!SyncAndHeaderMatch(sector, SECTOR_MODE2_FORM1, address))
         return 0;
@@ -125,7 +125,7 @@ int VerifyForm1(const uint8_t *sector, int address)
 // Mode 1: the EDC covers bytes 0..2063 and is followed by 8 zero bytes; P
 // and Q cover the real header.
 template <class V, class Edc>
-int VerifyMode1(const uint8_t *sector, int address)
+int VerifyMode1(const uint8_t *sector, uint32_t address)
 {
     static const uint8_t zeros[8] = {};
     if (!SyncAndHeaderMatch(sector, SECTOR_MODE1, address) || memcmp(sector + 2068, zeros, sizeof zeros) != 0)

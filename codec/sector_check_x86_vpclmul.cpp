@@ -15,12 +15,12 @@
 namespace {
 
 // 32-bit Windows promises only 4-byte stack alignment on entry.
-__attribute__((force_align_arg_pointer)) int Form1(const uint8_t *sector, int address)
+__attribute__((force_align_arg_pointer)) int Form1(const uint8_t *sector, uint32_t address)
 {
     return VerifyForm1<Avx2, EdcVpclmul>(sector, address);
 }
 
-__attribute__((force_align_arg_pointer)) int Mode1(const uint8_t *sector, int address)
+__attribute__((force_align_arg_pointer)) int Mode1(const uint8_t *sector, uint32_t address)
 {
     return VerifyMode1<Avx2, EdcVpclmul>(sector, address);
 }

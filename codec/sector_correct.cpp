@@ -15,7 +15,7 @@ struct SectorCode {
     int edcFirst, edcLast; // range the EDC covers; the EDC itself follows it
     int dataLast;          // user data (and subheader) is 16..dataLast
     int zeroFirst, zeroCount; // area bytes that the parity saw as zero
-    int (*verify)(const uint8_t *, int); // EDC, parity and every fixed byte
+    int (*verify)(const uint8_t *, uint32_t); // EDC, parity and every fixed byte
     // Form 1 parity covers a zero header, and the EDC of zeros is zero: the
     // sector whose bytes 16..2351 are all zero passes every check at every
     // address, and a dropout (bytes read as zero) pulls sparse sectors
@@ -23,7 +23,7 @@ struct SectorCode {
     bool zeroSectorPasses;
 };
 
-int VerifyForm1(const uint8_t *sector, int address)
+int VerifyForm1(const uint8_t *sector, uint32_t address)
 {
     return VerifyForm1Sector(sector, address);
 }
@@ -160,7 +160,7 @@ private:
         uint8_t trial[CD_SECTOR_SIZE];
         memcpy(trial, out_, 16);
         memcpy(trial + 16, h + 4, ECC_AREA_BYTES - 4);
-        return code_.verify(trial, static_cast<int>(address_)) != 0;
+        return code_.verify(trial, address_) != 0;
     }
 
     int Distance(const uint8_t *h) const
@@ -343,7 +343,7 @@ int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uin
         // with its parity) passes that check too, so a rebuild that changes
         // more than RIVAL_RADIUS bytes is held against what the parity
         // reaches.
-        BuildSector(out, code.kind, static_cast<int>(address));
+        BuildSector(out, code.kind, address);
         candidates.Keep();
     }
     if (!kept || candidates.Changed() > RIVAL_RADIUS) {

@@ -24,12 +24,12 @@ const SectorVerifier *const kForm1Tiers[] = {
 
 } // namespace
 
-int SyncAndHeaderMatch(const uint8_t *sector, int kind, int address)
+int SyncAndHeaderMatch(const uint8_t *sector, int kind, uint32_t address)
 {
     if (memcmp(sector, SyncPattern, sizeof SyncPattern) != 0)
         return 0;
     uint8_t header[16];
-    WriteSectorHeader(header, kind, static_cast<uint32_t>(address));
+    WriteSectorHeader(header, kind, address);
     return memcmp(sector + CD_HEADER_OFFSET, header + CD_HEADER_OFFSET, CD_HEADER_SIZE) == 0;
 }
 
@@ -44,13 +44,13 @@ const SectorVerifier &SelectedSectorVerifier()
     return selected;
 }
 
-int VerifyForm1Sector(const uint8_t *sector, int address)
+int VerifyForm1Sector(const uint8_t *sector, uint32_t address)
 {
     static const auto verify = SelectedSectorVerifier().form1;
     return verify(sector, address);
 }
 
-int VerifyMode1Sector(const uint8_t *sector, int address)
+int VerifyMode1Sector(const uint8_t *sector, uint32_t address)
 {
     static const auto verify = SelectedSectorVerifier().mode1;
     return verify(sector, address);
@@ -58,7 +58,7 @@ int VerifyMode1Sector(const uint8_t *sector, int address)
 
 namespace {
 
-int RebuildLeavesUnchanged(const uint8_t *sector, int kind, int address)
+int RebuildLeavesUnchanged(const uint8_t *sector, int kind, uint32_t address)
 {
     uint8_t rebuilt[CD_SECTOR_SIZE];
     memcpy(rebuilt, sector, CD_SECTOR_SIZE);
@@ -68,12 +68,12 @@ int RebuildLeavesUnchanged(const uint8_t *sector, int kind, int address)
 
 } // namespace
 
-int VerifyForm1SectorReference(const uint8_t *sector, int address)
+int VerifyForm1SectorReference(const uint8_t *sector, uint32_t address)
 {
     return RebuildLeavesUnchanged(sector, SECTOR_MODE2_FORM1, address);
 }
 
-int VerifyMode1SectorReference(const uint8_t *sector, int address)
+int VerifyMode1SectorReference(const uint8_t *sector, uint32_t address)
 {
     return RebuildLeavesUnchanged(sector, SECTOR_MODE1, address);
 }

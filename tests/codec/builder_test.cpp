@@ -15,8 +15,8 @@ uint32_t StoredEdc(const Sector &s, int at)
 
 class BuildSectorTest : public CodecTest {
 protected:
-    int BuildSector(uint8_t *sector, int kind, int address) { return GetParam().build(sector, kind, address); }
-    int RebuildForm1Sector(uint8_t *sector, int address) { return GetParam().rebuild(sector, address); }
+    int BuildSector(uint8_t *sector, int kind, uint32_t address) { return GetParam().build(sector, kind, address); }
+    int RebuildForm1Sector(uint8_t *sector, uint32_t address) { return GetParam().rebuild(sector, address); }
     uint32_t ComputeEdc(const uint8_t *buffer, int first, int last) { return GetParam().edc(buffer, first, last); }
 };
 

@@ -112,8 +112,8 @@ struct CodecRoutines {
     uint32_t (*edc)(const uint8_t *, int, int);
     int (*eccP)(uint8_t *);
     int (*eccQ)(uint8_t *);
-    int (*build)(uint8_t *, int, int);
-    int (*rebuild)(uint8_t *, int);
+    int (*build)(uint8_t *, int, uint32_t);
+    int (*rebuild)(uint8_t *, uint32_t);
 };
 
 inline const CodecRoutines kCodecRoutines[] = {

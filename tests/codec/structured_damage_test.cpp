@@ -22,11 +22,11 @@ struct SectorKind {
     int kind;
     int (*correct)(uint8_t *, uint32_t);
     int (*diagnose)(const uint8_t *, uint32_t, int *, int *);
-    int (*verify)(const uint8_t *, int);
+    int (*verify)(const uint8_t *, uint32_t);
     int edcFirst, edcLast; // what the EDC covers
 };
 
-int VerifyForm1(const uint8_t *sector, int address)
+int VerifyForm1(const uint8_t *sector, uint32_t address)
 {
     return VerifyForm1Sector(sector, address);
 }
