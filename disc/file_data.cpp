@@ -28,6 +28,21 @@ bool IsForm2Sector(const uint8_t *sector)
     return sector[CD_MODE_OFFSET] == 2 && std::memcmp(sub, sub + 4, 4) == 0 && (sub[2] & 0x20) != 0;
 }
 
+// A sector the file system places in a Form 2 file, read where 2048 bytes
+// of data are asked for (an ISO image): its frame put right as its Form 2
+// EDC confirms it, and then a Form 2 sector; else damage that no parity can
+// restore (a Form 2 file's own), or Form 1 damage in an interleaved file.
+Verdict CheckForm2Frame(uint8_t *sector, uint32_t address, SectorExpectation expect)
+{
+    uint8_t restored[CD_SECTOR_SIZE];
+    unsigned reasons = 0;
+    if (RestoreForm2Frame(sector, address, true, restored, &reasons) > 0 && Form2EdcOf(restored) != FORM2_EDC_WRONG) {
+        std::memcpy(sector, restored, CD_SECTOR_SIZE);
+        return Verdict::FORM2;
+    }
+    return expect == EXPECT_FORM2 ? Verdict::FORM2_DAMAGED : Verdict::UNRESTORABLE;
+}
+
 // A sector that should carry 2048 bytes of data (a Form 1 file's, an ISO
 // image's): restored in place where its codes fail and its parity allows.
 // A sound Form 2 sector is one, and says so; a damaged one is damage.
@@ -48,6 +63,8 @@ Verdict CheckForm1Data(uint8_t *sector, uint32_t address, int kind, SectorExpect
         RestoreForm2Subheader(sector);
         return Verdict::FORM2;
     }
+    if (kind == SECTOR_MODE2_FORM1 && (expect & EXPECT_FORM2) != 0)
+        return CheckForm2Frame(sector, address, expect);
     return Verdict::UNRESTORABLE;
 }
 
