@@ -2,6 +2,7 @@
 // and when it leaves no file, and each check RestoreBackup makes before it
 // writes anything back.
 #include "disc/backup.h"
+#include "damaged_image.h"
 #include "image_builder.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,7 @@ protected:
     void SetUp() override
     {
         clean = TestImage::Clean(90);
-        damaged = clean;
-        damaged.At(180)[7] = 0x00;
-        damaged.At(200)[2300] ^= 0x22;
-        WriteSectorHeader(damaged.At(230).data(), SECTOR_MODE2_FORM1, 231);
+        damaged = DamagedTwin(clean);
         damaged.WriteTo(imagePath);
         original = ReadFileBytes(imagePath);
         image = OpenExistingFile(imagePath.c_str(), FILE_READ_WRITE, nullptr);

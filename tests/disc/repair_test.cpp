@@ -3,6 +3,7 @@
 // that a restore puts back.
 #include "disc/repair.h"
 #include "disc/restore.h"
+#include "damaged_image.h"
 #include "image_builder.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,7 @@ public:
     {
         disc = Disc();  // closes the image of a case before
         clean = TestImage::Clean(90);
-        TestImage damaged = clean;
-        damaged.At(180)[7] = 0x00;
-        damaged.At(200)[2300] ^= 0x22;
-        WriteSectorHeader(damaged.At(230).data(), SECTOR_MODE2_FORM1, 231);
-        damaged.WriteTo(image);
+        DamagedTwin(clean).WriteTo(image);
         original = ReadFileBytes(image);
         ASSERT_EQ(OpenDisc(image, {}, FILE_READ_WRITE, disc).refusal, DiscRefusal::NONE);
     }
