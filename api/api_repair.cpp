@@ -1,132 +1,140 @@
-// Repair and restore: the command line's repair over the disc library, with
-// the caller's callbacks in place of its output and its stop requests.
+// Repair and restore: the disc library's workflows, the caller's callbacks
+// in place of the command line's output and its stop requests.
 #include "api/api_internal.h"
 
+#include "disc/repair.h"
+#include "disc/restore.h"
 #include "words/words.h"
-
-#include <set>
 
 namespace {
 
 dravonis_result CheckOptions(const dravonis_repair_options &o)
 {
     if (o.mode < DRAVONIS_REPAIR_REGENERATE || o.mode > DRAVONIS_REPAIR_CORRECT_ONLY)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "no such repair mode");
+        return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_SUCH_REPAIR_MODE);
     if (o.sector_count > 0 && !o.sectors)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "sectors: a count without its list");
+        return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_SECTORS_WITHOUT_LIST);
     for (size_t i = 0; i < o.sector_count; ++i)
         if (o.sectors[i].track < 0 || o.sectors[i].track > 99)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "--sector needs a decimal sector address, or TRACK=address, not '" +
-                                                   std::to_string(o.sectors[i].track) + "=" +
-                                                   std::to_string(o.sectors[i].address) + "'");
+            return Fail(DRAVONIS_ERR_ARGUMENT, SectorArgumentText(std::to_string(o.sectors[i].track) + "=" +
+                                                                  std::to_string(o.sectors[i].address)));
     if (const dravonis_result checked = CheckJobs(o.jobs))
         return checked;
     return DRAVONIS_OK;
 }
 
-// Scans, and keeps the rows to rewrite: the chosen ones, when every one
-// chosen is listed and nothing forbids writing.
-dravonis_result PlanRepair(dravonis_disc &d, const dravonis_repair_options &o, const dravonis_callbacks *callbacks,
-                           std::vector<TrackRow> &rows)
+RepairRequest RequestOf(const dravonis_repair_options &o)
 {
-    std::string refusals;
-    for (size_t track : UnsoundBases(d.disc))
-        AddLine(refusals, NoteText(d.shown, UnsoundBaseText(d.disc, d.disc.tracks[track])));
-    if (!refusals.empty())
-        return Fail(DRAVONIS_ERR_REFUSED, refusals);
-    // The rows of the scan are not the caller's: it hears of each sector
-    // as it is written.
-    dravonis_callbacks progressOnly{nullptr, callbacks ? callbacks->on_progress : nullptr,
-                                    callbacks ? callbacks->context : nullptr};
-    CallbackObserver observer(d, &progressOnly, &rows);
-    const DiscScan scan = ScanForApi(d, o.jobs, observer, nullptr);
-    if (scan.status == PASS_STOPPED)
-        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN));
-    if (scan.status != PASS_COMPLETED)
-        return ScanFailure(d, scan);
-    std::set<NamedSector> wanted;
+    RepairRequest request;
     for (size_t i = 0; i < o.sector_count; ++i)
-        wanted.insert({o.sectors[i].track, o.sectors[i].address});
-    const SectorChoice choice = ChooseRows(d.disc, rows, wanted);
-    for (const NamedSector &named : choice.unlisted)
-        AddLine(refusals, NoteText(d.shown, UnlistedSectorText(named)));
-    for (const auto &[address, numbers] : choice.ambiguous)
-        AddLine(refusals, NoteText(d.shown, AmbiguousSectorText(address, numbers)));
-    return refusals.empty() ? DRAVONIS_OK : Fail(DRAVONIS_ERR_REFUSED, refusals);
+        request.wanted.insert({o.sectors[i].track, o.sectors[i].address});
+    request.mode = o.mode == DRAVONIS_REPAIR_CORRECT        ? RepairMode::CORRECT
+                   : o.mode == DRAVONIS_REPAIR_CORRECT_ONLY ? RepairMode::CORRECT_ONLY
+                                                            : RepairMode::REGENERATE;
+    if (o.backup_path)
+        request.backupPath = o.backup_path;
+    request.jobs = o.jobs == 0 ? DefaultScanJobs() : o.jobs;
+    return request;
 }
 
-dravonis_result Backup(const dravonis_disc &d, const std::vector<TrackRow> &rows, RepairMode mode,
-                       const std::string &backupPath, const dravonis_callbacks *callbacks)
-{
-    const BackupPlan plan = PlanBackup(d.disc, rows, mode);
-    if (!plan.oneFile)
-        return Fail(DRAVONIS_ERR_REFUSED, NoteText(d.shown, BackupAcrossFilesText(d.disc, plan)));
-    const DiscTrack &owner = d.disc.tracks[plan.track];
-    const DiscFile &image = *d.disc.files[owner.file];
-    BackupFailure failure;
-    const auto stop = [&] { return AskProgress(callbacks, DRAVONIS_PHASE_BACKUP, 0, 0); };
-    if (WriteBackup(image.Handle(), owner.layout.fileFirstAddress, plan.writes, backupPath, stop, failure))
-        return DRAVONIS_OK;
-    if (failure.problem == BackupProblem::STOPPED)
-        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, TEXT_BACKUP_INTERRUPTED));
-    return Fail(DRAVONIS_ERR_BACKUP, NoteText(failure.aboutImage ? image.Path() : backupPath,
-                                              BackupFailureText(failure, true) + " Nothing was written to the image."));
-}
-
-dravonis_result ApplyRepair(dravonis_disc &d, std::vector<TrackRow> &rows, RepairMode mode,
-                            const dravonis_callbacks *callbacks, dravonis_repair_summary &s)
-{
-    std::vector<bool> written(d.disc.files.size(), false);
-    bool stopped = false;
-    size_t done = 0;
-    for (; done < rows.size() && !stopped; ++done) {
-        if (AskProgress(callbacks, DRAVONIS_PHASE_WRITE, done, rows.size())) {
-            stopped = true;
-            break;
-        }
-        SectorRow &row = rows[done].row;
-        row.outcome = RewriteRow(d.disc, rows[done], mode);
-        if (row.outcome == WRITE_REGENERATED || row.outcome == WRITE_CORRECTED)
-            written[d.disc.tracks[rows[done].track].file] = true;
-        ++(row.outcome == WRITE_REGENERATED ? s.regenerated
-           : row.outcome == WRITE_CORRECTED ? s.corrected
-           : row.outcome == WRITE_LEFT      ? s.left
-                                            : s.failed);
-        if (callbacks && callbacks->on_sector) {
-            SectorForCallback sector;
-            FillSector(d, rows[done].track, row, sector);
-            stopped = callbacks->on_sector(callbacks->context, &sector.sector) != 0;
-        }
+// The progress callback for every phase and the sector callback for each
+// sector written (the scan's rows are not the caller's: it hears of each
+// sector as it is written).
+class ApiRepairObserver final : public RepairObserver {
+public:
+    ApiRepairObserver(const dravonis_disc &d, const dravonis_callbacks *callbacks) : disc_(d), callbacks_(callbacks)
+    {
     }
-    s.not_written = rows.size() - done;
-    const std::string unfinished = FinishDisc(d, written);
+    bool OnProgress(RepairPhase phase, uint64_t done, uint64_t total) override
+    {
+        return AskProgress(callbacks_,
+                           phase == RepairPhase::SCAN     ? DRAVONIS_PHASE_SCAN
+                           : phase == RepairPhase::BACKUP ? DRAVONIS_PHASE_BACKUP
+                                                          : DRAVONIS_PHASE_WRITE,
+                           done, total);
+    }
+    bool OnRewritten(const TrackRow &row) override
+    {
+        if (!callbacks_ || !callbacks_->on_sector)
+            return true;
+        SectorForCallback sector;
+        FillSector(disc_, row.track, row.row, sector);
+        return callbacks_->on_sector(callbacks_->context, &sector.sector) == 0;
+    }
+
+private:
+    const dravonis_disc &disc_;
+    const dravonis_callbacks *callbacks_;
+};
+
+dravonis_result RefusalResult(const RepairResult &r)
+{
+    switch (r.refusal) {
+    case RepairRefusal::NONE: return DRAVONIS_OK;
+    case RepairRefusal::SCAN_STOPPED:
+    case RepairRefusal::BACKUP_STOPPED: return DRAVONIS_ERR_STOPPED;
+    case RepairRefusal::BACKUP: return DRAVONIS_ERR_BACKUP;
+    default: break;
+    }
+    return DRAVONIS_ERR_REFUSED;
+}
+
+// Why the repair wrote nothing, its notes a line each.
+dravonis_result Refused(const dravonis_disc &d, const RepairResult &r, const std::string &backupPath)
+{
+    if (r.refusal == RepairRefusal::SCAN_FAILED)
+        return ScanFailure(d, r.scan);
     std::string message;
-    size_t noHeader = 0;
-    for (size_t i = 0; i < done; ++i)
-        noHeader += rows[i].row.outcome == WRITE_NO_HEADER;
-    if (noHeader > 0)
-        AddLine(message, NoteText(d.shown, NoHeaderSectorsText(noHeader)));
-    if (s.failed > 0)
-        AddLine(message, NoteText(d.shown, RepairFailuresText(s.failed, mode != RepairMode::REGENERATE)));
+    for (const NoteWords &note : RepairRefusalNotes(d.disc, r, d.shown, backupPath))
+        AddLine(message, NoteText(note.path, note.text));
+    return Fail(RefusalResult(r), message);
+}
+
+// How the writes ended, once the files are finished.
+dravonis_result Rewritten(dravonis_disc &d, const RepairResult &r, RepairMode mode)
+{
+    const std::string unfinished = FinishDisc(d, r.written);
+    std::string message;
+    if (r.noHeader > 0)
+        AddLine(message, NoteText(d.shown, NoHeaderSectorsText(r.noHeader)));
+    if (r.failed > 0)
+        AddLine(message, NoteText(d.shown, RepairFailuresText(r.failed, mode != RepairMode::REGENERATE)));
     if (!unfinished.empty())
         AddLine(message, unfinished);
-    if (s.failed > 0 || !unfinished.empty())
+    if (r.failed > 0 || !unfinished.empty())
         return Fail(DRAVONIS_ERR_WRITE, message);
-    if (stopped)
-        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, "interrupted: " + Sectors(s.regenerated + s.corrected) +
-                                                                " rewritten, " + std::to_string(s.not_written) +
-                                                                " not written"));
+    if (r.stopped)
+        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, RepairInterruptedText(r)));
     return DRAVONIS_OK;
 }
 
-RepairMode ModeOf(int mode)
+dravonis_repair_summary SummaryOf(const RepairResult &r)
 {
-    return mode == DRAVONIS_REPAIR_CORRECT        ? RepairMode::CORRECT
-           : mode == DRAVONIS_REPAIR_CORRECT_ONLY ? RepairMode::CORRECT_ONLY
-                                                  : RepairMode::REGENERATE;
+    dravonis_repair_summary s{};
+    if (!r.RowsChosen())
+        return s;
+    s.chosen = r.rows.size();
+    s.missing = r.missing;
+    s.regenerated = r.regenerated;
+    s.corrected = r.corrected;
+    s.left = r.left;
+    s.failed = r.failed;
+    s.not_written = r.refusal == RepairRefusal::NONE ? r.NotWritten() : 0;
+    return s;
 }
 
-dravonis_result RestoreResult(BackupProblem problem)
+// Writes the backup's sectors back; the caller's progress callback asked
+// before each record.
+class ApiRestoreObserver final : public RestoreObserver {
+public:
+    explicit ApiRestoreObserver(const dravonis_callbacks *callbacks) : callbacks_(callbacks) {}
+    bool StopRequested() override { return AskProgress(callbacks_, DRAVONIS_PHASE_RESTORE, 0, 0); }
+
+private:
+    const dravonis_callbacks *callbacks_;
+};
+
+dravonis_result RestoreFailure(BackupProblem problem)
 {
     switch (problem) {
     case BackupProblem::NONE: return DRAVONIS_OK;
@@ -140,6 +148,25 @@ dravonis_result RestoreResult(BackupProblem problem)
     return DRAVONIS_ERR_BACKUP;
 }
 
+// How the restore ended, once the image is finished.
+dravonis_result Restored(dravonis_disc &d, const std::string &backupPath, const RestoreResult &r)
+{
+    if (r.report.oldFormat && r.Written())
+        d.notes.push_back(NoteText(backupPath, TEXT_OLD_FORMAT_BACKUP));
+    const std::string unfinished = FinishDisc(d, {r.Written()});
+    std::string message;
+    if (r.failure.problem != BackupProblem::NONE)
+        AddLine(message, NoteText(r.failure.aboutImage ? d.disc.files.front()->Path() : backupPath,
+                                  BackupFailureText(r.failure, false)));
+    if (!unfinished.empty())
+        AddLine(message, unfinished);
+    if (r.complete && unfinished.empty())
+        return DRAVONIS_OK;
+    if (r.report.stopped && r.failure.problem == BackupProblem::NONE)
+        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, RestoreEndText(r.report, false, true)));
+    return Fail(unfinished.empty() ? RestoreFailure(r.failure.problem) : DRAVONIS_ERR_WRITE, message);
+}
+
 } // namespace
 
 extern "C" {
@@ -148,9 +175,8 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
                                                   const dravonis_callbacks *callbacks, dravonis_repair_summary *summary)
 {
     return Guarded([&]() -> dravonis_result {
-        dravonis_repair_summary s{};
         if (summary)
-            *summary = s;
+            *summary = dravonis_repair_summary{};
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         const dravonis_repair_options o = options ? *options : dravonis_repair_options{};
@@ -158,22 +184,14 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
             return refused;
         if (const dravonis_result refused = NeedsRepairAccess(*disc))
             return refused;
-        std::vector<TrackRow> rows;
-        if (const dravonis_result refused = PlanRepair(*disc, o, callbacks, rows))
-            return refused;
-        s.chosen = rows.size();
-        for (const TrackRow &row : rows)
-            s.missing += (row.row.damage & REASON_MISSING) != 0;
+        const RepairRequest request = RequestOf(o);
+        ApiRepairObserver observer(*disc, callbacks);
+        const RepairResult r = RepairDisc(disc->disc, request, observer);
         if (summary)
-            *summary = s;
-        const RepairMode mode = ModeOf(o.mode);
-        if (o.backup_path)
-            if (const dravonis_result refused = Backup(*disc, rows, mode, o.backup_path, callbacks))
-                return refused;
-        const dravonis_result result = ApplyRepair(*disc, rows, mode, callbacks, s);
-        if (summary)
-            *summary = s;
-        return result;
+            *summary = SummaryOf(r);
+        if (r.refusal != RepairRefusal::NONE)
+            return Refused(*disc, r, request.backupPath.value_or(""));
+        return Rewritten(*disc, r, request.mode);
     });
 }
 
@@ -186,39 +204,16 @@ DRAVONIS_API dravonis_result dravonis_disc_restore(dravonis_disc *disc, const ch
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!backup_path)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "no backup path");
+            return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_BACKUP_PATH);
         if (const dravonis_result refused = NeedsRepairAccess(*disc))
             return refused;
-        dravonis_disc &d = *disc;
-        if (d.disc.files.size() > 1)
-            return Fail(DRAVONIS_ERR_REFUSED, NoteText(d.shown, TEXT_RESTORE_ACROSS_FILES));
-        DiscFile &image = *d.disc.files.front();
-        RestoreReport report;
-        BackupFailure failure;
-        const RestoreSteps steps{[&] { return AskProgress(callbacks, DRAVONIS_PHASE_RESTORE, 0, 0); },
-                                 [](uint32_t) { return true; }};
-        const bool ok = RestoreBackup(image.Handle(), [&](uint32_t address) { return OffsetOnDisc(d.disc, address); },
-                                      backup_path, force != 0, steps, report, failure);
+        ApiRestoreObserver observer(callbacks);
+        const RestoreResult r = RestoreDisc(disc->disc, {backup_path, force != 0}, observer);
+        if (r.refusal == RestoreRefusal::ACROSS_FILES)
+            return Fail(DRAVONIS_ERR_REFUSED, NoteText(disc->shown, TEXT_RESTORE_ACROSS_FILES));
         if (restored)
-            *restored = report.restored.size();
-        if (report.oldFormat && !report.restored.empty())
-            d.notes.push_back(NoteText(backup_path, TEXT_OLD_FORMAT_BACKUP));
-        const std::string unfinished = FinishDisc(d, {!report.restored.empty()});
-        std::string message;
-        if (failure.problem != BackupProblem::NONE)
-            AddLine(message, NoteText(failure.aboutImage ? image.Path() : backup_path, BackupFailureText(failure, false)));
-        if (!unfinished.empty())
-            AddLine(message, unfinished);
-        if (ok && unfinished.empty())
-            return DRAVONIS_OK;
-        if (report.stopped && failure.problem == BackupProblem::NONE)
-            return Fail(DRAVONIS_ERR_STOPPED,
-                        NoteText(d.shown, report.restored.empty()
-                                              ? "interrupted; nothing was restored"
-                                              : "interrupted: " + Sectors(report.restored.size()) + " restored, " +
-                                                    std::to_string(report.records - report.restored.size()) +
-                                                    " not restored"));
-        return Fail(unfinished.empty() ? RestoreResult(failure.problem) : DRAVONIS_ERR_WRITE, message);
+            *restored = r.report.restored.size();
+        return Restored(*disc, backup_path, r);
     });
 }
 

@@ -5,7 +5,7 @@
 // regenerated where not; --correct-only leaves those others as they are.
 // The image is opened once and held from the scan's first read to the last
 // write, so the backup holds exactly what the writes replace.
-#include "disc/backup.h"
+#include "disc/repair.h"
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/disc_pass.h"
@@ -13,9 +13,7 @@
 #include "cli/platform.h"
 #include "words/words.h"
 
-#include <map>
 #include <set>
-#include <vector>
 
 namespace {
 
@@ -35,7 +33,7 @@ bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted, std:
             unsigned long long track = 0, address;
             if ((equals != std::string::npos && (!ParseUnsigned(word.substr(0, equals), 99, track) || track == 0)) ||
                 !ParseUnsigned(equals == std::string::npos ? word : word.substr(equals + 1), UINT32_MAX, address)) {
-                error = "--sector needs a decimal sector address, or TRACK=address, not '" + word + "'";
+                error = SectorArgumentText(word);
                 return false;
             }
             wanted.insert({static_cast<int>(track), static_cast<uint32_t>(address)});
@@ -47,171 +45,87 @@ bool RequestedSectors(const Arguments &args, std::set<NamedSector> &wanted, std:
     return true;
 }
 
-// Keeps the rows to rewrite: every row when none is named, else the named
-// ones; false, after saying which, when a wanted sector is not among them,
-// or when an address named without its track lies in several tracks.
-bool TickRows(const Disc &disc, std::vector<TrackRow> &rows, const std::set<NamedSector> &wanted,
-              const std::string &imageArgument)
-{
-    const SectorChoice choice = ChooseRows(disc, rows, wanted);
-    for (const NamedSector &named : choice.unlisted)
-        PrintNote(imageArgument, UnlistedSectorText(named));
-    for (const auto &[address, numbers] : choice.ambiguous)
-        PrintNote(imageArgument, AmbiguousSectorText(address, numbers));
-    return choice.Sound();
-}
-
-// A track whose headers contradict its layout is not written to unless the
-// user forced its base.
-bool BasesAreSound(const Disc &disc, const std::string &shown)
-{
-    const std::vector<size_t> unsound = UnsoundBases(disc);
-    for (size_t track : unsound)
-        PrintNote(shown, UnsoundBaseText(disc, disc.tracks[track]));
-    return unsound.empty();
-}
-
-const char *OutcomeWord(int outcome)
-{
-    switch (outcome) {
-    case WRITE_REGENERATED: return "regenerated";
-    case WRITE_CORRECTED: return "corrected";
-    case WRITE_LEFT: return "left";
-    default: return "failed";
-    }
-}
-
-// The backup of the rows to rewrite; they must all lie in one file.
-bool WriteRepairBackup(const Disc &disc, const std::vector<TrackRow> &rows, RepairMode mode,
-                       const std::string &backupPath, const std::string &shown)
-{
-    const BackupPlan plan = PlanBackup(disc, rows, mode);
-    if (!plan.oneFile) {
-        PrintNote(shown, BackupAcrossFilesText(disc, plan));
-        return false;
-    }
-    const DiscTrack &owner = disc.tracks[plan.track];
-    const DiscFile &image = *disc.files[owner.file];
-    BackupFailure failure;
-    if (WriteBackup(image.Handle(), owner.layout.fileFirstAddress, plan.writes, backupPath, StopRequested, failure))
-        return true;
-    if (failure.problem == BackupProblem::STOPPED)
-        PrintNote(shown, TEXT_BACKUP_INTERRUPTED);
-    else
-        PrintNote(failure.aboutImage ? image.Path() : backupPath,
-                  BackupFailureText(failure, true) + " Nothing was written to the image.");
-    return false;
-}
-
-// What the user asked of the repair.
+// What the user asked of the repair: the request, and how the disc is
+// opened and the rows printed.
 struct RepairOptions {
-    std::set<NamedSector> wanted;
+    RepairRequest request;
     FirstAddresses bases, from;
-    int jobs = 1;
     bool json = false;
-    RepairMode mode = RepairMode::REGENERATE;
 };
 
 // False, with the usage error in usage, for options that are not sound.
 bool ParseRepairOptions(const Arguments &args, RepairOptions &options, std::string &usage)
 {
-    if (!RequestedSectors(args, options.wanted, usage) || !ParseFirstAddresses(args, options.bases, usage) ||
-        !ParseTrackAddresses(args, "--from", options.from, usage) || !ScanJobsOption(args, options.jobs, usage))
+    RepairRequest &request = options.request;
+    if (!RequestedSectors(args, request.wanted, usage) || !ParseFirstAddresses(args, options.bases, usage) ||
+        !ParseTrackAddresses(args, "--from", options.from, usage) || !ScanJobsOption(args, request.jobs, usage))
         return false;
     options.json = args.Has("--json");
     // --correct-only never comes with --correct: the parser sees to it.
-    options.mode = args.Has("--correct")        ? RepairMode::CORRECT
+    request.mode = args.Has("--correct")        ? RepairMode::CORRECT
                    : args.Has("--correct-only") ? RepairMode::CORRECT_ONLY
                                                 : RepairMode::REGENERATE;
+    if (args.Has("--backup"))
+        request.backupPath = args.Value("--backup", "");
     return true;
 }
 
-// The plan: the disc opened for writing, its scan, and the rows to rewrite.
-// False, after saying why, when nothing may be written.
-bool PlanRepair(const std::string &shown, const RepairOptions &options, Disc &disc, DiscScan &scan,
-                std::vector<TrackRow> &rows, std::string &usage)
-{
-    if (!OpenCommandDisc(shown, options.bases, FILE_READ_WRITE, disc, usage, options.from) ||
-        !BasesAreSound(disc, shown))
+// The repair as the command line shows it: the progress line through
+// the scan, a line for each sector as it is written, the user's stop
+// requests. A line that cannot be printed stops the writes before the
+// next sector.
+class CommandRepairObserver final : public RepairObserver {
+public:
+    CommandRepairObserver(const Disc &disc, bool json) : disc_(disc), json_(json) { progress_.Start(); }
+    bool OnProgress(RepairPhase phase, uint64_t done, uint64_t total) override
+    {
+        if (phase == RepairPhase::SCAN)
+            progress_.Update(done, total);
         return false;
-    scan = ScanCommandDisc(disc, [&](size_t track, const SectorRow &row) {
-        rows.push_back({row, track});
+    }
+    bool StopRequested() override { return ::StopRequested() || !printed; }
+    void OnScanned() override { progress_.Clear(); }
+    bool OnRewritten(const TrackRow &row) override
+    {
+        printed = PrintLine(TrackSectorLine(disc_, row.track, row.row, RewriteOutcomeWord(row.row.outcome), json_));
         return true;
-    }, options.jobs);
-    if (scan.status == PASS_STOPPED)
-        PrintNote(shown, TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN);
-    // An incomplete scan is no ground for writing.
-    return scan.status == PASS_COMPLETED && TickRows(disc, rows, options.wanted, shown);
-}
+    }
+    bool printed = true;
 
-// What the rewrites came to.
-struct RepairTally {
-    size_t done = 0, regenerated = 0, corrected = 0, left = 0, failed = 0;
-    bool printed = true, stopped = false;
+private:
+    const Disc &disc_;
+    const bool json_;
+    ProgressLine progress_;
 };
 
-// Rewrites the rows in order, each printed as its sector is written, so
-// that whatever stops the pass (a stop request, a failed standard output),
-// the account goes as far as the writes; then flushes every written file.
-RepairTally ApplyRepair(Disc &disc, std::vector<TrackRow> &rows, const RepairOptions &options, bool &finished)
+// Why nothing was written, on standard error.
+void ReportRefusal(const std::string &shown, const Disc &disc, const RepairResult &result,
+                   const RepairRequest &request)
 {
-    RepairTally t;
-    std::vector<bool> written(disc.files.size(), false);
-    for (; t.done < rows.size(); ++t.done) {
-        if (StopRequested() || !t.printed) {
-            t.stopped = true;
-            break;
-        }
-        SectorRow &row = rows[t.done].row;
-        row.outcome = RewriteRow(disc, rows[t.done], options.mode);
-        if (row.outcome == WRITE_REGENERATED || row.outcome == WRITE_CORRECTED)
-            written[disc.tracks[rows[t.done].track].file] = true;
-        ++(row.outcome == WRITE_REGENERATED ? t.regenerated
-           : row.outcome == WRITE_CORRECTED ? t.corrected
-           : row.outcome == WRITE_LEFT      ? t.left
-                                            : t.failed);
-        t.printed = PrintLine(TrackSectorLine(disc, rows[t.done].track, row, OutcomeWord(row.outcome), options.json));
+    if (result.refusal == RepairRefusal::SCAN_FAILED && result.scan.status == PASS_READ_ERROR) {
+        const NoteWords note = ScanReadErrorNote(disc, result.scan);
+        PrintNote(note.path, note.text);
     }
-    t.printed = FlushOutput() && t.printed;
-    finished = true;
-    for (size_t i = 0; i < disc.files.size(); ++i)
-        finished = FinishFile(*disc.files[i], written[i]) && finished;
-    return t;
+    for (const NoteWords &note : RepairRefusalNotes(disc, result, shown, request.backupPath.value_or("")))
+        PrintNote(note.path, note.text);
 }
 
 // The account on standard error: failures, missing sectors, the summary.
-void ReportRepair(const std::string &shown, const Disc &disc, const DiscScan &scan, const std::vector<TrackRow> &rows,
-                  const RepairOptions &options, const RepairTally &t)
+void ReportRepair(const std::string &shown, const Disc &disc, const RepairResult &result, RepairMode mode,
+                  bool printed)
 {
-    const bool corrections = options.mode != RepairMode::REGENERATE;
-    if (!t.printed)
+    if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
-    if (t.failed > 0)
-        PrintNote(shown, RepairFailuresText(t.failed, corrections));
-    size_t missing = 0, noHeader = 0, form2Left = 0;
-    for (const TrackRow &row : rows) {
-        missing += (row.row.damage & REASON_MISSING) != 0;
-        noHeader += row.row.outcome == WRITE_NO_HEADER;
-        form2Left += row.row.form2 && row.row.outcome == WRITE_LEFT;
-    }
-    if (noHeader > 0)
-        PrintNote(shown, NoHeaderSectorsText(noHeader));
-    if (missing > 0)
-        PrintNote(shown, MissingSectorsText(missing));
-    if (form2Left > 0)
-        PrintNote(shown, UnrestorableForm2Text(form2Left));
-    NoteMissingFileSystem(shown, disc, scan);
-    std::string summary = Sectors(t.regenerated + t.corrected) + " rewritten";
-    if (corrections)
-        summary += " (" + std::to_string(t.corrected) + " corrected, " + std::to_string(t.regenerated) + " regenerated)";
-    if (t.left > 0)
-        summary += ", " + std::to_string(t.left) + " left as they were";
-    if (t.failed > 0)
-        summary += ", " + std::to_string(t.failed) + " failed";
-    if (t.stopped)
-        summary = (t.printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(rows.size() - t.done) +
-                  " not written";
-    PrintNote(shown, summary);
+    if (result.failed > 0)
+        PrintNote(shown, RepairFailuresText(result.failed, mode != RepairMode::REGENERATE));
+    if (result.noHeader > 0)
+        PrintNote(shown, NoHeaderSectorsText(result.noHeader));
+    if (result.missing > 0)
+        PrintNote(shown, MissingSectorsText(result.missing));
+    if (result.form2Left > 0)
+        PrintNote(shown, UnrestorableForm2Text(result.form2Left));
+    NoteMissingFileSystem(shown, disc, result.scan);
+    PrintNote(shown, RepairSummaryText(result, mode, printed));
 }
 
 } // namespace
@@ -223,15 +137,18 @@ int RepairCommand(const Arguments &args, std::string &usage)
         return EXIT_ERROR;
     const std::string &shown = args.positional[0];
     Disc disc;
-    DiscScan scan;
-    std::vector<TrackRow> rows;
-    if (!PlanRepair(shown, options, disc, scan, rows, usage))
+    if (!OpenCommandDisc(shown, options.bases, FILE_READ_WRITE, disc, usage, options.from))
         return EXIT_ERROR;
-    if (args.Has("--backup") &&
-        !WriteRepairBackup(disc, rows, options.mode, args.Value("--backup", ""), shown))
+    CommandRepairObserver observer(disc, options.json);
+    const RepairResult result = RepairDisc(disc, options.request, observer);
+    if (result.refusal != RepairRefusal::NONE) {
+        ReportRefusal(shown, disc, result, options.request);
         return EXIT_ERROR;
+    }
+    const bool printed = FlushOutput() && observer.printed;
     bool finished = true;
-    const RepairTally tally = ApplyRepair(disc, rows, options, finished);
-    ReportRepair(shown, disc, scan, rows, options, tally);
-    return tally.failed == 0 && !tally.stopped && tally.printed && finished ? EXIT_CLEAN : EXIT_ERROR;
+    for (size_t i = 0; i < disc.files.size(); ++i)
+        finished = FinishFile(*disc.files[i], result.written[i]) && finished;
+    ReportRepair(shown, disc, result, options.request.mode, printed);
+    return result.failed == 0 && !result.stopped && printed && finished ? EXIT_CLEAN : EXIT_ERROR;
 }

@@ -4,7 +4,7 @@
 // Each sector is reported as it is written back, so that whatever stops the
 // restore (a stop request, a closed standard output, a failed write), the
 // account goes as far as the writes; a second restore finishes the job.
-#include "disc/backup.h"
+#include "disc/restore.h"
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/command_disc.h"
@@ -12,51 +12,38 @@
 #include "cli/platform.h"
 #include "words/words.h"
 
-#include <algorithm>
-
 namespace {
 
-// "interrupted: 3 sectors restored, 9 not restored" and the like.
-std::string RestoreAccount(const RestoreReport &report)
-{
-    const size_t restored = report.restored.size();
-    return Sectors(restored) + " restored, " + std::to_string(report.records - restored) +
-           " not restored";
-}
+// Each sector written back printed at once; the user's stop requests.
+class CommandRestoreObserver final : public RestoreObserver {
+public:
+    bool StopRequested() override { return ::StopRequested(); }
+    bool OnRestored(uint32_t address) override
+    {
+        printed = PrintLine(RestoredSectorLine(address));
+        return printed;
+    }
+    bool printed = true;
+};
 
 // The account on standard error, once the image is flushed; true when all
 // is restored and said.
 bool ReportRestore(const std::string &shown, const DiscFile &image, const std::string &backup,
-                   const RestoreReport &report, const BackupFailure &failure, bool ok, bool printed)
+                   const RestoreResult &result, bool finished, bool printed)
 {
     if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
+    const BackupFailure &failure = result.failure;
     if (failure.problem != BackupProblem::NONE)
         PrintNote(failure.aboutImage ? image.Path() : backup, BackupFailureText(failure, false));
-    if (report.stopped && report.restored.empty() && printed)
-        PrintNote(shown, "interrupted; nothing was restored");
-    else if (report.stopped)
-        PrintNote(shown, (printed ? "interrupted: " : "stopped: ") + RestoreAccount(report));
-    else if (!ok && !report.restored.empty())
-        PrintNote(shown, RestoreAccount(report));
+    const bool ok = result.complete && finished;
+    const std::string end = RestoreEndText(result.report, ok, printed);
+    if (!end.empty())
+        PrintNote(shown, end);
     if (!ok || !printed)
         return false;
-    PrintNote(shown, Sectors(report.restored.size()) + " restored");
+    PrintNote(shown, RestoredText(result.report.restored.size()));
     return true;
-}
-
-// restore BACKUP IMAGE, the two swapped: the first argument begins with
-// a backup's magic bytes.
-bool IsBackupFile(const std::string &path)
-{
-    if (IsCueSheetPath(path))
-        return false;
-    const ImageHandle file = OpenExistingFile(path.c_str(), FILE_READ_SHARED, nullptr);
-    if (file == INVALID_IMAGE_HANDLE)
-        return false;
-    const bool backup = WhatFileIs(file) == ForeignImage::DRAVONIS_BACKUP;
-    CloseImageFile(file);
-    return backup;
 }
 
 } // namespace
@@ -66,7 +53,8 @@ int RestoreCommand(const Arguments &args, std::string &usage)
     FirstAddresses bases;
     if (!ParseFirstAddresses(args, bases, usage))
         return EXIT_ERROR;
-    const std::string &shown = args.positional[0], &backup = args.positional[1];
+    const std::string &shown = args.positional[0];
+    const RestoreRequest request{args.positional[1], args.Has("--force")};
     if (IsBackupFile(shown)) {
         PrintNote(shown, TEXT_BACKUP_GIVEN_FIRST);
         return EXIT_ERROR;
@@ -74,24 +62,17 @@ int RestoreCommand(const Arguments &args, std::string &usage)
     Disc disc;
     if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
         return EXIT_ERROR;
-    if (disc.files.size() > 1) {
+    CommandRestoreObserver observer;
+    const RestoreResult result = RestoreDisc(disc, request, observer);
+    if (result.refusal == RestoreRefusal::ACROSS_FILES) {
         PrintNote(shown, TEXT_RESTORE_ACROSS_FILES);
         return EXIT_ERROR;
     }
-    DiscFile &image = *disc.files.front();
-    RestoreReport report;
-    BackupFailure failure;
-    bool printed = true;
-    const RestoreSteps steps{StopRequested, [&](uint32_t address) {
-                                 printed = PrintLine(std::to_string(address) + " " + FormatMsf(address) + " restored");
-                                 return printed;
-                             }};
-    bool ok = RestoreBackup(image.Handle(), [&](uint32_t address) { return OffsetOnDisc(disc, address); }, backup,
-                            args.Has("--force"), steps, report, failure);
     // Said of what was restored: a refused backup was restored in no way.
-    if (report.oldFormat && !report.restored.empty())
-        PrintNote(backup, TEXT_OLD_FORMAT_BACKUP);
-    printed = FlushOutput() && printed;
-    ok = FinishFile(image, !report.restored.empty()) && ok;
-    return ReportRestore(shown, image, backup, report, failure, ok, printed) ? EXIT_CLEAN : EXIT_ERROR;
+    if (result.report.oldFormat && result.Written())
+        PrintNote(request.backupPath, TEXT_OLD_FORMAT_BACKUP);
+    DiscFile &image = *disc.files.front();
+    const bool printed = FlushOutput() && observer.printed;
+    const bool finished = FinishFile(image, result.Written());
+    return ReportRestore(shown, image, request.backupPath, result, finished, printed) ? EXIT_CLEAN : EXIT_ERROR;
 }

@@ -371,6 +371,9 @@ ReplaceResult ReplaceFile(Disc &disc, const std::string &path, const Replacement
 
 // ---- Repairing a disc ------------------------------------------------------------
 
+// The rules of a repair, one each; the whole repair in one call is
+// repair.h's RepairDisc, the restore of its backup restore.h's RestoreDisc.
+
 // What a repair asks of the listed sectors.
 enum class RepairMode {
     REGENERATE,   // every chosen sector regenerated over its data as it stands

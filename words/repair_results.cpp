@@ -42,3 +42,113 @@ std::string RepairFailuresText(uint64_t failed, bool corrections)
     FormatRegenerationFailures(text, sizeof text, static_cast<int>(failed));
     return text;
 }
+
+const char TEXT_NO_SUCH_REPAIR_MODE[] = "no such repair mode";
+const char TEXT_SECTORS_WITHOUT_LIST[] = "sectors: a count without its list";
+const char TEXT_NO_BACKUP_PATH[] = "no backup path";
+
+std::string SectorArgumentText(const std::string &word)
+{
+    return "--sector needs a decimal sector address, or TRACK=address, not '" + word + "'";
+}
+
+const char *RewriteOutcomeWord(unsigned outcome)
+{
+    switch (outcome) {
+    case WRITE_REGENERATED: return "regenerated";
+    case WRITE_CORRECTED: return "corrected";
+    case WRITE_LEFT: return "left";
+    default: return "failed";
+    }
+}
+
+namespace {
+
+// The backup's refusal: on the file it is about.
+NoteWords BackupRefusalNote(const Disc &disc, const RepairResult &result, const std::string &shown,
+                            const std::string &backupPath)
+{
+    switch (result.refusal) {
+    case RepairRefusal::BACKUP_ACROSS_FILES: return {shown, BackupAcrossFilesText(disc, result.plan)};
+    case RepairRefusal::BACKUP_STOPPED: return {shown, TEXT_BACKUP_INTERRUPTED};
+    default: break;
+    }
+    const std::string &image = disc.files[disc.tracks[result.plan.track].file]->Path();
+    return {result.backup.aboutImage ? image : backupPath,
+            BackupFailureText(result.backup, true) + " Nothing was written to the image."};
+}
+
+} // namespace
+
+std::vector<NoteWords> RepairRefusalNotes(const Disc &disc, const RepairResult &result, const std::string &shown,
+                                          const std::string &backupPath)
+{
+    std::vector<NoteWords> notes;
+    switch (result.refusal) {
+    case RepairRefusal::NONE:
+    case RepairRefusal::SCAN_FAILED: break;
+    case RepairRefusal::UNSOUND_BASES:
+        for (size_t track : result.unsoundBases)
+            notes.push_back({shown, UnsoundBaseText(disc, disc.tracks[track])});
+        break;
+    case RepairRefusal::SCAN_STOPPED: notes.push_back({shown, TEXT_SCAN_INTERRUPTED_NOTHING_WRITTEN}); break;
+    case RepairRefusal::UNCHOSEN:
+        for (const NamedSector &named : result.choice.unlisted)
+            notes.push_back({shown, UnlistedSectorText(named)});
+        for (const auto &[address, numbers] : result.choice.ambiguous)
+            notes.push_back({shown, AmbiguousSectorText(address, numbers)});
+        break;
+    default: notes.push_back(BackupRefusalNote(disc, result, shown, backupPath)); break;
+    }
+    return notes;
+}
+
+NoteWords ScanReadErrorNote(const Disc &disc, const DiscScan &scan)
+{
+    return {disc.files[disc.tracks[scan.tracks.size() - 1].file]->Path(),
+            ReadErrorText(scan.tracks.back().errorAddress)};
+}
+
+std::string RepairSummaryText(const RepairResult &result, RepairMode mode, bool printed)
+{
+    std::string summary = Sectors(result.Rewritten()) + " rewritten";
+    if (mode != RepairMode::REGENERATE)
+        summary += " (" + std::to_string(result.corrected) + " corrected, " + std::to_string(result.regenerated) +
+                   " regenerated)";
+    if (result.left > 0)
+        summary += ", " + std::to_string(result.left) + " left as they were";
+    if (result.failed > 0)
+        summary += ", " + std::to_string(result.failed) + " failed";
+    if (result.stopped)
+        summary = (printed ? "interrupted: " : "stopped: ") + summary + ", " + std::to_string(result.NotWritten()) +
+                  " not written";
+    return summary;
+}
+
+std::string RepairInterruptedText(const RepairResult &result)
+{
+    return "interrupted: " + Sectors(result.Rewritten()) + " rewritten, " + std::to_string(result.NotWritten()) +
+           " not written";
+}
+
+std::string RestoredSectorLine(uint32_t address)
+{
+    return std::to_string(address) + " " + FormatMsf(address) + " restored";
+}
+
+std::string RestoredText(uint64_t count)
+{
+    return Sectors(count) + " restored";
+}
+
+std::string RestoreEndText(const RestoreReport &report, bool complete, bool printed)
+{
+    const size_t restored = report.restored.size();
+    const std::string account =
+        RestoredText(restored) + ", " + std::to_string(report.records - restored) + " not restored";
+    if (report.stopped && restored == 0 && printed)
+        return "interrupted; nothing was restored";
+    if (report.stopped)
+        return (printed ? "interrupted: " : "stopped: ") + account;
+    return complete || restored == 0 ? "" : account;
+}

@@ -6,6 +6,8 @@
 #define DRAVONIS_WORDS_H
 
 #include "disc/disc.h"
+#include "disc/repair.h"
+#include "disc/restore.h"
 
 #include <cstdint>
 #include <string>
@@ -140,5 +142,46 @@ std::string ReplaceEndText(const ReplaceResult &result, const std::string &backu
 // "/DATA/X.BIN replaced: 100 bytes (was 90); 41 sectors rewritten (3 data,
 // 37 zeroed, 1 directory)".
 std::string ReplacedText(const ReplaceResult &result);
+
+// ---- Repairing and restoring --------------------------------------------------
+
+// A note as both front ends give it: the file it is about, and its text.
+struct NoteWords {
+    std::string path, text;
+};
+
+// "--sector needs a decimal sector address, or TRACK=address, not 'WORD'".
+std::string SectorArgumentText(const std::string &word);
+// The C API's refusals of its repair and restore arguments.
+extern const char TEXT_NO_SUCH_REPAIR_MODE[];     // "no such repair mode"
+extern const char TEXT_SECTORS_WITHOUT_LIST[];    // "sectors: a count without its list"
+extern const char TEXT_NO_BACKUP_PATH[];          // "no backup path"
+// A rewritten sector's outcome in its line: "regenerated", "corrected",
+// "left", "failed".
+const char *RewriteOutcomeWord(unsigned outcome);
+// Why a repair wrote nothing (shown: the image as the user named it), a
+// note each in the order the command line prints them; none for a scan
+// that did not complete on its own (ScanReadErrorNote says a read error).
+std::vector<NoteWords> RepairRefusalNotes(const Disc &disc, const RepairResult &result, const std::string &shown,
+                                          const std::string &backupPath);
+// The read error that ended a scan (status PASS_READ_ERROR), on its file.
+NoteWords ScanReadErrorNote(const Disc &disc, const DiscScan &scan);
+// "5 sectors rewritten (2 corrected, 3 regenerated), 1 left as they were,
+// 1 failed" (the parenthesis for a mode that corrects); when the writes
+// were stopped, after "interrupted: " (or "stopped: " when printed is
+// false: the account of each sector did not reach its reader) and with
+// ", N not written".
+std::string RepairSummaryText(const RepairResult &result, RepairMode mode, bool printed);
+// "interrupted: 3 sectors rewritten, 2 not written".
+std::string RepairInterruptedText(const RepairResult &result);
+// A sector written back: "181 00:02:31 restored".
+std::string RestoredSectorLine(uint32_t address);
+// "3 sectors restored".
+std::string RestoredText(uint64_t count);
+// How a restore that did not complete ended: "interrupted; nothing was
+// restored", "interrupted: 3 sectors restored, 9 not restored" ("stopped:
+// " when printed is false), the account alone when it failed part-way;
+// "" when it completed or nothing was restored.
+std::string RestoreEndText(const RestoreReport &report, bool complete, bool printed);
 
 #endif
