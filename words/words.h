@@ -141,4 +141,17 @@ std::string ReplaceEndText(const ReplaceResult &result, const std::string &backu
 // 37 zeroed, 1 directory)".
 std::string ReplacedText(const ReplaceResult &result);
 
+// ---- Cue sheets -----------------------------------------------------------------
+
+// "track 02", as messages name a track.
+std::string TrackName(int number);
+// Why a cue sheet was refused, with its line: "line 4: bad INDEX time
+// \"00:61:00\" (mm:ss:ff, ...).", "This is a folder, not a cue sheet.", ...
+std::string CueRefusalText(const CueRefusal &refusal);
+// A short sentence for each error, without line or detail.
+const char *CueErrorText(CueError error);
+// Why an audio file's length cannot be read, as it follows `FILE "name" `:
+// "is not WAVE, AIFF or FLAC audio, ..." ("" for NONE).
+const char *AudioLengthText(AudioLengthProblem why);
+
 #endif
