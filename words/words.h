@@ -154,4 +154,14 @@ const char *CueErrorText(CueError error);
 // "is not WAVE, AIFF or FLAC audio, ..." ("" for NONE).
 const char *AudioLengthText(AudioLengthProblem why);
 
+// ---- The file system's areas ------------------------------------------------------
+
+// "no file system found": what a caller prints when ReadIsoMap found none
+// (NoFileSystemText adds why the walk stopped).
+extern const char IsoNoFileSystemText[];
+// "no file", "system area", "volume descriptor", "path table", "directory",
+// "extended attributes", "file", "joliet path table", "joliet directory",
+// "rock ridge".
+const char *IsoAreaName(IsoArea area);
+
 #endif
