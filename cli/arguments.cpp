@@ -9,7 +9,7 @@ std::string Arguments::Value(const std::string &name, const std::string &fallbac
 }
 
 bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
-                    std::string &error)
+                    ArgumentError &error)
 {
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -29,17 +29,17 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
             if (name == known.name)
                 option = &known;
         if (!option) {
-            error = "unknown option '" + name + "'";
+            error = {ArgumentProblem::UNKNOWN_OPTION, name};
             return false;
         }
         std::vector<std::string> &values = out.options[name];
         if (!values.empty() && !option->repeats) {
-            error = "option '" + name + "' is given more than once";
+            error = {ArgumentProblem::REPEATED_OPTION, name};
             return false;
         }
         if (!option->TakesValue()) {
             if (equals != std::string::npos) {
-                error = "option '" + name + "' takes no value";
+                error = {ArgumentProblem::VALUE_NOT_TAKEN, name};
                 return false;
             }
             values.push_back("");
@@ -49,14 +49,14 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
             values.push_back(words[++i]);
         }
         if (option->TakesValue() && (values.empty() || values.back().empty())) {
-            error = "option '" + name + "' needs a value";
+            error = {ArgumentProblem::VALUE_MISSING, name};
             return false;
         }
     }
     for (const OptionSpec &a : specs)
         for (const OptionSpec &b : specs)
             if (&a < &b && a.group != 0 && a.group == b.group && out.Has(a.name) && out.Has(b.name)) {
-                error = std::string(a.name) + " and " + b.name + " exclude each other";
+                error = {ArgumentProblem::EXCLUSIVE_OPTIONS, a.name, b.name};
                 return false;
             }
     return true;
