@@ -16,7 +16,8 @@ escapes are dropped (\n and \t count as blanks), its printf conversions
 are not sentences: format-only strings ("%s: %s", ", "), one word without a
 blank (an option name, a JSON key, a file name, magic such as "CD001" or
 "ECM\0"), a JSON key with its punctuation ("{\"error\": "), a four-byte
-code such as the RIFF chunk "fmt ". These are: "no such file", " sectors",
+code such as the RIFF chunk "fmt ", the names of a command's arguments,
+each in capitals ("IMAGE DIR [PATH...]", "IMAGE OUT.iso"). These are: "no such file", " sectors",
 "line " (pieces of a sentence say words too).
 
 What is known to remain elsewhere is listed in tools/sentence_allowlist.txt,
@@ -40,6 +41,7 @@ ALLOWLIST = os.path.join("tools", "sentence_allowlist.txt")
 ESCAPE = re.compile(r"\\(x[0-9A-Fa-f]+|[0-7]{1,3}|.)")
 CONVERSION = re.compile(r"%[-+ #0]*(\d+|\*)?(\.(\d+|\*))?[hlLqjzt]*[diouxXeEfFgGaAcspn%]")
 JSON_STRING = re.compile(r'\\"[^"\\]*\\"')
+METAVARIABLE = re.compile(r"\[?[A-Z][A-Z0-9_]*(\.[a-z]+)?(\.\.\.)?\]?(\.\.\.)?")
 SENTENCE = re.compile(r"[A-Za-z][^\sA-Za-z]*\s+[^\s]*[A-Za-z]|[A-Za-z]{2,}\s|\s[A-Za-z]{2,}")
 LITERAL = re.compile(
     r'//[^\n]*|/\*.*?\*/'                      # comments
@@ -68,7 +70,36 @@ def is_sentence(body):
     words = CONVERSION.sub("", words)
     if len(words) == 4 and not words[0].isspace():
         return False  # a four-character code
+    if all(METAVARIABLE.fullmatch(w) for w in words.split()):
+        return False  # the names of a command's arguments
     return SENTENCE.search(words) is not None
+
+
+# The rule on literals as written: whether each is a sentence. Checked on
+# every run, so that a change to the rule cannot pass sentences over.
+CASES = {
+    r'no such file': True, r' sectors': True, r'line ': True, r'%s: no such file': True, r'Mode 1': True,
+    r'scanning: %llu of %llu sectors (%u%%)': True, r'Error opening file.\n': True, r'a\nb': True,
+    r'%s: %s': False, r', ': False, r'--first-address': False, r'CD001': False, r'ECM\0': False, r'fmt ': False,
+    r'{\"error\": ': False, r'{\"status\": \"ok\", \"count\": ': False, r',\"file_offset\":': False,
+    r'IMAGE DIR [PATH...]': False, r'%02u:%02u:%02u': False, r'\\\\?\\UNC\\': False, r'README.TXT;1': False,
+}
+# And on source text: the literals found in it, comments and the rest left.
+SOURCE = r'''#include "two words.h"
+// "in a comment"
+/* "in another
+   comment" */
+static_assert(true, "for the compiler's reader");
+char quote = '"'; const char *a = "one", *b = R"x(raw "text")x";
+std::string c = "say " + name + " twice";
+'''
+SOURCE_LITERALS = ["one", 'raw "text"', "say ", " twice"]
+
+
+def rule_misjudged():
+    wrong = [body for body, sentence in CASES.items() if is_sentence(body) != sentence]
+    found = [body for _, body in literals(SOURCE)]
+    return wrong + ([f"the literals of its sample source: {found}"] if found != SOURCE_LITERALS else [])
 
 
 def sentences(root):
@@ -110,6 +141,9 @@ def main(args):
     pruning = "--prune" in args
     args = [a for a in args if a != "--prune"]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
+    for body in rule_misjudged():
+        print(f'check_sentences: the rule misjudges "{body}"')
+        return 1
     lines, entries = read_allowlist(root)
     allowed, seen, failures = set(entries.values()), set(), 0
     for path, number, body in sentences(root):
