@@ -350,8 +350,7 @@ private:
                 return false;
             if (b >= imageBlocks_ || (!found && !Read(b, block)) || std::memcmp(block + 1, "CD001", 5) != 0 ||
                 block[6] != 1)
-                return found ? Fail(IsoProblem::NO_TERMINATOR, b)
-                             : Fail(IsoProblem::NO_VOLUME, b);
+                return found ? Fail(IsoProblem::NO_TERMINATOR, b) : Fail(IsoProblem::NO_VOLUME, b);
             if (block[0] == DESCRIPTOR_TERMINATOR)
                 break;
             if (block[0] == DESCRIPTOR_PRIMARY && !found) {
@@ -572,24 +571,15 @@ private:
                 const uint32_t recordOffset = offset;
                 offset += block[offset];
                 ++records_;
-                uint32_t suspFrom = suspSkip_;
-                if (dir.entry == 0 && index == 0) {
-                    susp_ = SuspInUse(r, suspSkip_);
-                    suspFrom = 0;
-                }
-                if (susp_ && !ClaimContinuation(r, suspFrom))
+                if (!ClaimSystemUse(dir, r, index))
                     return false;
                 if (index++ < 2) {
-                    // "." and "..": the directory itself and its parent.
-                    const uint32_t expect = index == 1 ? dir.recordExtent : dir.parentExtent;
-                    if (r.idLength != 1 || r.id[0] != index - 1 || !(r.flags & FLAG_DIRECTORY) ||
-                        (r.extent != expect && !SelfAsParent(dir, r, index)))
+                    if (!IsDotRecord(dir, r, index))
                         return Fail(IsoProblem::DAMAGED_DOTS, at);
                     continue;
                 }
                 if (!AddRecord(dir, r, at, recordOffset, continued, pending))
-                    return why == IsoProblem::NONE ? Fail(IsoProblem::DAMAGED_RECORD, at)
-                                           : false;
+                    return why == IsoProblem::NONE ? Fail(IsoProblem::DAMAGED_RECORD, at) : false;
             }
         }
         if (index < 2)
@@ -597,6 +587,27 @@ private:
         if (continued != UINT32_MAX)
             return Fail(IsoProblem::UNFINISHED_FILE, dir.dataStart);
         return true;
+    }
+
+    // The first record of the tree (the root's ".") tells whether SUSP is in
+    // use; then every record's continuation areas are claimed.
+    bool ClaimSystemUse(const PendingDirectory &dir, const Record &r, uint32_t index)
+    {
+        uint32_t suspFrom = suspSkip_;
+        if (dir.entry == 0 && index == 0) {
+            susp_ = SuspInUse(r, suspSkip_);
+            suspFrom = 0;
+        }
+        return !susp_ || ClaimContinuation(r, suspFrom);
+    }
+
+    // Record index (1 or 2) of a directory is "." or "..": the directory
+    // itself or its parent.
+    bool IsDotRecord(const PendingDirectory &dir, const Record &r, uint32_t index) const
+    {
+        const uint32_t expect = index == 1 ? dir.recordExtent : dir.parentExtent;
+        return r.idLength == 1 && r.id[0] == index - 1 && (r.flags & FLAG_DIRECTORY) &&
+               (r.extent == expect || SelfAsParent(dir, r, index));
     }
 
     // Writers in use (libisofs 1.5) record a Joliet directory's ".." as the
