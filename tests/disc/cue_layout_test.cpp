@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <ostream>
 
 namespace {
@@ -407,12 +408,26 @@ TEST_P(CueRefusals, NameTheLineAndWhatIsWrong)
         if (c.text)
             EXPECT_EQ(CueRefusalText(refusal), c.text);
         else
-            EXPECT_EQ(CueRefusalText(refusal).rfind(c.line ? "line " + std::to_string(c.line) + ": " : "", 0), 0u) << CueRefusalText(refusal);
+            EXPECT_EQ(CueRefusalText(refusal).rfind(c.line ? "line " + std::to_string(c.line) + ": " : "", 0), 0u)
+                << CueRefusalText(refusal);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CueRefusals, testing::ValuesIn(RefusalCases),
                          [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+
+// Each problem a refusal can name has words of its own, so that none is
+// said as a bare "line 3: ".
+TEST(CueRefusalWords, EveryProblemSaysSomethingOfItsOwn)
+{
+    std::set<std::string> said;
+    for (int p = static_cast<int>(CueProblem::OF_ITS_KIND); p <= static_cast<int>(CueProblem::SHEET_TOO_LARGE); ++p) {
+        const CueRefusal refusal{.error = CueError::NO_DATA_TRACK, .line = 3, .problem = static_cast<CueProblem>(p)};
+        const std::string text = CueRefusalText(refusal);
+        EXPECT_GT(text.size(), std::string("line 3: ").size()) << p;
+        EXPECT_TRUE(said.insert(text).second) << text;
+    }
+}
 
 // ---- Cue sheets and their files on disk --------------------------------------
 
