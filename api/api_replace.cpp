@@ -74,11 +74,11 @@ dravonis_result Replace(dravonis_disc &d, const std::string &path, const Replace
     ApiReplaceObserver observer(callbacks);
     r = ReplaceFile(d.disc, path, bytes, options, observer);
     if (r.refusal == ReplaceRefusal::STOPPED)
-        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, "interrupted; nothing was written"));
+        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, TEXT_REPLACE_INTERRUPTED));
     if (r.refusal != ReplaceRefusal::NONE) {
         const bool aboutBackup = r.refusal == ReplaceRefusal::BACKUP && !r.backup.aboutImage;
         return Fail(RefusalResult(r.refusal), NoteText(aboutBackup ? options.backupPath : d.shown,
-                                                       ReplaceRefusalText(r, path, input) + " Nothing was written."));
+                                                       NothingWrittenText(ReplaceRefusalText(r, path, input))));
     }
     std::vector<bool> written(d.disc.files.size(), false);
     written[d.disc.tracks.front().file] = r.written > 0;
@@ -111,9 +111,9 @@ DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const ch
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!path)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "no path of the disc");
+            return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::DISC_PATH));
         if (!options || (!options->bytes && !options->input_path) || (options->bytes && options->input_path))
-            return Fail(DRAVONIS_ERR_ARGUMENT, "the new bytes: a buffer or a file, one of them");
+            return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::REPLACEMENT));
         if (const dravonis_result refused = NeedsRepairAccess(*disc))
             return refused;
         dravonis_disc &d = *disc;
@@ -123,7 +123,7 @@ DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const ch
         ReplaceResult r;
         dravonis_result result;
         if (options->bytes) {
-            const std::string input = options->input_name ? options->input_name : "the new bytes";
+            const std::string input = options->input_name ? options->input_name : TEXT_NEW_BYTES;
             result = Replace(d, path, BytesOfBuffer(options->bytes, options->size), input, o, callbacks, r);
         } else {
             const std::string input = options->input_name ? options->input_name : options->input_path;
@@ -134,14 +134,13 @@ DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const ch
             const ImageHandle in = OpenExistingFile(options->input_path, FILE_READ_SHARED, &why);
             if (in == INVALID_IMAGE_HANDLE)
                 return Fail(DRAVONIS_ERR_OPEN,
-                            NoteText(input, OpenFailureText(why, FILE_READ_SHARED) + " Nothing was written."));
+                            NoteText(input, NothingWrittenText(OpenFailureText(why, FILE_READ_SHARED))));
             ReplacementBytes bytes;
             if (ReplacementFromFile(in, bytes)) {
                 result = Replace(d, path, bytes, input, o, callbacks, r);
             } else {
                 r.refusal = ReplaceRefusal::INPUT_READ;
-                result = Fail(DRAVONIS_ERR_READ, NoteText(d.shown, ReplaceRefusalText(r, path, input) +
-                                                                       " Nothing was written."));
+                result = Fail(DRAVONIS_ERR_READ, NoteText(d.shown, NothingWrittenText(ReplaceRefusalText(r, path, input))));
             }
             CloseImageFile(in);
         }

@@ -1,6 +1,7 @@
 // Sectors: built, checked and corrected one at a time, by the routines the
 // scan and the repair use.
 #include "api/api_internal.h"
+#include "words/words.h"
 
 #include <cstring>
 
@@ -42,7 +43,7 @@ int ClassOf(const SectorCounts &c, int kind)
 
 dravonis_result BadSize(size_t size)
 {
-    return Fail(DRAVONIS_ERR_ARGUMENT, "a sector buffer holds 2352 bytes, not " + std::to_string(size));
+    return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::SECTOR_BUFFER, size));
 }
 
 } // namespace
@@ -56,7 +57,7 @@ DRAVONIS_API dravonis_result dravonis_sector_build(uint8_t *sector, size_t size,
     if (!sector || size < DRAVONIS_SECTOR_SIZE)
         return BadSize(size);
     if (kind < DRAVONIS_KIND_MODE0 || kind > DRAVONIS_KIND_MODE2_FORM2 || address > DRAVONIS_LAST_ADDRESS)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "no such sector kind, or an address past 449999 (99:59:74)");
+        return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::BUILT_SECTOR));
     BuildSector(sector, kind, static_cast<int>(address));
     return DRAVONIS_OK;
 }
@@ -69,7 +70,7 @@ DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t
     if (!sector || size < DRAVONIS_SECTOR_SIZE)
         return BadSize(size);
     if (!check || !CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "a check is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999");
+        return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::CHECKED_SECTOR));
     SectorRow row{};
     SectorCounts counts;
     const int listed = CheckSectorBlock(sector, 1, address, SectorLayout(kind, address), &row, &counts);
@@ -96,11 +97,11 @@ DRAVONIS_API dravonis_result dravonis_sector_correct(uint8_t *sector, size_t siz
     if (!sector || size < DRAVONIS_SECTOR_SIZE)
         return BadSize(size);
     if (!CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "a correction is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999");
+        return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::CORRECTED_SECTOR));
     uint8_t corrected[CD_SECTOR_SIZE];
     std::memcpy(corrected, sector, CD_SECTOR_SIZE);
     if (!PrepareRewrite(corrected, SectorLayout(kind, address), address, REWRITE_CORRECT))
-        return Fail(DRAVONIS_ERR_NOT_CORRECTABLE, "its parity cannot restore this sector");
+        return Fail(DRAVONIS_ERR_NOT_CORRECTABLE, TEXT_NOT_CORRECTABLE);
     int changed = 0;
     for (int i = 0; i < CD_SECTOR_SIZE; ++i)
         changed += corrected[i] != sector[i];

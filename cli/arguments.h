@@ -3,6 +3,8 @@
 #ifndef DRAVONIS_CLI_ARGUMENTS_H
 #define DRAVONIS_CLI_ARGUMENTS_H
 
+#include "words/words.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -31,12 +33,12 @@ struct Arguments {
     std::string Value(const std::string &name, const std::string &fallback) const;
 };
 
-// False with a one-line error for an unknown option, a missing or empty
-// value, an option that does not repeat (a flag too) given twice, or two
-// options of one group.
+// False with the error for an unknown option, a missing or empty value,
+// an option that does not repeat (a flag too) given twice, or two options
+// of one group.
 // A lone "-" is positional; "--" makes every later word positional.
 bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
-                    std::string &error);
+                    ArgumentError &error);
 
 // A whole decimal number that fits in max; false for anything else.
 bool ParseUnsigned(const std::string &text, unsigned long long max, unsigned long long &value);

@@ -56,9 +56,7 @@ bool ParseTrackAddresses(const Arguments &args, const char *option, FirstAddress
         uint64_t address;
         if ((equals != std::string::npos && (!ParseUnsigned(value.substr(0, equals), 99, track) || track == 0)) ||
             !ParseAddress(equals == std::string::npos ? value : value.substr(equals + 1), address)) {
-            error = (std::string(option) +
-                       " needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 (99:59:74), not '" +
-                       value + "'");
+            error = TrackAddressOptionText(option, value);
             return false;
         }
         if (!AddTrackAddress(out, static_cast<int>(track), address)) {
@@ -82,7 +80,7 @@ bool ScanJobsOption(const Arguments &args, int &jobs, std::string &error)
     const std::string value = args.Value("--jobs", "");
     unsigned long long n;
     if (!ParseUnsigned(value, MAX_SCAN_JOBS, n) || n == 0) {
-        error = "--jobs needs a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", not '" + value + "'";
+        error = JobsOptionText(value);
         return false;
     }
     jobs = static_cast<int>(n);

@@ -1,7 +1,9 @@
 #include "cli/diagnostics.h"
 
 #include "cli/platform.h"
+#include "words/words.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const char PROGRAM_NAME[] = "dravonis-cli";
@@ -31,14 +33,9 @@ void ProgressLine::Update(uint64_t done, uint64_t total)
     const Clock::time_point now = Clock::now();
     if (now - start_ < FIRST_DRAW_AFTER || (shown_ && now - lastDraw_ < REDRAW_EVERY))
         return;
-    const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
-    char text[96];
-    const int n = std::snprintf(text, sizeof text, "scanning: %llu of %llu sectors (%u%%)",
-                                static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
-                                percent);
-    std::fprintf(stderr, "\r%s", text);
-    if (n > 0 && static_cast<size_t>(n) > width_)
-        width_ = static_cast<size_t>(n);
+    const std::string text = ProgressText(done, total);
+    std::fprintf(stderr, "\r%s", text.c_str());
+    width_ = std::max(width_, text.size());
     std::fflush(stderr);
     shown_ = true;
     lastDraw_ = now;

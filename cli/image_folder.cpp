@@ -6,6 +6,7 @@
 #include "cli/diagnostics.h"
 #include "engine/image_file.h"
 #include "disc/track_layout.h"
+#include "words/words.h"
 
 #include <algorithm>
 #include <set>
@@ -24,8 +25,8 @@ std::string SameFileKey(const std::string &path)
 {
     FileIdentity identity;
     if (PathFileIdentity(path.c_str(), &identity) != 0)
-        return "path " + path;
-    return "file " + std::to_string(identity.volume) + " " + std::to_string(identity.file);
+        return "path:" + path;
+    return "file:" + std::to_string(identity.volume) + ":" + std::to_string(identity.file);
 }
 
 std::string FolderOf(const std::string &path)
@@ -65,7 +66,7 @@ bool FilesBelow(const std::string &folder, std::vector<std::string> &files)
 {
     std::vector<std::string> names;
     if (!ListFolder(folder, names)) {
-        PrintNote(folder, "cannot list the folder");
+        PrintNote(folder, TEXT_FOLDER_UNLISTED);
         return false;
     }
     bool listed = true;

@@ -15,7 +15,6 @@ namespace {
 struct Command {
     const char *name;
     const char *arguments;  // the positional words: "IMAGE...", "IMAGE FILE"
-    const char *description;
     std::vector<OptionSpec> options;  // in the synopsis' order
     size_t positionals;  // this many words besides the options
     bool orMore;         // or more
@@ -29,13 +28,9 @@ const OptionSpec JSON{"--json"};
 const OptionSpec JOBS{"--jobs", "N"};
 
 const Command Commands[] = {
-    {"scan", "IMAGE...",
-     "list the Form 1 (Mode 1) sectors whose sync, address, EDC or ECC are wrong, what each needs and its file,\n"
-     "      image after image (--recursive: a folder's .cue files, and the .bin files none of them names)",
-     {{"--recursive"}, FIRST_ADDRESS, FROM, JSON, JOBS}, 1, true, ScanCommand},
-    {"repair", "IMAGE",
-     "regenerate every listed sector, or only sectors N (T=N: of track T; --correct: restore correctable sectors from their parity,\n"
-     "      regenerate the rest; --correct-only: leave the rest)",
+    {"scan", "IMAGE...", {{"--recursive"}, FIRST_ADDRESS, FROM, JSON, JOBS}, 1, true, ScanCommand},
+    {"repair",
+     "IMAGE",
      {{"--sector", "N", true},
       {"--correct", nullptr, false, 1},
       {"--correct-only", nullptr, false, 1},
@@ -44,29 +39,15 @@ const Command Commands[] = {
       FROM,
       JSON,
       JOBS},
-     1, false, RepairCommand},
-    {"restore", "IMAGE FILE", "put back the sectors a repair's --backup FILE saved (--force: even onto a changed image)",
-     {FIRST_ADDRESS, {"--force"}}, 2, false, RestoreCommand},
-    {"files", "IMAGE",
-     "list every file and directory of the disc's file system: its first sector, size, kind and the health of its\n"
-     "      sectors (exit status 1 when any is damaged)",
-     {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
-    {"extract", "IMAGE DIR [PATH...]",
-     "write the disc's files (or the named files and directories) under DIR, each sector's data corrected from its\n"
-     "      parity where it can be (--raw: whole 2352-byte sectors; --force: replace files, never links, devices,\n"
-     "      files of several names nor the image's own)",
-     {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
-    {"iso", "IMAGE OUT.iso",
-     "write the first data track's user data as an ISO image, each sector corrected from its parity where it can\n"
-     "      be (--force: overwrite OUT.iso)",
-     {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
-    {"replace", "IMAGE PATH FILE",
-     "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
-     "      directory records (--backup: save every sector first; --force: even a file other names share)",
-     {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
-    {"sample", "FILE",
-     "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)",
-     {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
+     1,
+     false,
+     RepairCommand},
+    {"restore", "IMAGE FILE", {FIRST_ADDRESS, {"--force"}}, 2, false, RestoreCommand},
+    {"files", "IMAGE", {FIRST_ADDRESS, JSON, JOBS}, 1, false, FilesCommand},
+    {"extract", "IMAGE DIR [PATH...]", {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
+    {"iso", "IMAGE OUT.iso", {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
+    {"replace", "IMAGE PATH FILE", {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
+    {"sample", "FILE", {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
 
 void PrintUsage(std::FILE *to)
@@ -74,18 +55,8 @@ void PrintUsage(std::FILE *to)
     std::fprintf(to, "usage:\n");
     for (const Command &c : Commands)
         std::fprintf(to, "  %s %s %s %s\n      %s\n", PROGRAM_NAME, c.name, c.arguments,
-                     OptionsSynopsis(c.options).c_str(), c.description);
-    std::fprintf(to,
-                 "  %s --help | --version\n"
-                 "IMAGE is a raw image of 2352-byte sectors (.bin) or a .cue sheet of its tracks (data and\n"
-                 "audio, in one file or several).\n"
-                 "--first-address N: the sector address (or mm:ss:ff) of the image's first track;\n"
-                 "T=N for track T of a cue sheet, once per track.\n"
-                 "--from N examines from address N (T=N: of track T; 172 by default, never below the track's\n"
-                 "first sector).\n"
-                 "--jobs N checks on N threads (1 to 64; every core by default).\n"
-                 "Exit status: 0 nothing listed / all done, 1 sectors listed, 2 error.\n",
-                 PROGRAM_NAME);
+                     OptionsSynopsis(c.options).c_str(), CommandSummary(c.name));
+    std::fputs(UsageNotes(PROGRAM_NAME).c_str(), to);
 }
 
 // The first positional word of c that is missing when given are there:
@@ -119,6 +90,12 @@ int UsageError(const std::string &text)
     return EXIT_ERROR;
 }
 
+// "repair: unknown option '--x'", and the usage.
+int CommandUsageError(const Command &c, const ArgumentError &error)
+{
+    return UsageError(std::string(c.name) + ": " + ArgumentErrorText(error));
+}
+
 // What --help and --version print is their whole result: a full disk or a
 // closed pipe makes them fail like any other command.
 int Printed()
@@ -149,22 +126,23 @@ int main(int argc, char **argv)
         return Printed();
     }
     if (words.empty())
-        return UsageError("missing command");
+        return UsageError(ArgumentErrorText({ArgumentProblem::MISSING_COMMAND}));
 
     for (const Command &c : Commands) {
         if (words[0] != c.name)
             continue;
         Arguments args;
-        std::string error;
+        ArgumentError error;
         if (!ParseArguments({words.begin() + 1, words.end()}, c.options, args, error))
-            return UsageError(std::string(c.name) + ": " + error);
+            return CommandUsageError(c, error);
         if (args.positional.size() < c.positionals)
-            return UsageError(std::string(c.name) + ": missing " + MissingWord(c, args.positional.size()));
+            return CommandUsageError(c, {ArgumentProblem::MISSING_ARGUMENT, MissingWord(c, args.positional.size())});
         if (args.positional.size() > c.positionals && !c.orMore)
-            return UsageError(std::string(c.name) + ": unexpected argument '" + args.positional[c.positionals] + "'");
+            return CommandUsageError(c, {ArgumentProblem::UNEXPECTED_ARGUMENT, args.positional[c.positionals]});
         std::string usage;
         const int status = c.run(args, usage);
         return usage.empty() ? status : UsageError(usage);
     }
-    return UsageError(words[0][0] == '-' ? "unknown option '" + words[0] + "'" : "unknown command '" + words[0] + "'");
+    return UsageError(ArgumentErrorText(
+        {words[0][0] == '-' ? ArgumentProblem::UNKNOWN_OPTION : ArgumentProblem::UNKNOWN_COMMAND, words[0]}));
 }

@@ -40,25 +40,6 @@ std::string PlaceText(const IsoLocation &where);
 // else null (volume structures, interleaved files).
 JsonObject PlaceJson(const IsoLocation &where);
 
-// What the summary says beyond the walk's result.
-struct SummaryContext {
-    // The one track's first examined address, or 0 for several tracks.
-    uint64_t firstAddress = 0;
-    // The option that examines the damaged sectors not examined ("--from 150").
-    std::string fromHint = "--from";
-    // A bare image's sectors after its data track's file system (audio).
-    uint64_t afterFileSystem = 0;
-};
-
-// The scan's summary for standard error, one line each without a newline:
-//   2978 sectors examined, 12 listed (codes: 3, correctable: 8, data: 1)
-//   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
-//   not examined: 22 sectors before sector 172, 1 of them damaged (--from 150 examines them),
-//                 900 sectors after the data track's file system (audio), a partial sector of 100 bytes at the end
-// result adds up every track walked; sectorKind is the kind they examine
-// (SECTOR_MODE2_FORM1, SECTOR_MODE1, or -1 when tracks of both were
-// walked).
-std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, const SummaryContext &context);
 // The same as the fields of the summary object ({"summary":{...}}).
 JsonObject SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem, uint64_t afterFileSystem = 0);
 
@@ -70,6 +51,5 @@ bool PrintLine(const std::string &line);
 // Flushes standard output; false when it failed at any time.
 bool FlushOutput();
 
-extern const char TEXT_OUTPUT_FAILED[];  // "Error writing standard output."
 
 #endif

@@ -65,7 +65,7 @@ int ReplaceCommand(const Arguments &args, std::string &usage)
     OpenFailure why = OPEN_OK;
     const ImageHandle in = OpenExistingFile(input.c_str(), FILE_READ_SHARED, &why);
     if (in == INVALID_IMAGE_HANDLE) {
-        PrintNote(input, OpenFailureText(why, FILE_READ_SHARED) + " Nothing was written.");
+        PrintNote(input, NothingWrittenText(OpenFailureText(why, FILE_READ_SHARED)));
         return EXIT_ERROR;
     }
     ReplacementBytes bytes;
@@ -84,13 +84,13 @@ int ReplaceCommand(const Arguments &args, std::string &usage)
     for (auto &file : disc.files)
         finished = FinishFile(*file, result.written > 0 && file == disc.files[disc.tracks.front().file]) && finished;
     if (result.refusal == ReplaceRefusal::STOPPED) {
-        PrintNote(shown, "interrupted; nothing was written");
+        PrintNote(shown, TEXT_REPLACE_INTERRUPTED);
         return EXIT_ERROR;
     }
     if (result.refusal != ReplaceRefusal::NONE) {
         const bool aboutBackup = result.refusal == ReplaceRefusal::BACKUP && !result.backup.aboutImage;
         PrintNote(aboutBackup ? options.backupPath : shown,
-                  ReplaceRefusalText(result, path, input) + " Nothing was written.");
+                  NothingWrittenText(ReplaceRefusalText(result, path, input)));
         return EXIT_ERROR;
     }
     return ReportReplace(shown, options.backupPath, result, printed) && finished ? EXIT_CLEAN : EXIT_ERROR;

@@ -21,9 +21,6 @@ namespace {
 // The ISO sample is built in memory first: a few megabytes at most.
 const unsigned long long SAMPLE_ISO_MAX_SECTORS = 10000;
 
-const char TEXT_WRITE_FAILED[] = "Error writing file (is the disk full?); nothing was left behind.";
-const char TEXT_INTERRUPTED[] = "interrupted; the partial file was deleted.";
-
 // Makes path (never over anything there), written under a temporary name
 // beside it by write (false: failed, or stopped) and given its name once
 // whole; on any failure nothing is left and error says why.
@@ -44,14 +41,14 @@ bool WriteNewFile(const std::string &path, const std::function<bool(ImageHandle)
     if (!write(file.handle)) {
         DiscardNewFileFor(file);
         if (error.empty())
-            error = TEXT_WRITE_FAILED;
+            error = TEXT_SAMPLE_WRITE_FAILED;
         return false;
     }
     const PlaceResult placed = PlaceNewFile(file);
     if (placed == PlaceResult::EXISTS)
         error = CreateFailureText(OPEN_EXISTS);
     else if (placed != PlaceResult::PLACED && placed != PlaceResult::PLACED_TWICE)
-        error = TEXT_WRITE_FAILED;
+        error = TEXT_SAMPLE_WRITE_FAILED;
     return error.empty();
 }
 
@@ -63,7 +60,7 @@ bool WriteSectors(const std::string &path, uint32_t sectors, const std::function
     return WriteNewFile(path, [&](ImageHandle out) {
         for (uint32_t i = 0; i < sectors; ++i) {
             if (StopRequested()) {
-                error = TEXT_INTERRUPTED;
+                error = TEXT_SAMPLE_INTERRUPTED;
                 return false;
             }
             uint8_t sector[CD_SECTOR_SIZE];
@@ -108,13 +105,12 @@ int SampleCommand(const Arguments &args, std::string &usage)
     const std::string &path = args.positional[0];
     const std::string cuePath = CueSheetPathFor(path);
     if (!ParseUnsigned(args.Value("--seed", "1"), UINT64_MAX, seed))
-        usage = "--seed needs a decimal number";
+        usage = TEXT_SEED_NEEDS_NUMBER;
     else if (!ParseUnsigned(args.Value("--sectors", std::to_string(sectors)), maxSectors, sectors) ||
              sectors < SAMPLE_MIN_SECTORS)
-        usage = "--sectors needs a number from " + std::to_string(SAMPLE_MIN_SECTORS) + " to " +
-                std::to_string(maxSectors) + (iso ? " with --iso" : "");
+        usage = SampleSectorsText(SAMPLE_MIN_SECTORS, maxSectors, iso);
     else if (args.Has("--cue") && cuePath == path)
-        usage = "--cue needs an image name other than the cue sheet's";
+        usage = TEXT_CUE_NEEDS_OTHER_NAME;
     if (!usage.empty())
         return EXIT_ERROR;
     SampleSummary summary;
@@ -129,9 +125,6 @@ int SampleCommand(const Arguments &args, std::string &usage)
         PrintNote(cuePath, error);
         return EXIT_ERROR;
     }
-    PrintNote(path, std::to_string(sectors) + " sectors, " + std::to_string(summary.listed) +
-                        " damaged sectors a scan lists, " +
-                        Counted(summary.ignored, "damaged sector", "damaged sectors") + " it passes over" +
-                        (iso ? ", an ISO 9660 file system" : ""));
+    PrintNote(path, SampleWrittenText(sectors, summary.listed, summary.ignored, iso));
     return EXIT_CLEAN;
 }

@@ -97,8 +97,8 @@ AudioLength WaveLength(uint64_t fileSize, const ReadFileAt &read)
     // compressed formats pack many, of a length only decoding tells.
     const bool plain = format == 1 || format == 3 || format == 0xFFFE;
     if (!haveFormat || !haveData || !plain || rate == 0 || frameBytes == 0)
-        return {0, "is a WAVE file without an uncompressed format chunk and a data chunk, so its length cannot be read"};
-    return {SectorsOf(dataBytes / frameBytes, rate), ""};
+        return {0, AudioLengthProblem::WAVE_FORMAT};
+    return {SectorsOf(dataBytes / frameBytes, rate), AudioLengthProblem::NONE};
 }
 
 // An 80-bit IEEE extended number (AIFF's sample rate) as a whole number,
@@ -140,8 +140,8 @@ AudioLength AiffLength(uint64_t fileSize, const ReadFileAt &read, bool aifc)
         return !(haveCommon && haveSound);
     });
     if (!haveCommon || !haveSound || !plain || rate == 0 || frameBytes == 0)
-        return {0, "is an AIFF file without an uncompressed COMM chunk and an SSND chunk, so its length cannot be read"};
-    return {SectorsOf(soundBytes / frameBytes, rate), ""};
+        return {0, AudioLengthProblem::AIFF_FORMAT};
+    return {SectorsOf(soundBytes / frameBytes, rate), AudioLengthProblem::NONE};
 }
 
 AudioLength FlacLength(const ReadFileAt &read)
@@ -151,13 +151,12 @@ AudioLength FlacLength(const ReadFileAt &read)
     // (20 bits), channels (3), bits a sample (5), total samples (36).
     const std::string b = read(0, 8 + 18);
     if (b.size() < 26 || (At(b, 4) & 0x7F) != 0 || (At(b, 5) << 16 | Big16(b, 6)) < 34)
-        return {0, "is a FLAC file without a STREAMINFO block, so its length cannot be read"};
+        return {0, AudioLengthProblem::FLAC_NO_STREAMINFO};
     const uint32_t rate = At(b, 18) << 12 | At(b, 19) << 4 | At(b, 20) >> 4;
     const uint64_t samples = static_cast<uint64_t>(At(b, 21) & 0x0F) << 32 | Big32(b, 22);
     if (rate == 0 || samples == 0)
-        return {0, "is a FLAC file whose STREAMINFO does not give its length (total samples 0), so its length cannot "
-                   "be read"};
-    return {SectorsOf(samples, rate), ""};
+        return {0, AudioLengthProblem::FLAC_NO_LENGTH};
+    return {SectorsOf(samples, rate), AudioLengthProblem::NONE};
 }
 
 } // namespace
@@ -172,5 +171,5 @@ AudioLength ReadAudioLength(uint64_t fileSize, const ReadFileAt &read)
     if (head.size() == 12 && head.compare(0, 4, "FORM") == 0 &&
         (head.compare(8, 4, "AIFF") == 0 || head.compare(8, 4, "AIFC") == 0))
         return AiffLength(fileSize, read, head.compare(8, 4, "AIFC") == 0);
-    return {0, "is not WAVE, AIFF or FLAC audio, the kinds whose length this tool reads from their headers"};
+    return {0, AudioLengthProblem::NOT_AUDIO};
 }

@@ -12,11 +12,14 @@
 // when it cannot be read.
 using ReadFileAt = std::function<std::string(uint64_t offset, size_t size)>;
 
+// Why the length of an audio file a cue sheet names cannot be read from its
+// header.
+enum class AudioLengthProblem { NONE, WAVE_FORMAT, AIFF_FORMAT, FLAC_NO_STREAMINFO, FLAC_NO_LENGTH, NOT_AUDIO };
+
 struct AudioLength {
     uint64_t sectors = 0;
-    // Why the length cannot be read, as it follows `FILE "name" ` in a
-    // message; "" when sectors is the length.
-    std::string unknown;
+    // Why the length cannot be read; NONE when sectors is the length.
+    AudioLengthProblem unknown = AudioLengthProblem::NONE;
 };
 
 // The playing time of a WAVE (RIFF) file from its "fmt " and "data" chunks,

@@ -43,11 +43,9 @@ std::string JoinPath(const std::string &folder, const std::string &name);
 bool RemoveFile(const std::string &path);
 
 // One way of reading the bytes of a name in a cue sheet: as the file
-// functions above take names (UTF-8 on Windows, bytes on POSIX), and how it
-// was read ("code page 932").
+// functions above take names (UTF-8 on Windows, bytes on POSIX).
 struct NameReading {
     std::string name;
-    const char *how;
 };
 
 // The readings of a cue sheet's FILE name that are valid text, in the order

@@ -165,9 +165,9 @@ std::vector<NameReading> ReadingsOfName(const std::string &bytes)
     // Names are bytes here, taken as written first. A sheet a Japanese tool
     // wrote names its files in Shift-JIS, and they were most likely copied
     // here under UTF-8 names.
-    std::vector<NameReading> readings{{bytes, "as written"}};
+    std::vector<NameReading> readings{{bytes}};
     std::string utf8;
     if (Utf8FromCp932(bytes, utf8))
-        readings.push_back({utf8, "code page 932"});
+        readings.push_back({utf8});
     return readings;
 }

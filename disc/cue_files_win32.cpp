@@ -175,15 +175,12 @@ std::vector<NameReading> ReadingsOfName(const std::string &bytes)
     // UTF-8 first: what cue sheets are written in now; then the code page
     // of this machine, and Shift-JIS, in which Japanese tools write them
     // wherever the sheet travels.
-    static const struct {
-        UINT codePage;
-        const char *what;
-    } Readings[] = {{CP_UTF8, "UTF-8"}, {CP_ACP, "the ANSI code page"}, {932, "code page 932"}};
+    static const UINT CodePages[] = {CP_UTF8, CP_ACP, 932};
     std::vector<NameReading> readings;
-    for (const auto &r : Readings) {
+    for (const UINT codePage : CodePages) {
         std::string utf8;
-        if (Utf8From(r.codePage, bytes, utf8))
-            readings.push_back({utf8, r.what});
+        if (Utf8From(codePage, bytes, utf8))
+            readings.push_back({utf8});
     }
     return readings;
 }

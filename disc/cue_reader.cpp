@@ -4,7 +4,6 @@
 #include <dravonis/codec.h>
 #include "disc/cue_files.h"
 #include "disc/cue_names.h"
-#include "engine/dialog_texts.h"
 #include "disc/parse.h"
 #include "disc/track_layout.h"
 
@@ -107,36 +106,33 @@ Found FindCueFileByAnyName(const std::string &cueFolder, const std::string &writ
 
 CueRefusal FileRefusal(const CueFile &file, const Found &found, const std::string &cueFolder)
 {
-    const std::string line = "line " + std::to_string(file.line) + ": FILE \"" + ShownName(file.name) + "\" ";
-    if (found.kind == PathKind::FOLDER)
-        return {CueError::NOT_A_FILE, file.line, line + "names a folder, not an image file."};
-    if (found.kind == PathKind::OTHER)
-        return {CueError::NOT_A_FILE, file.line, line + "is not a regular file (a FIFO, device or socket)."};
-    if (!found.sameNames.empty()) {
-        std::string names;
-        for (const std::string &n : found.sameNames)
-            names += (names.empty() ? "" : ", ") + n;
-        return {CueError::MISSING_FILE, file.line,
-                line + "matches several files when case is ignored (" + names + "); name one exactly."};
+    CueRefusal r{.error = CueError::NOT_A_FILE, .line = file.line, .name = file.name};
+    if (found.kind == PathKind::FOLDER) {
+        r.problem = CueProblem::FILE_IS_FOLDER;
+    } else if (found.kind == PathKind::OTHER) {
+        r.problem = CueProblem::FILE_NOT_REGULAR;
+    } else {
+        r.error = CueError::MISSING_FILE;
+        r.problem = found.sameNames.empty() ? CueProblem::FILE_NOT_THERE : CueProblem::FILE_SAME_NAMES;
+        r.names = found.sameNames;
+        r.folder = cueFolder;
     }
-    return {CueError::MISSING_FILE, file.line,
-            line + "is not there (looked for in " + (cueFolder.empty() ? std::string("the current folder") : cueFolder) +
-                ")."};
+    return r;
 }
 
 CueRefusal ReadRefusal(SmallFileRead read)
 {
     switch (read) {
-    case SmallFileRead::MISSING: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING, OPEN_MISSING};
-    case SmallFileRead::DENIED: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING, OPEN_DENIED};
-    case SmallFileRead::CANNOT_OPEN: return {CueError::UNREADABLE, 0, TEXT_ERROR_OPENING};
-    case SmallFileRead::READ_ERROR: return {CueError::UNREADABLE, 0, TEXT_ERROR_READING};
-    case SmallFileRead::FOLDER: return {CueError::NOT_A_FILE, 0, "This is a folder, not a cue sheet."};
-    case SmallFileRead::NOT_REGULAR:
-        return {CueError::NOT_A_FILE, 0, "This is not a regular file (a FIFO, device or socket), so not a cue sheet."};
+    case SmallFileRead::MISSING:
+        return {.error = CueError::UNREADABLE, .problem = CueProblem::SHEET_UNOPENED, .open = OPEN_MISSING};
+    case SmallFileRead::DENIED:
+        return {.error = CueError::UNREADABLE, .problem = CueProblem::SHEET_UNOPENED, .open = OPEN_DENIED};
+    case SmallFileRead::CANNOT_OPEN: return {.error = CueError::UNREADABLE, .problem = CueProblem::SHEET_UNOPENED};
+    case SmallFileRead::READ_ERROR: return {.error = CueError::UNREADABLE, .problem = CueProblem::SHEET_UNREAD};
+    case SmallFileRead::FOLDER: return {.error = CueError::NOT_A_FILE, .problem = CueProblem::SHEET_IS_FOLDER};
+    case SmallFileRead::NOT_REGULAR: return {.error = CueError::NOT_A_FILE, .problem = CueProblem::SHEET_NOT_REGULAR};
     case SmallFileRead::TOO_LARGE:
-        return {CueError::TOO_LARGE, 0,
-                "This is larger than " + std::to_string(CUE_SHEET_MAX_SIZE >> 20) + " MiB: too large to be a cue sheet."};
+        return {.error = CueError::TOO_LARGE, .problem = CueProblem::SHEET_TOO_LARGE, .count = CUE_SHEET_MAX_SIZE >> 20};
     case SmallFileRead::OK: break;
     }
     return {};
@@ -170,7 +166,7 @@ CueRefusal ReadCueLayout(const std::string &cuePath, std::vector<TrackLayout> &t
         if (found.kind != PathKind::REGULAR)
             return FileRefusal(file, found, folder);
         if (!file.audio) {
-            files.push_back({found.path, found.size / CD_SECTOR_SIZE, ""});
+            files.push_back({found.path, found.size / CD_SECTOR_SIZE, AudioLengthProblem::NONE});
             continue;
         }
         const AudioLength length = AudioFileLength(found);

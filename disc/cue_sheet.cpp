@@ -3,7 +3,6 @@
 #include "disc/parse.h"
 
 #include <dravonis/codec.h>
-#include "engine/dialog_texts.h"
 
 #include <cctype>
 
@@ -100,19 +99,14 @@ size_t CommandWords(const std::string &keyword, const std::vector<Word> &w)
     return 0;
 }
 
-CueRefusal Refuse(CueError error, int line, const std::string &what)
+CueRefusal Refuse(CueError error, int line, CueProblem problem, std::string_view word = {})
 {
-    return {error, line, line > 0 ? "line " + std::to_string(line) + ": " + what : what};
+    return {.error = error, .line = line, .problem = problem, .word = std::string(word)};
 }
 
-// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
-// "literal" + std::string + "literal".
-std::string Quoted(std::string_view text)
+CueRefusal RefuseTrack(CueError error, int line, CueProblem problem, int track, int otherTrack = 0)
 {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
+    return {.error = error, .line = line, .problem = problem, .track = track, .otherTrack = otherTrack};
 }
 
 class Parser {
@@ -152,10 +146,11 @@ CueRefusal Parser::Line(int number, std::string_view line)
     // read as one, the second would be lost without a word.
     const size_t words = CommandWords(keyword, w);
     if (words > 0 && w.size() > words)
-        return Refuse(CueError::BAD_LINE, number,
-                      std::string(line.substr(w[0].begin, w[words - 1].end - w[0].begin)) + " is followed by " +
-                          Quoted(line.substr(w[words].begin, w.back().end - w[words].begin)) +
-                          ": a line holds one command.");
+        return {.error = CueError::BAD_LINE,
+                .line = number,
+                .problem = CueProblem::TWO_COMMANDS,
+                .word = std::string(line.substr(w[0].begin, w[words - 1].end - w[0].begin)),
+                .rest = std::string(line.substr(w[words].begin, w.back().end - w[words].begin))};
     if (keyword == "FILE")
         return File(number, line, w);
     if (keyword == "TRACK")
@@ -172,23 +167,20 @@ CueRefusal Parser::Line(int number, std::string_view line)
 CueRefusal Parser::File(int number, std::string_view line, const std::vector<Word> &w)
 {
     if (trackOpen_ && sheet_.tracks.back().index01Line == 0 && sheet_.tracks.back().hasIndex00)
-        return Refuse(CueError::BAD_LINE, number,
-                      TrackName(sheet_.tracks.back().number) +
-                          " goes on into this FILE (its INDEX 00 and INDEX 01 in two files), which this tool cannot "
-                          "lay out.");
+        return RefuseTrack(CueError::BAD_LINE, number, CueProblem::TRACK_ACROSS_FILES, sheet_.tracks.back().number);
     if (CueRefusal r = CloseTrack())
         return r;
     if (CueRefusal r = CloseFile())
         return r;
     if (w.size() < 2 || w[1].text.empty())
-        return Refuse(CueError::BAD_LINE, number, "FILE without a file name.");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::FILE_WITHOUT_NAME);
     std::string_view name = w[1].text;
     std::string type;
     if (w[1].quoted) {
         if (w.size() >= 3)
             type = AsciiUpper(w[2].text);
         if (w.size() > 3)
-            return Refuse(CueError::BAD_LINE, number, "FILE has more words than a name and a type.");
+            return Refuse(CueError::BAD_LINE, number, CueProblem::FILE_EXTRA_WORDS);
     } else {
         // Unquoted: the last word is the type if it is one; everything
         // between is the name, blanks and all.
@@ -200,12 +192,12 @@ CueRefusal Parser::File(int number, std::string_view line, const std::vector<Wor
         name = line.substr(w[1].begin, nameEnd - w[1].begin);
     }
     if (type == "MOTOROLA")
-        return Refuse(CueError::MOTOROLA_FILE, number,
-                      "FILE " + Quoted(name) + " is MOTOROLA (byte-swapped) data, which this tool does not examine.");
+        return {.error = CueError::MOTOROLA_FILE, .line = number, .problem = CueProblem::MOTOROLA_FILE,
+                .name = std::string(name)};
     const bool audio = IsAudioFileType(type);
     if (!type.empty() && type != "BINARY" && !audio)
-        return Refuse(CueError::UNSUPPORTED_FILE_TYPE, number,
-                      "FILE " + Quoted(name) + " is of type " + type + ", not raw sectors (BINARY).");
+        return {.error = CueError::UNSUPPORTED_FILE_TYPE, .line = number, .problem = CueProblem::FILE_OF_TYPE,
+                .name = std::string(name), .word = type};
     sheet_.files.push_back({std::string(name), number, audio, type});
     fileOpen_ = true;
     return {};
@@ -216,27 +208,26 @@ CueRefusal Parser::Track(int number, const std::vector<Word> &w)
     if (CueRefusal r = CloseTrack())
         return r;
     if (!fileOpen_)
-        return Refuse(CueError::BAD_LINE, number, "TRACK before any FILE.");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::TRACK_BEFORE_FILE);
     unsigned trackNumber;
     if (w.size() < 3 || !ParseNumber(w[1].text, 2, trackNumber) || trackNumber < 1)
-        return Refuse(CueError::BAD_LINE, number, "TRACK needs a number from 01 to 99 and a type.");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::TRACK_NUMBER);
     if (!sheet_.tracks.empty() && static_cast<int>(trackNumber) <= sheet_.tracks.back().number)
-        return Refuse(CueError::BAD_LINE, number,
-                      TrackName(static_cast<int>(trackNumber)) + " does not come after " +
-                          TrackName(sheet_.tracks.back().number) + ".");
+        return RefuseTrack(CueError::BAD_LINE, number, CueProblem::TRACK_ORDER, static_cast<int>(trackNumber),
+                           sheet_.tracks.back().number);
     const std::string typeWord = AsciiUpper(w[2].text);
     CueTrack track;
     if (!ParseTrackType(typeWord, track.type))
-        return Refuse(CueError::UNEXAMINED_TRACK_TYPE, number,
-                      "track type " + typeWord +
-                          " is not one this tool can lay out (it reads raw 2352-byte sectors: AUDIO, MODE1/2352, "
-                          "MODE2/2352, CDI/2352).");
+        return Refuse(CueError::UNEXAMINED_TRACK_TYPE, number, CueProblem::TRACK_TYPE, typeWord);
     const CueFile &file = sheet_.files.back();
     if (file.audio && IsExaminedTrackType(track.type))
-        return Refuse(CueError::UNSUPPORTED_FILE_TYPE, number,
-                      TrackName(static_cast<int>(trackNumber)) + " is " + typeWord + " data, but FILE " +
-                          Quoted(file.name) + " is of type " + file.type +
-                          ": a data track is read from raw sectors (BINARY).");
+        return {.error = CueError::UNSUPPORTED_FILE_TYPE,
+                .line = number,
+                .problem = CueProblem::DATA_IN_AUDIO_FILE,
+                .name = file.name,
+                .word = file.type,
+                .track = static_cast<int>(trackNumber),
+                .trackType = track.type};
     track.number = static_cast<int>(trackNumber);
     track.session = session_;
     track.file = sheet_.files.size() - 1;
@@ -253,26 +244,21 @@ CueRefusal Parser::Index(int number, const std::vector<Word> &w)
 {
     if (!trackOpen_)
         return Refuse(CueError::BAD_LINE, number,
-                      sheet_.tracks.empty() ? "INDEX before any TRACK."
-                                            : "INDEX in another FILE than its TRACK (a track split over two files).");
+                      sheet_.tracks.empty() ? CueProblem::INDEX_BEFORE_TRACK : CueProblem::INDEX_IN_OTHER_FILE);
     CueTrack &track = sheet_.tracks.back();
     unsigned indexNumber;
     if (w.size() < 2 || !ParseNumber(w[1].text, 2, indexNumber))
-        return Refuse(CueError::BAD_LINE, number, "INDEX needs a number from 00 to 99 and a time.");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::INDEX_NUMBER);
     if (w.size() < 3)
-        return Refuse(CueError::BAD_TIME, number, std::string("INDEX ").append(w[1].text).append(" without a time."));
+        return Refuse(CueError::BAD_TIME, number, CueProblem::INDEX_WITHOUT_TIME, w[1].text);
     const bool inOrder = lastIndexNumber_ < 0 ? indexNumber <= 1 : static_cast<int>(indexNumber) == lastIndexNumber_ + 1;
     if (!inOrder)
-        return Refuse(CueError::BAD_LINE, number,
-                      "INDEX " + std::string(w[1].text) + " out of order (indexes count up from 00 or 01).");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::INDEX_ORDER, w[1].text);
     uint64_t at;
     if (!ParseMsfTime(w[2].text, at))
-        return Refuse(CueError::BAD_TIME, number,
-                      "bad INDEX time " + Quoted(w[2].text) +
-                          " (mm:ss:ff, seconds below 60 and frames below 75).");
+        return Refuse(CueError::BAD_TIME, number, CueProblem::INDEX_TIME, w[2].text);
     if (lastIndexNumber_ >= 0 && at < track.lastIndex)
-        return Refuse(CueError::BAD_TIME, number,
-                      "INDEX time " + Quoted(w[2].text) + " comes before the track's previous index.");
+        return Refuse(CueError::BAD_TIME, number, CueProblem::INDEX_TIME_ORDER, w[2].text);
     if (indexNumber == 0) {
         track.hasIndex00 = true;
         track.index00 = at;
@@ -291,15 +277,16 @@ CueRefusal Parser::Gap(int number, const std::vector<Word> &w, bool pre)
 {
     const char *name = pre ? "PREGAP" : "POSTGAP";
     if (!trackOpen_)
-        return Refuse(CueError::BAD_LINE, number, std::string(name) + " outside a TRACK.");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::GAP_OUTSIDE_TRACK, name);
     bool &seen = pre ? pregapSeen_ : postgapSeen_;
     if (seen)
-        return Refuse(CueError::BAD_LINE, number, std::string("a second ") + name + " for this track.");
+        return Refuse(CueError::BAD_LINE, number, CueProblem::SECOND_GAP, name);
     uint64_t length;
-    if (w.size() < 2 || !ParseMsfTime(w[1].text, length))
-        return Refuse(CueError::BAD_TIME, number,
-                      std::string("bad ") + name + " time " + (w.size() < 2 ? std::string("(none)") : Quoted(w[1].text)) +
-                          " (mm:ss:ff, seconds below 60 and frames below 75).");
+    if (w.size() < 2)
+        return Refuse(CueError::BAD_TIME, number, CueProblem::GAP_WITHOUT_TIME, name);
+    if (!ParseMsfTime(w[1].text, length))
+        return {.error = CueError::BAD_TIME, .line = number, .problem = CueProblem::GAP_TIME, .word = name,
+                .rest = std::string(w[1].text)};
     seen = true;
     (pre ? sheet_.tracks.back().pregap : sheet_.tracks.back().postgap) = length;
     return {};
@@ -309,7 +296,7 @@ CueRefusal Parser::Session(int number, const std::vector<Word> &w)
 {
     unsigned session;
     if (w.size() < 3 || !ParseNumber(w[2].text, 2, session))
-        return Refuse(CueError::BAD_SESSION, number, "REM SESSION needs a session number.");
+        return Refuse(CueError::BAD_SESSION, number, CueProblem::SESSION_NUMBER);
     if (static_cast<int>(session) == session_ && !sessionHasTrack_)
         return {};  // "REM SESSION 01" at the top
     if (static_cast<int>(session) == session_ + 1 && sessionHasTrack_) {
@@ -317,9 +304,11 @@ CueRefusal Parser::Session(int number, const std::vector<Word> &w)
         sessionHasTrack_ = false;
         return {};
     }
-    return Refuse(CueError::BAD_SESSION, number,
-                  "REM SESSION " + std::string(w[2].text) + " does not follow session " + std::to_string(session_) +
-                      (sessionHasTrack_ ? "." : ", which has no track yet."));
+    return {.error = CueError::BAD_SESSION,
+            .line = number,
+            .problem = sessionHasTrack_ ? CueProblem::SESSION_ORDER : CueProblem::SESSION_ORDER_EMPTY,
+            .word = std::string(w[2].text),
+            .count = static_cast<uint64_t>(session_)};
 }
 
 CueRefusal Parser::CloseTrack()
@@ -329,7 +318,7 @@ CueRefusal Parser::CloseTrack()
     trackOpen_ = false;
     const CueTrack &track = sheet_.tracks.back();
     if (track.index01Line == 0)
-        return Refuse(CueError::NO_INDEX_01, track.line, TrackName(track.number) + " has no INDEX 01.");
+        return RefuseTrack(CueError::NO_INDEX_01, track.line, CueProblem::NO_INDEX_01, track.number);
     return {};
 }
 
@@ -339,7 +328,7 @@ CueRefusal Parser::CloseFile()
         return {};
     fileOpen_ = false;
     if (sheet_.tracks.empty() || sheet_.tracks.back().file != sheet_.files.size() - 1)
-        return Refuse(CueError::BAD_LINE, sheet_.files.back().line, "FILE without a TRACK.");
+        return Refuse(CueError::BAD_LINE, sheet_.files.back().line, CueProblem::FILE_WITHOUT_TRACK);
     return {};
 }
 
@@ -352,7 +341,7 @@ CueRefusal Parser::Finish()
     for (const CueTrack &track : sheet_.tracks)
         if (IsExaminedTrackType(track.type))
             return {};
-    return Refuse(CueError::NO_DATA_TRACK, 0, CueErrorText(CueError::NO_DATA_TRACK));
+    return Refuse(CueError::NO_DATA_TRACK, 0, CueProblem::OF_ITS_KIND);
 }
 
 } // namespace
@@ -373,11 +362,6 @@ const char *TrackTypeName(TrackType type)
     return "";
 }
 
-std::string TrackName(int number)
-{
-    return std::string(number < 10 ? "track 0" : "track ") + std::to_string(number);
-}
-
 bool IsExaminedTrackType(TrackType type)
 {
     return type == TrackType::MODE1_2352 || type == TrackType::MODE2_2352 || type == TrackType::CDI_2352;
@@ -387,7 +371,7 @@ CueRefusal ParseCueText(std::string_view text, CueSheet &sheet)
 {
     sheet = CueSheet{};
     if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
-        return Refuse(CueError::NOT_TEXT, 0, CueErrorText(CueError::NOT_TEXT));
+        return Refuse(CueError::NOT_TEXT, 0, CueProblem::OF_ITS_KIND);
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     Parser parser(sheet);
@@ -404,29 +388,4 @@ CueRefusal ParseCueText(std::string_view text, CueSheet &sheet)
         at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return parser.Finish();
-}
-
-const char *CueErrorText(CueError error)
-{
-    switch (error) {
-    case CueError::UNREADABLE: return TEXT_ERROR_OPENING;
-    case CueError::NOT_A_FILE: return "This is not a regular file.";
-    case CueError::TOO_LARGE: return "This is too large to be a cue sheet.";
-    case CueError::NOT_TEXT: return "This cue sheet is UTF-16 text; save it as UTF-8.";
-    case CueError::BAD_LINE: return "This cue sheet has a line it cannot use.";
-    case CueError::BAD_TIME: return "This cue sheet has a bad INDEX, PREGAP or POSTGAP time.";
-    case CueError::BAD_SESSION: return "This cue sheet's REM SESSION numbers do not count up from 1.";
-    case CueError::UNEXAMINED_TRACK_TYPE: return "This cue sheet has a track type this tool does not examine.";
-    case CueError::MOTOROLA_FILE: return "This cue sheet names MOTOROLA (byte-swapped) data.";
-    case CueError::UNSUPPORTED_FILE_TYPE: return "This cue sheet names a file that is not raw sectors (BINARY).";
-    case CueError::MISSING_FILE: return "A file this cue sheet names is missing.";
-    case CueError::NO_INDEX_01: return "This cue sheet has a track without INDEX 01.";
-    case CueError::EMPTY_TRACK: return "This cue sheet has a track with no sector.";
-    case CueError::TOO_LONG: return "This cue sheet lays out a disc longer than any CD.";
-    case CueError::NO_DATA_TRACK: return "This cue sheet has no MODE1/2352, MODE2/2352 or CDI/2352 track.";
-    case CueError::AUDIO_LENGTH_UNKNOWN:
-        return "This cue sheet names an audio file of unknown length before a data track.";
-    case CueError::NONE: break;
-    }
-    return "";
 }

@@ -4,6 +4,7 @@
 #ifndef DRAVONIS_DISC_CUE_SHEET_H
 #define DRAVONIS_DISC_CUE_SHEET_H
 
+#include "disc/audio_length.h"
 #include "engine/image_file.h"
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <vector>
 
 bool IsCueSheetPath(const std::string &path);
+
+enum class TrackType { AUDIO, MODE1_2352, MODE2_2352, CDI_2352 };
 
 // What is wrong with a cue sheet (or with a file it names).
 enum class CueError {
@@ -34,27 +37,80 @@ enum class CueError {
     AUDIO_LENGTH_UNKNOWN    // an audio file whose length cannot be read, before a data track
 };
 
+// Which refusal it is, exactly; the comment names the fields of CueRefusal
+// that say more (words/ says it in full).
+enum class CueProblem {
+    NONE,
+    OF_ITS_KIND,           // nothing more than its CueError says (a whole sheet: UTF-16, no data track)
+    // A line of the sheet:
+    TWO_COMMANDS,          // word: the first command as written, rest: what follows it
+    TRACK_ACROSS_FILES,    // track: its INDEX 00 and INDEX 01 in two FILEs
+    FILE_WITHOUT_NAME,
+    FILE_EXTRA_WORDS,      // more than a name and a type
+    MOTOROLA_FILE,         // name
+    FILE_OF_TYPE,          // name, word: its type word
+    TRACK_BEFORE_FILE,
+    TRACK_NUMBER,          // not 01 to 99, or no type
+    TRACK_ORDER,           // track after otherTrack, its number not above
+    TRACK_TYPE,            // word: the type word
+    DATA_IN_AUDIO_FILE,    // track of trackType in FILE name of type word
+    INDEX_BEFORE_TRACK,
+    INDEX_IN_OTHER_FILE,
+    INDEX_NUMBER,
+    INDEX_WITHOUT_TIME,    // word: the index number as written
+    INDEX_ORDER,           // word: the index number
+    INDEX_TIME,            // word: the time
+    INDEX_TIME_ORDER,      // word: the time, before the track's previous index
+    GAP_OUTSIDE_TRACK,     // word: PREGAP or POSTGAP
+    SECOND_GAP,            // word
+    GAP_WITHOUT_TIME,      // word
+    GAP_TIME,              // word, rest: the time
+    SESSION_NUMBER,
+    SESSION_ORDER,         // word: the session as written, count: the session open (which has a track)
+    SESSION_ORDER_EMPTY,   // the same, the open session without a track yet
+    NO_INDEX_01,           // track
+    FILE_WITHOUT_TRACK,
+    // The layout of the tracks:
+    UNKNOWN_LENGTH_BEFORE_DATA,  // name: the audio file, audio: why, track of trackType after it
+    TRACK_WITHOUT_ROOM,    // track begins at or before otherTrack's INDEX 01
+    TRACK_INSIDE_INDEXES,  // track begins before otherTrack's last index
+    INDEX_PAST_FILE,       // track's INDEX 01 (word: as written) at or past its file's end (count: its sectors)
+    TRACK_PAST_LIMIT,      // track ends past the last address a header holds
+    // The files on disk:
+    FILE_IS_FOLDER,        // name
+    FILE_NOT_REGULAR,      // name
+    FILE_SAME_NAMES,       // name, names: the files it matches ignoring case
+    FILE_NOT_THERE,        // name, folder: where it was looked for ("": the current folder)
+    SHEET_UNOPENED,        // open: why, when known
+    SHEET_UNREAD,
+    SHEET_IS_FOLDER,
+    SHEET_NOT_REGULAR,
+    SHEET_TOO_LARGE        // count: the largest size in MiB
+};
+
 // A refusal: the error, the line it is on (1-based; 0 for the sheet as a
-// whole) and the text users see, which names the line and what is wrong
-// ("line 4: bad INDEX time \"00:61:00\" ...").
+// whole), which problem and what of the sheet it concerns.
 struct CueRefusal {
     CueError error = CueError::NONE;
     int line = 0;
-    std::string text;
-    OpenFailure open = OPEN_OK;  // UNREADABLE: why the sheet could not be opened, when known
+    CueProblem problem = CueProblem::NONE;
+    std::string name{};               // a FILE's name as written
+    std::string word{}, rest{};       // words of the line as written
+    int track = 0, otherTrack = 0;    // track numbers
+    TrackType trackType{};
+    uint64_t count = 0;
+    AudioLengthProblem audio = AudioLengthProblem::NONE;
+    std::vector<std::string> names{};
+    std::string folder{};
+    OpenFailure open = OPEN_OK;  // SHEET_UNOPENED: why the sheet could not be opened, when known
     explicit operator bool() const { return error != CueError::NONE; }
 };
-
-// A short sentence for each error, without line or detail.
-const char *CueErrorText(CueError error);
 
 // Cue sheets longer than this are not cue sheets (99 tracks with every
 // optional line fit in a few tens of kilobytes).
 enum { CUE_SHEET_MAX_SIZE = 1 << 20 };
 
-enum class TrackType { AUDIO, MODE1_2352, MODE2_2352, CDI_2352 };
 const char *TrackTypeName(TrackType type);  // as a cue sheet spells it
-std::string TrackName(int number);          // "track 02", as messages name a track
 // The types whose sectors this tool examines: MODE1/2352 (as Mode 1
 // sectors), MODE2/2352 and CDI/2352 (as Mode 2 Form 1 sectors).
 bool IsExaminedTrackType(TrackType type);

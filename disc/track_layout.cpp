@@ -29,9 +29,9 @@
 
 namespace {
 
-CueRefusal Refuse(CueError error, int line, const std::string &what)
+CueRefusal RefuseTrack(CueError error, int line, CueProblem problem, const CueTrack &track, int otherTrack = 0)
 {
-    return {error, line, "line " + std::to_string(line) + ": " + what};
+    return {.error = error, .line = line, .problem = problem, .track = track.number, .otherTrack = otherTrack};
 }
 
 // Files lie end to end, so a file of unknown length (an MP3) leaves every
@@ -40,17 +40,19 @@ CueRefusal UnknownLengthBeforeData(const CueSheet &sheet, const std::vector<Foun
 {
     for (size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueFile &file = sheet.files[sheet.tracks[i].file];
-        const std::string &why = files[sheet.tracks[i].file].unknownLength;
-        if (why.empty())
+        const AudioLengthProblem why = files[sheet.tracks[i].file].unknownLength;
+        if (why == AudioLengthProblem::NONE)
             continue;
         for (size_t j = i + 1; j < sheet.tracks.size(); ++j) {
             const CueTrack &data = sheet.tracks[j];
             if (IsExaminedTrackType(data.type))
-                return Refuse(CueError::AUDIO_LENGTH_UNKNOWN, file.line,
-                              "FILE \"" + file.name + "\" " + why + "; " + TrackName(data.number) + " (" +
-                                  TrackTypeName(data.type) +
-                                  ") comes after it, at an address that length decides (audio of unknown length "
-                                  "may only follow the last data track).");
+                return {.error = CueError::AUDIO_LENGTH_UNKNOWN,
+                        .line = file.line,
+                        .problem = CueProblem::UNKNOWN_LENGTH_BEFORE_DATA,
+                        .name = file.name,
+                        .track = data.number,
+                        .trackType = data.type,
+                        .audio = why};
         }
     }
     return {};
@@ -60,7 +62,7 @@ CueRefusal UnknownLengthBeforeData(const CueSheet &sheet, const std::vector<Foun
 // indexes surely hold, up to its last track's last index.
 uint64_t FileSectors(const CueSheet &sheet, const std::vector<FoundFile> &files, size_t f)
 {
-    if (files[f].unknownLength.empty())
+    if (files[f].unknownLength == AudioLengthProblem::NONE)
         return files[f].sectors;
     uint64_t least = 0;
     for (const CueTrack &t : sheet.tracks)
@@ -89,12 +91,9 @@ CueRefusal TrackStart(const CueSheet &sheet, size_t i, const std::vector<TrackLa
     if (!firstInFile) {
         const int line = t.hasIndex00 ? t.index00Line : t.index01Line;
         if (storedStart <= prev.index01)
-            return Refuse(CueError::EMPTY_TRACK, line,
-                          TrackName(t.number) + " begins at or before the INDEX 01 of " + TrackName(prev.number) +
-                              ", which would hold no sector.");
+            return RefuseTrack(CueError::EMPTY_TRACK, line, CueProblem::TRACK_WITHOUT_ROOM, t, prev.number);
         if (storedStart < prev.lastIndex)
-            return Refuse(CueError::BAD_TIME, line,
-                          TrackName(t.number) + " begins before the last index of " + TrackName(prev.number) + ".");
+            return RefuseTrack(CueError::BAD_TIME, line, CueProblem::TRACK_INSIDE_INDEXES, t, prev.number);
     }
     const uint64_t prevEnd = firstInFile ? tracks.back().endAddress : base + storedStart;
     cursor = prevEnd + prev.postgap;
@@ -135,10 +134,12 @@ CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &fil
         if (CueRefusal r = TrackStart(sheet, i, tracks, base, cursor))
             return r;
         if (t.index01 >= fileSectors)
-            return Refuse(CueError::EMPTY_TRACK, t.index01Line,
-                          "INDEX 01 " + t.index01Text + " of " + TrackName(t.number) +
-                              " lies at or past the end of its file (" + std::to_string(fileSectors) +
-                              " sectors), leaving the track no sector.");
+            return {.error = CueError::EMPTY_TRACK,
+                    .line = t.index01Line,
+                    .problem = CueProblem::INDEX_PAST_FILE,
+                    .word = t.index01Text,
+                    .track = t.number,
+                    .count = fileSectors};
         base = FileBase(sheet, i, cursor);
 
         TrackLayout layout;
@@ -152,8 +153,7 @@ CueRefusal LayOutTracks(const CueSheet &sheet, const std::vector<FoundFile> &fil
         const bool lastInFile = i + 1 == sheet.tracks.size() || sheet.tracks[i + 1].file != t.file;
         layout.endAddress = base + (lastInFile ? fileSectors : std::min(fileSectors, sheet.tracks[i + 1].StoredStart(false)));
         if (layout.endAddress + t.postgap > LAYOUT_ADDRESS_LIMIT)
-            return Refuse(CueError::TOO_LONG, t.line,
-                          TrackName(t.number) + " would end past the last address a sector header can hold.");
+            return RefuseTrack(CueError::TOO_LONG, t.line, CueProblem::TRACK_PAST_LIMIT, t);
         tracks.push_back(std::move(layout));
     }
     return {};

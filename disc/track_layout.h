@@ -41,8 +41,8 @@ struct FoundFile {
     std::string path;
     uint64_t sectors = 0;  // whole 2352-byte sectors (a partial last one does not count), or an audio file's length
     // An audio file whose length cannot be read (an MP3): why, as
-    // audio_length.h's AudioLength::unknown; "" when sectors is its length.
-    std::string unknownLength;
+    // audio_length.h's AudioLength::unknown; NONE when sectors is its length.
+    AudioLengthProblem unknownLength = AudioLengthProblem::NONE;
 };
 
 // Every track of the sheet, in order (audio and MODE1/2352 included: callers

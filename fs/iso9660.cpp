@@ -16,7 +16,6 @@
 #include <set>
 #include <utility>
 
-const char IsoNoFileSystemText[] = "no file system found";
 
 bool IsoBlockFromRawSector(const uint8_t *sector, uint8_t *data)
 {
@@ -43,23 +42,6 @@ uint32_t IsoNameVersion(const std::string &name)
         version = version * 10 + uint32_t(name[i] - '0');
     }
     return version;
-}
-
-const char *IsoAreaName(IsoArea area)
-{
-    switch (area) {
-    case IsoArea::NONE: break;
-    case IsoArea::SYSTEM_AREA: return "system area";
-    case IsoArea::VOLUME_DESCRIPTOR: return "volume descriptor";
-    case IsoArea::PATH_TABLE: return "path table";
-    case IsoArea::DIRECTORY: return "directory";
-    case IsoArea::EXTENDED_ATTRIBUTES: return "extended attributes";
-    case IsoArea::FILE: return "file";
-    case IsoArea::JOLIET_PATH_TABLE: return "joliet path table";
-    case IsoArea::JOLIET_DIRECTORY: return "joliet directory";
-    case IsoArea::ROCK_RIDGE: return "rock ridge";
-    }
-    return "no file";
 }
 
 bool IsoAreaHasPath(IsoArea area)
@@ -296,7 +278,6 @@ public:
         return true;
     }
 
-    std::string problem;
     IsoProblem why = IsoProblem::NONE;
     uint32_t whyBlock = 0;
     Tree primary, joliet;
@@ -304,18 +285,16 @@ public:
     std::vector<IsoUnreadableDirectory> unreadable;
 
 private:
-    bool Fail(IsoProblem reason, uint32_t block, const std::string &text)
+    bool Fail(IsoProblem reason, uint32_t block)
     {
         why = reason;
         whyBlock = block;
-        problem = text;
         return false;
     }
     void ClearProblem()
     {
         why = IsoProblem::NONE;
         whyBlock = 0;
-        problem.clear();
     }
     // Problems of the tree as a whole, never of one directory: a loop or a
     // depth no disc needs means the tree cannot be trusted anywhere.
@@ -327,9 +306,9 @@ private:
     bool Read(uint32_t block, uint8_t *data)
     {
         if (block >= imageBlocks_)
-            return Fail(IsoProblem::PAST_END, block, "block " + std::to_string(block) + " lies past the end of the image");
+            return Fail(IsoProblem::PAST_END, block);
         if (!read_(block, data))
-            return Fail(IsoProblem::UNREADABLE_BLOCK, block, "block " + std::to_string(block) + " cannot be read");
+            return Fail(IsoProblem::UNREADABLE_BLOCK, block);
         return true;
     }
 
@@ -346,7 +325,7 @@ private:
             return true;
         const uint64_t last = std::min<uint64_t>(first + count, imageBlocks_) - 1;
         if (structures.size() + files.size() >= uint64_t(imageBlocks_) + records_ + continuations_ + 64)
-            return Fail(IsoProblem::TOO_MANY_EXTENTS, static_cast<uint32_t>(first), "too many overlapping extents");
+            return Fail(IsoProblem::TOO_MANY_EXTENTS, static_cast<uint32_t>(first));
         IsoMap::Claim c;
         c.area = area;
         c.entry = entry;
@@ -371,8 +350,7 @@ private:
                 return false;
             if (b >= imageBlocks_ || (!found && !Read(b, block)) || std::memcmp(block + 1, "CD001", 5) != 0 ||
                 block[6] != 1)
-                return found ? Fail(IsoProblem::NO_TERMINATOR, b, "no volume descriptor set terminator")
-                             : Fail(IsoProblem::NO_VOLUME, b, "no primary volume descriptor");
+                return found ? Fail(IsoProblem::NO_TERMINATOR, b) : Fail(IsoProblem::NO_VOLUME, b);
             if (block[0] == DESCRIPTOR_TERMINATOR)
                 break;
             if (block[0] == DESCRIPTOR_PRIMARY && !found) {
@@ -385,7 +363,7 @@ private:
                 jolietFound = ReadVolume(block, joliet, b);
         }
         if (!found)
-            return Fail(IsoProblem::NO_VOLUME, b, "no primary volume descriptor");
+            return Fail(IsoProblem::NO_VOLUME, b);
         ClearProblem();
         hasJoliet_ = jolietFound;
         descriptorEnd_ = b;
@@ -409,7 +387,7 @@ private:
         uint16_t blockSize;
         if (!Both32(vd + 80, volumeBlocks) || !Both16(vd + 128, blockSize) || blockSize != ISO_BLOCK_SIZE ||
             !Both32(vd + 132, tree.pathTableSize))
-            return Fail(IsoProblem::DAMAGED_DESCRIPTOR, block, "damaged primary volume descriptor");
+            return Fail(IsoProblem::DAMAGED_DESCRIPTOR, block);
         tree.pathTables[0] = Le32(vd + 140);
         tree.pathTables[1] = Le32(vd + 144);
         tree.pathTables[2] = Be32(vd + 148);
@@ -420,11 +398,11 @@ private:
         uint8_t root[ROOT_RECORD_SIZE];
         std::memcpy(root, vd + ROOT_RECORD_OFFSET, ROOT_RECORD_SIZE);
         if (root[0] != ROOT_RECORD_SIZE && root[0] != 2 * ROOT_RECORD_SIZE)
-            return Fail(IsoProblem::DAMAGED_ROOT, block, "damaged root directory record");
+            return Fail(IsoProblem::DAMAGED_ROOT, block);
         root[0] = ROOT_RECORD_SIZE;
         if (ParseRecord(root, ROOT_RECORD_SIZE, tree.root) != IsoProblem::NONE || !(tree.root.flags & FLAG_DIRECTORY) ||
             tree.root.idLength != 1 || root[33] != 0)
-            return Fail(IsoProblem::DAMAGED_ROOT, block, "damaged root directory record");
+            return Fail(IsoProblem::DAMAGED_ROOT, block);
         tree.root.id = tree.root.date = tree.root.systemUse = nullptr;  // they pointed into root
         tree.root.systemUseLength = 0;
         return true;
@@ -448,18 +426,15 @@ private:
         const uint32_t at = static_cast<uint32_t>(first);
         const uint64_t end = first + r.attributeBlocks + BlocksFor(r.dataLength);
         if (r.dataLength == 0 || r.unitSize != 0 || (r.flags & FLAG_MULTI_EXTENT))
-            return Fail(IsoProblem::DAMAGED_RECORD, at, "damaged record of the directory at block " + std::to_string(first));
+            return Fail(IsoProblem::DAMAGED_RECORD, at);
         if (end > imageBlocks_)
-            return Fail(IsoProblem::PAST_END, at,
-                        "directory at block " + std::to_string(first) + " lies past the end of the image");
+            return Fail(IsoProblem::PAST_END, at);
         if (first <= descriptorEnd_)
-            return Fail(IsoProblem::INTO_DESCRIPTORS, at,
-                        "directory at block " + std::to_string(first) + " overlaps the volume descriptors");
+            return Fail(IsoProblem::INTO_DESCRIPTORS, at);
         auto next = directories_.lower_bound(first);
         if ((next != directories_.end() && next->first < end) ||
             (next != directories_.begin() && std::prev(next)->second > first))
-            return Fail(IsoProblem::LOOP, at,
-                        "directory at block " + std::to_string(first) + " loops or overlaps another directory");
+            return Fail(IsoProblem::LOOP, at);
         directories_.emplace(first, end);
         reservedOrder_.push_back(at);
         Claim(structures, IsoArea::EXTENDED_ATTRIBUTES, entry, first, r.attributeBlocks);
@@ -578,7 +553,6 @@ private:
     bool WalkDirectory(const PendingDirectory &dir, std::vector<PendingDirectory> &pending)
     {
         uint8_t block[ISO_BLOCK_SIZE];
-        const std::string where = "directory block ";
         uint32_t index = 0;      // records so far in this directory
         uint32_t continued = UINT32_MAX;  // entry whose next extent the next record must be
         for (uint32_t b = 0; uint64_t(b) * ISO_BLOCK_SIZE < dir.dataLength; ++b) {
@@ -593,39 +567,47 @@ private:
                 Record r;
                 const IsoProblem parsed = ParseRecord(block + offset, room - offset, r);
                 if (parsed != IsoProblem::NONE)
-                    return Fail(parsed, at, "damaged record in " + where + std::to_string(at));
+                    return Fail(parsed, at);
                 const uint32_t recordOffset = offset;
                 offset += block[offset];
                 ++records_;
-                uint32_t suspFrom = suspSkip_;
-                if (dir.entry == 0 && index == 0) {
-                    susp_ = SuspInUse(r, suspSkip_);
-                    suspFrom = 0;
-                }
-                if (susp_ && !ClaimContinuation(r, suspFrom))
+                if (!ClaimSystemUse(dir, r, index))
                     return false;
                 if (index++ < 2) {
-                    // "." and "..": the directory itself and its parent.
-                    const uint32_t expect = index == 1 ? dir.recordExtent : dir.parentExtent;
-                    if (r.idLength != 1 || r.id[0] != index - 1 || !(r.flags & FLAG_DIRECTORY) ||
-                        (r.extent != expect && !SelfAsParent(dir, r, index)))
-                        return Fail(IsoProblem::DAMAGED_DOTS, at, "damaged . or .. record in " + where + std::to_string(at));
+                    if (!IsDotRecord(dir, r, index))
+                        return Fail(IsoProblem::DAMAGED_DOTS, at);
                     continue;
                 }
                 if (!AddRecord(dir, r, at, recordOffset, continued, pending))
-                    return problem.empty() ? Fail(IsoProblem::DAMAGED_RECORD, at,
-                                                  "damaged record in " + where + std::to_string(at))
-                                           : false;
+                    return why == IsoProblem::NONE ? Fail(IsoProblem::DAMAGED_RECORD, at) : false;
             }
         }
         if (index < 2)
-            return Fail(IsoProblem::DAMAGED_DOTS, dir.dataStart,
-                        "directory without . and .. records at block " + std::to_string(dir.dataStart));
+            return Fail(IsoProblem::DAMAGED_DOTS, dir.dataStart);
         if (continued != UINT32_MAX)
-            return Fail(IsoProblem::UNFINISHED_FILE, dir.dataStart,
-                        "multi-extent file without its last extent in directory at block " +
-                            std::to_string(dir.dataStart));
+            return Fail(IsoProblem::UNFINISHED_FILE, dir.dataStart);
         return true;
+    }
+
+    // The first record of the tree (the root's ".") tells whether SUSP is in
+    // use; then every record's continuation areas are claimed.
+    bool ClaimSystemUse(const PendingDirectory &dir, const Record &r, uint32_t index)
+    {
+        uint32_t suspFrom = suspSkip_;
+        if (dir.entry == 0 && index == 0) {
+            susp_ = SuspInUse(r, suspSkip_);
+            suspFrom = 0;
+        }
+        return !susp_ || ClaimContinuation(r, suspFrom);
+    }
+
+    // Record index (1 or 2) of a directory is "." or "..": the directory
+    // itself or its parent.
+    bool IsDotRecord(const PendingDirectory &dir, const Record &r, uint32_t index) const
+    {
+        const uint32_t expect = index == 1 ? dir.recordExtent : dir.parentExtent;
+        return r.idLength == 1 && r.id[0] == index - 1 && (r.flags & FLAG_DIRECTORY) &&
+               (r.extent == expect || SelfAsParent(dir, r, index));
     }
 
     // Writers in use (libisofs 1.5) record a Joliet directory's ".." as the
@@ -663,7 +645,7 @@ private:
         uint32_t version = 0;
         const NameVerdict verdict = FileName(r, walking_->joliet, name, version);
         if (verdict == NameVerdict::UNREADABLE)
-            return Fail(IsoProblem::UNREADABLE_NAME, recordBlock, "Joliet name that is no UCS-2 text");
+            return Fail(IsoProblem::UNREADABLE_NAME, recordBlock);
         if (verdict == NameVerdict::UNUSABLE) {
             // A name a mastering tool let through, or one made to climb out
             // of a folder: the record (and what lies below it) is left out
@@ -701,8 +683,7 @@ private:
             const uint32_t entry = static_cast<uint32_t>(entries.size() - 1);
             if (entries[entry].directory) {
                 if (dir.depth + 1 > ISO_MAX_DEPTH)
-                    return Fail(IsoProblem::TOO_DEEP, recordBlock,
-                                "directories nested deeper than " + std::to_string(ISO_MAX_DEPTH) + " levels");
+                    return Fail(IsoProblem::TOO_DEEP, recordBlock);
                 if (ReserveDirectory(r, entry)) {
                     pending.push_back({entry, r.extent + r.attributeBlocks, r.dataLength, r.extent,
                                        dir.recordExtent, dir.depth + 1});
@@ -849,7 +830,6 @@ IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks)
     IsoMap map;
     Walker walker(read, imageBlocks);
     if (!walker.Run()) {
-        map.problem_ = walker.problem;
         map.why_ = walker.why;
         map.problemBlock_ = walker.whyBlock;
         return map;

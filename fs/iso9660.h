@@ -39,10 +39,6 @@ enum {
 // No byte offset: the sector's place in its file's byte stream is unknown.
 constexpr uint64_t ISO_NO_OFFSET = UINT64_MAX;
 
-// "no file system found": what a caller prints when ReadIsoMap found none
-// (words/ adds why the walk stopped, from IsoMap::Why).
-extern const char IsoNoFileSystemText[];
-
 // Why the walk of a tree, or of one directory, stopped.
 enum class IsoProblem {
     NONE,
@@ -93,11 +89,6 @@ enum class IsoArea {
     JOLIET_DIRECTORY,      // the extent of a Joliet directory (`path` names it, in the Joliet tree)
     ROCK_RIDGE             // a SUSP continuation area (a CE entry's), where Rock Ridge keeps long names and links
 };
-
-// "no file", "system area", "volume descriptor", "path table", "directory",
-// "extended attributes", "file", "joliet path table", "joliet directory",
-// "rock ridge".
-const char *IsoAreaName(IsoArea area);
 
 // True for the areas whose IsoLocation::path names a file or directory.
 bool IsoAreaHasPath(IsoArea area);
@@ -205,11 +196,8 @@ public:
     // True when a file system was found and walked: without fault, but for
     // the subdirectories that could not be read (Unreadable).
     bool Found() const { return found_; }
-    // Why none was found, for logs and tests ("" when found). Users see
-    // IsoNoFileSystemText and the words for Why().
-    const std::string &Problem() const { return problem_; }
-    // The same as a value, and the logical block it concerns (the
-    // directory's, the record's), for the words users read.
+    // Why none was found (NONE when found), and the logical block it
+    // concerns (the directory's, the record's): words/ says it.
     IsoProblem Why() const { return why_; }
     uint32_t ProblemBlock() const { return problemBlock_; }
     // The directories of the primary tree that could not be read, in walk
@@ -252,7 +240,6 @@ public:
 private:
     friend IsoMap ReadIsoMap(const IsoBlockReader &read, uint32_t imageBlocks);
     bool found_ = false;
-    std::string problem_;
     IsoProblem why_ = IsoProblem::NONE;
     uint32_t problemBlock_ = 0;
     std::vector<IsoUnreadableDirectory> unreadable_;

@@ -49,7 +49,7 @@ std::string DiscRefusalText(const DiscOpening &o, FileAccess access)
     case DiscRefusal::NONE: return "";
     case DiscRefusal::CUE_SHEET:
         // The sheet itself could not be opened: say why, as for an image.
-        return o.cue.open != OPEN_OK ? OpenFailureText(o.cue.open, FILE_READ_SHARED) : o.cue.text;
+        return o.cue.open != OPEN_OK ? OpenFailureText(o.cue.open, FILE_READ_SHARED) : CueRefusalText(o.cue);
     case DiscRefusal::OPEN_FAILED: return OpenFailureText(o.open, access);
     case DiscRefusal::READ_ERROR: return ReadErrorText(150);
     case DiscRefusal::NOT_IMAGE: return ForeignImageText(o.foreign);

@@ -184,4 +184,115 @@ std::string RestoredText(uint64_t count);
 // "" when it completed or nothing was restored.
 std::string RestoreEndText(const RestoreReport &report, bool complete, bool printed);
 
+// ---- Cue sheets -----------------------------------------------------------------
+
+// "track 02", as messages name a track.
+std::string TrackName(int number);
+// Why a cue sheet was refused, with its line: "line 4: bad INDEX time
+// \"00:61:00\" (mm:ss:ff, ...).", "This is a folder, not a cue sheet.", ...
+std::string CueRefusalText(const CueRefusal &refusal);
+// A short sentence for each error, without line or detail.
+const char *CueErrorText(CueError error);
+// Why an audio file's length cannot be read, as it follows `FILE "name" `:
+// "is not WAVE, AIFF or FLAC audio, ..." ("" for NONE).
+const char *AudioLengthText(AudioLengthProblem why);
+
+// ---- The file system's areas ------------------------------------------------------
+
+// "no file system found": what a caller prints when ReadIsoMap found none
+// (NoFileSystemText adds why the walk stopped).
+extern const char IsoNoFileSystemText[];
+// "no file", "system area", "volume descriptor", "path table", "directory",
+// "extended attributes", "file", "joliet path table", "joliet directory",
+// "rock ridge".
+const char *IsoAreaName(IsoArea area);
+
+// ---- A scan's account ---------------------------------------------------------------
+
+// What the summary says beyond the walk's result.
+struct SummaryContext {
+    // The one track's first examined address, or 0 for several tracks.
+    uint64_t firstAddress = 0;
+    // The option that examines the damaged sectors not examined ("--from 150").
+    std::string fromHint = "--from";
+    // A bare image's sectors after its data track's file system (audio).
+    uint64_t afterFileSystem = 0;
+};
+
+// The scan's summary for standard error, one line each without a newline:
+//   2978 sectors examined, 12 listed (codes: 3, correctable: 8, data: 1)
+//   1676 Mode 2 Form 1, 1055 Form 2 (1000 with a correct EDC, ...), ...
+//   not examined: 22 sectors before sector 172, 1 of them damaged (--from 150 examines them),
+//                 900 sectors after the data track's file system (audio), a partial sector of 100 bytes at the end
+// result adds up every track walked; sectorKind is the kind they examine
+// (SECTOR_MODE2_FORM1, SECTOR_MODE1, or -1 when tracks of both were
+// walked).
+std::vector<std::string> SummaryText(const ScanResult &result, int sectorKind, const SummaryContext &context);
+// A pass's status as the JSON summary gives it: "completed", "interrupted",
+// "read error".
+const char *PassStatusName(PassStatus status);
+// The progress line: "scanning: 1200 of 2978 sectors (40%)".
+std::string ProgressText(uint64_t done, uint64_t total);
+extern const char TEXT_OUTPUT_FAILED[];  // "Error writing standard output."
+
+// ---- The command line's words -----------------------------------------------------
+
+// What a command does, as its usage shows it under its synopsis ("" for a
+// name that is none).
+const char *CommandSummary(const char *command);
+// The lines after the synopses: "  dravonis-cli --help | --version\nIMAGE is ...".
+std::string UsageNotes(const char *program);
+
+// What is wrong with the words a command was given.
+enum class ArgumentProblem {
+    NONE,
+    MISSING_COMMAND,
+    UNKNOWN_COMMAND,      // word
+    UNKNOWN_OPTION,       // word: its name
+    REPEATED_OPTION,      // word, given twice but not one that repeats
+    VALUE_NOT_TAKEN,      // word, a flag given "=value"
+    VALUE_MISSING,        // word, without its value or with an empty one
+    EXCLUSIVE_OPTIONS,    // word and other, of one group
+    MISSING_ARGUMENT,     // word: the name of the first positional word missing ("IMAGE")
+    UNEXPECTED_ARGUMENT   // word: the first positional word too many
+};
+struct ArgumentError {
+    ArgumentProblem problem = ArgumentProblem::NONE;
+    std::string word{}, other{};
+};
+// "unknown option '--x'", "--correct and --correct-only exclude each other", ...
+std::string ArgumentErrorText(const ArgumentError &error);
+
+// "--first-address needs N or TRACK=N, ... not 'x'".
+std::string TrackAddressOptionText(const char *option, const std::string &value);
+// "--jobs needs a number of threads from 1 to 64, not 'x'".
+std::string JobsOptionText(const std::string &value);
+// The sample command's: its options, its failures, what it wrote.
+extern const char TEXT_SEED_NEEDS_NUMBER[];
+extern const char TEXT_CUE_NEEDS_OTHER_NAME[];
+std::string SampleSectorsText(uint64_t least, uint64_t most, bool iso);
+extern const char TEXT_SAMPLE_WRITE_FAILED[];  // "Error writing file (is the disk full?); nothing was left behind."
+extern const char TEXT_SAMPLE_INTERRUPTED[];   // "interrupted; the partial file was deleted."
+// "1000 sectors, 12 damaged sectors a scan lists, 1 damaged sector it
+// passes over[, an ISO 9660 file system]".
+std::string SampleWrittenText(uint64_t sectors, uint64_t listed, uint64_t passedOver, bool iso);
+// A folder of scan --recursive that could not be listed.
+extern const char TEXT_FOLDER_UNLISTED[];
+
+// ---- The C API's words -----------------------------------------------------------
+
+// The arguments the C API refuses: a disc path missing, the new bytes of a
+// replace (a buffer and a file, or neither), a sector buffer too small
+// (size), a sector kind or address that cannot be built, checked or
+// corrected.
+enum class ApiArgument { DISC_PATH, REPLACEMENT, SECTOR_BUFFER, BUILT_SECTOR, CHECKED_SECTOR, CORRECTED_SECTOR };
+std::string ApiArgumentText(ApiArgument refused, uint64_t size = 0);
+extern const char TEXT_NOT_CORRECTABLE[];      // "its parity cannot restore this sector"
+// The new bytes of a replace given as a buffer without a name.
+extern const char TEXT_NEW_BYTES[];            // "the new bytes"
+// A replace stopped before it wrote.
+extern const char TEXT_REPLACE_INTERRUPTED[];  // "interrupted; nothing was written"
+// why + " Nothing was written.": a refusal of a replace.
+std::string NothingWrittenText(const std::string &why);
+
 #endif

@@ -16,6 +16,7 @@
 #include "cli_runner.h"
 #include "image_builder.h"
 #include "fs/iso9660.h"
+#include "words/words.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ protected:
                 return IsoBlockFromRawSector(image.data() + size_t(block) * CD_SECTOR_SIZE, data);
             },
             SECTORS);
-        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     }
 
     // The file's contents as the walker places them: the user data of each
@@ -298,7 +299,7 @@ protected:
         map = ReadIsoMap(
             [this](uint32_t block, uint8_t *data) { return IsoBlockFromRawSector(raw.sectors.at(block).data(), data); },
             blocks);
-        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     }
 
     void WriteBytes(const std::filesystem::path &path, size_t size)

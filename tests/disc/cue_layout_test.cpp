@@ -7,6 +7,7 @@
 #include "disc/header_base.h"
 #include "image_builder.h"
 #include "disc/track_layout.h"
+#include "words/words.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <ostream>
 
 namespace {
@@ -38,7 +40,8 @@ constexpr uint64_t UNREAD = ~uint64_t(0);
 
 FoundFile Found(const std::string &path, uint64_t sectors)
 {
-    return sectors == UNREAD ? FoundFile{path, 0, "is of unknown length"} : FoundFile{path, sectors, ""};
+    return sectors == UNREAD ? FoundFile{path, 0, AudioLengthProblem::NOT_AUDIO}
+                             : FoundFile{path, sectors, AudioLengthProblem::NONE};
 }
 
 void PrintTo(const LayoutCase &c, std::ostream *os)
@@ -205,11 +208,11 @@ TEST_P(TrackLayoutTable, GivesEachTrackItsAddresses)
 {
     CueSheet sheet;
     const CueRefusal parsed = ParseCueText(GetParam().sheet, sheet);
-    ASSERT_FALSE(parsed) << parsed.text;
+    ASSERT_FALSE(parsed) << CueRefusalText(parsed);
     const std::vector<FoundFile> files = FilesOf(GetParam());
     std::vector<TrackLayout> tracks;
     const CueRefusal laid = LayOutTracks(sheet, files, tracks);
-    ASSERT_FALSE(laid) << laid.text;
+    ASSERT_FALSE(laid) << CueRefusalText(laid);
     std::vector<std::string> paths;
     for (const FoundFile &f : files)
         paths.push_back(f.path);
@@ -252,7 +255,7 @@ TEST_P(TrackLayoutTable, MatchesImagesBuiltForIt)
     std::ofstream(cue, std::ios::binary) << c.sheet;
     std::vector<TrackLayout> tracks;
     const CueRefusal refusal = ReadCueLayout(cue, tracks);
-    ASSERT_FALSE(refusal) << refusal.text;
+    ASSERT_FALSE(refusal) << CueRefusalText(refusal);
     ExpectLayout(c, tracks, paths);
 
     for (const TrackLayout &t : tracks) {
@@ -317,8 +320,9 @@ const RefusalCase RefusalCases[] = {
      "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n"
      "    INDEX 01 00:00:00\n  TRACK 03 CDI/2352\n    INDEX 01 00:01:00\n",
      {UNREAD, 100}, CueError::AUDIO_LENGTH_UNKNOWN, 1,
-     "line 1: FILE \"a.mp3\" is of unknown length; track 03 (CDI/2352) comes after it, at an address that length "
-     "decides (audio of unknown length may only follow the last data track)."},
+     "line 1: FILE \"a.mp3\" is not WAVE, AIFF or FLAC audio, the kinds whose length this tool reads from their "
+     "headers; track 03 (CDI/2352) comes after it, at an address that length decides (audio of unknown length may "
+     "only follow the last data track)."},
     {"mp3BetweenDataTracks",
      "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\nFILE \"b.mp3\" MP3\n  TRACK 02 AUDIO\n"
      "    INDEX 01 00:00:00\nFILE \"c.bin\" BINARY\n  TRACK 03 MODE2/2352\n    INDEX 01 00:00:00\n",
@@ -392,7 +396,7 @@ TEST_P(CueRefusals, NameTheLineAndWhatIsWrong)
         CueSheet sheet;
         CueRefusal refusal = ParseCueText(text, sheet);
         if (!c.fileSectors.empty()) {
-            ASSERT_FALSE(refusal) << refusal.text;
+            ASSERT_FALSE(refusal) << CueRefusalText(refusal);
             std::vector<FoundFile> files;
             for (uint64_t n : c.fileSectors)
                 files.push_back(Found("a.bin", n));
@@ -402,14 +406,28 @@ TEST_P(CueRefusals, NameTheLineAndWhatIsWrong)
         EXPECT_EQ(refusal.error, c.error);
         EXPECT_EQ(refusal.line, c.line);
         if (c.text)
-            EXPECT_EQ(refusal.text, c.text);
+            EXPECT_EQ(CueRefusalText(refusal), c.text);
         else
-            EXPECT_EQ(refusal.text.rfind(c.line ? "line " + std::to_string(c.line) + ": " : "", 0), 0u) << refusal.text;
+            EXPECT_EQ(CueRefusalText(refusal).rfind(c.line ? "line " + std::to_string(c.line) + ": " : "", 0), 0u)
+                << CueRefusalText(refusal);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CueRefusals, testing::ValuesIn(RefusalCases),
                          [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+
+// Each problem a refusal can name has words of its own, so that none is
+// said as a bare "line 3: ".
+TEST(CueRefusalWords, EveryProblemSaysSomethingOfItsOwn)
+{
+    std::set<std::string> said;
+    for (int p = static_cast<int>(CueProblem::OF_ITS_KIND); p <= static_cast<int>(CueProblem::SHEET_TOO_LARGE); ++p) {
+        const CueRefusal refusal{.error = CueError::NO_DATA_TRACK, .line = 3, .problem = static_cast<CueProblem>(p)};
+        const std::string text = CueRefusalText(refusal);
+        EXPECT_GT(text.size(), std::string("line 3: ").size()) << p;
+        EXPECT_TRUE(said.insert(text).second) << text;
+    }
+}
 
 // ---- Cue sheets and their files on disk --------------------------------------
 
@@ -449,7 +467,7 @@ TEST_F(CueOnDisk, FindsFilesAsUsersNameThem)
         SCOPED_TRACE(c.sheet);
         std::vector<TrackLayout> tracks;
         const CueRefusal refusal = Read(std::string(c.sheet) + "\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
-        ASSERT_FALSE(refusal) << refusal.text;
+        ASSERT_FALSE(refusal) << CueRefusalText(refusal);
         ASSERT_EQ(tracks.size(), 1u);
         EXPECT_EQ(tracks[0].path, dir.File(c.found));
         EXPECT_EQ(tracks[0].endAddress, 170u);
@@ -467,7 +485,7 @@ TEST_F(CueOnDisk, ExactNameWinsOverOtherCases)
     const CueRefusal refusal = Read("\n\nFILE \"game.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
     EXPECT_EQ(refusal.error, CueError::MISSING_FILE);
     EXPECT_EQ(refusal.line, 3);
-    EXPECT_NE(refusal.text.find("matches several files when case is ignored"), std::string::npos) << refusal.text;
+    EXPECT_NE(CueRefusalText(refusal).find("matches several files when case is ignored"), std::string::npos) << CueRefusalText(refusal);
 }
 
 TEST_F(CueOnDisk, ReadsByteOrderMarkCrOnlyAndLowerCase)
@@ -477,7 +495,7 @@ TEST_F(CueOnDisk, ReadsByteOrderMarkCrOnlyAndLowerCase)
     const CueRefusal refusal =
         Read("\xEF\xBB\xBF" "file \"a.bin\" binary\r  track 01 mode2/2352\r    index 00 00:00:00\r    index 01 00:00:10\r",
              tracks);
-    ASSERT_FALSE(refusal) << refusal.text;
+    ASSERT_FALSE(refusal) << CueRefusalText(refusal);
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0].fileFirstAddress, 140u);
     EXPECT_EQ(tracks[0].firstAddress, 150u);
@@ -504,7 +522,7 @@ TEST_F(CueOnDisk, RefusesWhatIsNotThereOrNotAFile)
             Read(std::string("REM\nFILE \"") + c.file + "\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
         EXPECT_EQ(refusal.error, c.error);
         EXPECT_EQ(refusal.line, 2);
-        EXPECT_EQ(refusal.text.rfind(c.text, 0), 0u) << refusal.text;
+        EXPECT_EQ(CueRefusalText(refusal).rfind(c.text, 0), 0u) << CueRefusalText(refusal);
         EXPECT_TRUE(tracks.empty());
     }
 }
@@ -530,7 +548,7 @@ TEST_F(CueOnDisk, TheSheetMustBeASmallRegularFile)
         const CueRefusal refusal = ReadCueLayout(c.path, tracks);
         EXPECT_EQ(refusal.error, c.error);
         EXPECT_EQ(refusal.line, 0);
-        EXPECT_FALSE(refusal.text.empty());
+        EXPECT_FALSE(CueRefusalText(refusal).empty());
     }
 }
 
@@ -673,15 +691,15 @@ TEST_P(AudioLengths, ComeFromTheFilesHeaders)
     });
     EXPECT_EQ(length.sectors, c.sectors);
     if (c.unknown)
-        EXPECT_EQ(length.unknown.rfind(c.unknown, 0), 0u) << length.unknown;
+        EXPECT_EQ(std::string(AudioLengthText(length.unknown)).rfind(c.unknown, 0), 0u) << AudioLengthText(length.unknown);
     else
-        EXPECT_EQ(length.unknown, "");
+        EXPECT_EQ(length.unknown, AudioLengthProblem::NONE);
     EXPECT_LE(reads, 1005u);  // chunk headers, not the samples
 
     // A file that cannot be read has no length, whatever it holds.
     const AudioLength unread = ReadAudioLength(c.file.size(), [](uint64_t, size_t) { return std::string(); });
     EXPECT_EQ(unread.sectors, 0u);
-    EXPECT_NE(unread.unknown, "");
+    EXPECT_NE(unread.unknown, AudioLengthProblem::NONE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, AudioLengths, testing::ValuesIn(AudioCases),
@@ -702,7 +720,7 @@ TEST_F(CueOnDisk, ReadsEachAudioFilesLengthFromItsHeader)
         const CueRefusal refusal =
             Read(std::string("FILE \"") + c.name + "\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
                  "FILE \"t2.bin\" BINARY\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
-        ASSERT_FALSE(refusal) << refusal.text;
+        ASSERT_FALSE(refusal) << CueRefusalText(refusal);
         ASSERT_EQ(tracks.size(), 2u);
         EXPECT_EQ(tracks[0].endAddress, 450u);
         EXPECT_EQ(tracks[1].fileFirstAddress, 450u);
@@ -714,7 +732,7 @@ TEST_F(CueOnDisk, ReadsEachAudioFilesLengthFromItsHeader)
     const CueRefusal refusal = Read("REM\nFILE \"t1.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
                                     "FILE \"t2.bin\" BINARY\n TRACK 02 MODE2/2352\n  INDEX 01 00:00:00\n", tracks);
     EXPECT_EQ(refusal.error, CueError::AUDIO_LENGTH_UNKNOWN);
-    EXPECT_EQ(refusal.text, "line 2: FILE \"t1.mp3\" is not WAVE, AIFF or FLAC audio, the kinds whose length this tool "
+    EXPECT_EQ(CueRefusalText(refusal), "line 2: FILE \"t1.mp3\" is not WAVE, AIFF or FLAC audio, the kinds whose length this tool "
                             "reads from their headers; track 02 (MODE2/2352) comes after it, at an address that length "
                             "decides (audio of unknown length may only follow the last data track).");
 }

@@ -5,6 +5,7 @@
 #include "disc/cue_names.h"
 #include "image_builder.h"
 #include "disc/track_layout.h"
+#include "words/words.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_F(ShiftJisCue, FindsTheFileUnderItsUtf8Name)
         SCOPED_TRACE(c.written);
         std::vector<TrackLayout> tracks;
         const CueRefusal refusal = Read(c.written, tracks);
-        ASSERT_FALSE(refusal) << refusal.text;
+        ASSERT_FALSE(refusal) << CueRefusalText(refusal);
         ASSERT_EQ(tracks.size(), 1u);
         EXPECT_EQ(tracks[0].path, dir.File(c.found));
     }
@@ -70,7 +71,7 @@ TEST_F(ShiftJisCue, NameNotFoundIsShownWithItsBytes)
     std::vector<TrackLayout> tracks;
     const CueRefusal refusal = Read(std::string(SJIS_KEPPIN) + ".bin", tracks);
     EXPECT_EQ(refusal.error, CueError::MISSING_FILE);
-    EXPECT_EQ(refusal.text.rfind("line 1: FILE \"\\x8C\\x87\\x95i.bin\" is not there", 0), 0u) << refusal.text;
+    EXPECT_EQ(CueRefusalText(refusal).rfind("line 1: FILE \"\\x8C\\x87\\x95i.bin\" is not there", 0), 0u) << CueRefusalText(refusal);
 }
 
 TEST(CueNames, CandidatesAreTheReadingsEachOnce)

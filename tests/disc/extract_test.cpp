@@ -2,6 +2,7 @@
 // bounded by the image, links planted after the check, and an ISO image
 // that a stop leaves nowhere.
 #include "disc/disc.h"
+#include "words/words.h"
 #include "image_builder.h"
 #include "samples/samples.h"
 
@@ -80,7 +81,7 @@ protected:
         std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
         ASSERT_EQ(OpenDisc(bin, {}, FILE_READ_SHARED, disc).refusal, DiscRefusal::NONE);
         map = ReadDiscFiles(disc);
-        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
         source = SourceOfTrack(disc, disc.tracks.front());
     }
 

@@ -2,6 +2,7 @@
 // belongs, and the same disc with its descriptors and directories damaged,
 // looped and bent in every way the walker must survive.
 #include "fs/iso9660.h"
+#include "words/words.h"
 
 #include <dravonis/codec.h>
 #include "samples/samples.h"
@@ -93,7 +94,7 @@ TEST(Iso9660, MapsEverySectorOfTheSampleDisc)
 {
     Disc disc;
     const IsoMap map = disc.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     const Expect table[] = {
         {149, IsoArea::NONE, "", NO, 0, F1},
         {150, IsoArea::SYSTEM_AREA, "", NO, 0, F1},
@@ -224,8 +225,8 @@ TEST(Iso9660, DamagedDescriptorsAndRootGiveNoFileSystem)
         c.damage(disc);
         const IsoMap map = disc.Read();
         EXPECT_FALSE(map.Found());
-        EXPECT_FALSE(map.Problem().empty());
-        EXPECT_EQ(map.Why(), c.why) << map.Problem();
+        EXPECT_NE(map.Why(), IsoProblem::NONE);
+        EXPECT_EQ(map.Why(), c.why) << IsoProblemText(map.Why(), map.ProblemBlock());
         EXPECT_TRUE(map.Entries().empty());
         for (uint32_t a : {150u, 166u, 172u, 176u, 228u})
             EXPECT_EQ(map.Locate(a).area, IsoArea::NONE);
@@ -291,8 +292,8 @@ TEST(Iso9660, ADamagedSubdirectoryHidesOnlyWhatLiesBelowIt)
         Disc disc;
         c.damage(disc);
         const IsoMap map = disc.Read();
-        ASSERT_TRUE(map.Found()) << map.Problem();
-        EXPECT_TRUE(map.Problem().empty());
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
+        EXPECT_EQ(map.Why(), IsoProblem::NONE);
         ASSERT_EQ(map.Unreadable().size(), 1u);
         EXPECT_EQ(map.PathOf(map.Unreadable()[0].entry), c.unreadable);
         EXPECT_EQ(map.Unreadable()[0].why, c.why);
@@ -324,7 +325,7 @@ TEST(Iso9660, ARootRecordOf68BytesIsRead)
     root[0] = 68;
     std::memcpy(root + 34, "SP\x07\x01\xBE\xEF\x00", 7);
     const IsoMap map = disc.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     Check(map, {172, IsoArea::DIRECTORY, "/", NO, 0, F1});
     Check(map, {176, IsoArea::FILE, "/DATA/LEVEL1.BIN", 0, 0, F1});
     EXPECT_EQ(map.Entries().size(), 6u);
@@ -339,7 +340,7 @@ TEST(Iso9660, VersionsOfOneNameEachHaveTheirPath)
     disc.Record(DATA_DIR, "LEVEL2.BIN;1")[33 + 5] = '1';
     disc.Record(DATA_DIR, "LEVEL1.BIN;1")[33 + 11] = '2';
     const IsoMap map = disc.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     Check(map, {176, IsoArea::FILE, "/DATA/LEVEL1.BIN;2", 0, 0, F1});
     Check(map, {216, IsoArea::FILE, "/DATA/LEVEL1.BIN;1", 0, 0, F1});
     Check(map, {174, IsoArea::FILE, "/README.TXT", 0, 0, F1});
@@ -387,7 +388,7 @@ TEST(Iso9660, RecordsWithNamesNoPathCanHoldAreLeftOut)
         Disc disc;
         c.change(disc);
         const IsoMap map = disc.Read();
-        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
         ASSERT_EQ(map.Skipped().size(), 1u);
         EXPECT_EQ(map.Skipped()[0].name, c.skipped);
         EXPECT_EQ(map.Skipped()[0].parent, c.parent);
@@ -498,7 +499,7 @@ TEST(Iso9660, FollowsExtentsOfEveryShape)
         Disc disc;
         c.change(disc);
         const IsoMap map = disc.Read();
-        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
         for (const Expect &e : c.expect)
             Check(map, e);
         for (uint32_t a = 150; a < 150 + SECTORS; ++a) {
@@ -526,7 +527,7 @@ TEST(Iso9660, PartsOfOneFileThatOverlap)
     second[33 + 5] = '1';
     PutBoth32(second + 2, 60);
     const IsoMap map = disc.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     for (uint32_t block = 26; block < 78; ++block) {
         const uint32_t sector = block < 66 ? block - 26 : 40 + (block - 60);
         if (block < 72)
@@ -559,7 +560,7 @@ TEST(Iso9660, DeepTreesUpToTheLimit)
     Disc deep;
     ChainDirectories(deep, ISO_MAX_DEPTH - 1);  // /DATA at depth 1, the last D at depth 64
     const IsoMap map = deep.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     std::string path = "/DATA";
     for (int i = 0; i < ISO_MAX_DEPTH - 1; ++i)
         path += "/D";
@@ -593,7 +594,7 @@ TEST(Iso9660, ExtentsAtTheTopOfTheAddressRange)
     r[26] = 1;
     r[27] = 1;
     const IsoMap map = disc.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     // Block 2^32 - 151 is the highest a sector address reaches: offset 10
     // in the extent, the file's sector 5.
     Check(map, {UINT32_MAX, IsoArea::FILE, "/DATA/LEVEL2.BIN", 5 * 2048, 5, F1});
@@ -707,7 +708,7 @@ TEST(Iso9660, MapsTheJolietTreeAndRockRidgeContinuationAreas)
     Disc disc;
     AddJolietAndRockRidge(disc);
     const IsoMap map = disc.Read();
-    ASSERT_TRUE(map.Found()) << map.Problem();
+    ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
     const Expect table[] = {
         {166, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},
         {167, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1},  // Joliet's
@@ -783,8 +784,8 @@ TEST(Iso9660, AJolietTreeThatCannotBeWalkedIsLeftOut)
         AddJolietAndRockRidge(disc);
         c.change(disc);
         const IsoMap map = disc.Read();
-        ASSERT_TRUE(map.Found()) << map.Problem();
-        EXPECT_TRUE(map.Problem().empty());
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
+        EXPECT_EQ(map.Why(), IsoProblem::NONE);
         EXPECT_TRUE(map.JolietEntries().empty());
         EXPECT_EQ(map.Entries().size(), 6u);
         Check(map, {167, IsoArea::VOLUME_DESCRIPTOR, "", NO, 0, F1});
@@ -833,7 +834,7 @@ TEST(Iso9660, RockRidgeContinuationAreasOnlyWhereSuspSaysSo)
         AddJolietAndRockRidge(disc);
         c.change(disc);
         const IsoMap map = disc.Read();
-        ASSERT_TRUE(map.Found()) << map.Problem();
+        ASSERT_TRUE(map.Found()) << IsoProblemText(map.Why(), map.ProblemBlock());
         EXPECT_EQ(map.JolietEntries().size(), 8u);
         for (uint32_t a = 150; a < 150 + SECTORS; ++a) {
             const IsoArea area = map.Locate(a).area;

@@ -18,7 +18,7 @@ FUZZ_TARGET(FuzzAudioLength)
         return offset >= file.size() ? std::string() : file.substr(offset, want);
     };
     const AudioLength length = ReadAudioLength(file.size(), read);
-    FUZZ_CHECK(length.unknown.empty() || length.sectors == 0);
+    FUZZ_CHECK(length.unknown == AudioLengthProblem::NONE || length.sectors == 0);
     // No more sample frames than bytes, at 1 Hz or more; FLAC counts its
     // samples in 36 bits whatever the file's size.
     const uint64_t frames = file.size() > (uint64_t(1) << 36) ? file.size() : uint64_t(1) << 36;

@@ -5,6 +5,7 @@
 #include "disc/cue_sheet.h"
 #include "fuzz_target.h"
 #include "disc/track_layout.h"
+#include "words/words.h"
 
 #include <string>
 #include <string_view>
@@ -15,8 +16,8 @@ FUZZ_TARGET(FuzzCueSheet)
     CueSheet sheet;
     const CueRefusal parsed = ParseCueText(text, sheet);
     if (parsed) {
-        FUZZ_CHECK(!parsed.text.empty());
-        FUZZ_CHECK((parsed.line > 0) == (parsed.text.compare(0, 5, "line ") == 0));
+        FUZZ_CHECK(!CueRefusalText(parsed).empty());
+        FUZZ_CHECK((parsed.line > 0) == (CueRefusalText(parsed).compare(0, 5, "line ") == 0));
         FUZZ_CHECK(parsed.line >= 0 && static_cast<size_t>(parsed.line) <= size + 1);
         return 0;
     }
@@ -27,11 +28,11 @@ FUZZ_TARGET(FuzzCueSheet)
     for (const uint64_t length : {uint64_t(360000), uint64_t(sum % 1000)}) {
         std::vector<FoundFile> files;
         for (size_t i = 0; i < sheet.files.size(); ++i)
-            files.push_back({"file" + std::to_string(i), length + i, ""});
+            files.push_back({"file" + std::to_string(i), length + i, AudioLengthProblem::NONE});
         std::vector<TrackLayout> tracks;
         const CueRefusal laid = LayOutTracks(sheet, files, tracks);
         if (laid) {
-            FUZZ_CHECK(laid.line > 0 && laid.text.compare(0, 5, "line ") == 0);
+            FUZZ_CHECK(laid.line > 0 && CueRefusalText(laid).compare(0, 5, "line ") == 0);
             continue;
         }
         FUZZ_CHECK(tracks.size() == sheet.tracks.size());

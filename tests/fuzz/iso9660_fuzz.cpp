@@ -136,13 +136,13 @@ FUZZ_TARGET(FuzzIso9660)
         imageBlocks);
 
     if (!map.Found()) {
-        FUZZ_CHECK(!map.Problem().empty());
+        FUZZ_CHECK(map.Why() != IsoProblem::NONE);
         FUZZ_CHECK(map.Why() != IsoProblem::NONE && map.Unreadable().empty());
         FUZZ_CHECK(map.Entries().empty());
         FUZZ_CHECK(map.Locate(150 + 16).area == IsoArea::NONE);
         return 0;
     }
-    FUZZ_CHECK(map.Problem().empty() && map.Why() == IsoProblem::NONE);
+    FUZZ_CHECK(map.Why() == IsoProblem::NONE);
     // A directory that could not be read is listed, with nothing below it.
     for (const IsoUnreadableDirectory &u : map.Unreadable()) {
         FUZZ_CHECK(u.entry > 0 && u.entry < map.Entries().size() && map.Entries()[u.entry].directory);
