@@ -148,12 +148,15 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
                                                   const dravonis_callbacks *callbacks, dravonis_repair_summary *summary)
 {
     return Guarded([&]() -> dravonis_result {
+        if (const dravonis_result unknown = CheckSize(summary))
+            return unknown;
         dravonis_repair_summary s{};
-        if (summary)
-            *summary = s;
+        WriteSized(s, summary);
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
-        const dravonis_repair_options o = options ? *options : dravonis_repair_options{};
+        dravonis_repair_options o;
+        if (const dravonis_result unknown = ReadOptions(options, o))
+            return unknown;
         if (const dravonis_result refused = CheckOptions(o))
             return refused;
         if (const dravonis_result refused = NeedsRepairAccess(*disc))
@@ -164,15 +167,13 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
         s.chosen = rows.size();
         for (const TrackRow &row : rows)
             s.missing += (row.row.damage & REASON_MISSING) != 0;
-        if (summary)
-            *summary = s;
+        WriteSized(s, summary);
         const RepairMode mode = ModeOf(o.mode);
         if (o.backup_path)
             if (const dravonis_result refused = Backup(*disc, rows, mode, o.backup_path, callbacks))
                 return refused;
         const dravonis_result result = ApplyRepair(*disc, rows, mode, callbacks, s);
-        if (summary)
-            *summary = s;
+        WriteSized(s, summary);
         return result;
     });
 }

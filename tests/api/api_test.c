@@ -229,7 +229,7 @@ static int add_line(void *context, const dravonis_sector *s)
 static void test_sectors(void)
 {
     uint8_t sector[DRAVONIS_SECTOR_SIZE], original[DRAVONIS_SECTOR_SIZE];
-    dravonis_check check;
+    dravonis_check check = {.size = sizeof check};
     int changed = -1, i;
     for (i = 0; i < DRAVONIS_SECTOR_SIZE; ++i)
         sector[i] = (uint8_t)(i * 7 + 3);
@@ -308,7 +308,7 @@ static void test_scans(void)
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const scan_case *c = &cases[i];
         dravonis_disc *disc = NULL;
-        dravonis_scan_summary s;
+        dravonis_scan_summary s = {.size = sizeof s};
         text lines = {0}, expected;
         char arguments[1200];
         dravonis_callbacks callbacks = {add_line, NULL, NULL};
@@ -463,7 +463,7 @@ static void test_extract(void)
             uint8_t *want, *buffer;
             size_t want_size;
             uint64_t needed = 0;
-            dravonis_extract_report report;
+            dravonis_extract_report report = {.size = sizeof report};
             dravonis_result expected, result;
             snprintf(folder, sizeof folder, "cli_extract_%d_%d", raw, (int)f);
             snprintf(arguments, sizeof arguments, "extract iso.cue %s %s%s", folder, files[f], raw ? " --raw" : "");
@@ -726,14 +726,14 @@ static void test_replace(void)
      * image back byte for byte. */
     {
         dravonis_disc *disc = open_for_replace("replaced.bin");
-        dravonis_replace_options o = {0};
-        dravonis_replace_summary s;
+        dravonis_replace_options o = {.size = sizeof o};
+        dravonis_replace_summary s = {.size = sizeof s};
         uint8_t back[2500];
         uint64_t needed = 0;
         text after, restored;
         remove("replaced.bak");
         o.bytes = small;
-        o.size = sizeof small;
+        o.byte_count = sizeof small;
         o.backup_path = "replaced.bak";
         CHECK(dravonis_disc_replace(disc, "/readme.txt", &o, NULL, &s) == DRAVONIS_OK);
         CHECK(s.old_size == 3000 && s.new_size == 2500 && s.data_sectors == 2 && s.zeroed_sectors == 0 &&
@@ -755,7 +755,7 @@ static void test_replace(void)
     /* From a file: the image the command line's replace makes from the same file. */
     {
         dravonis_disc *disc = open_for_replace("api_file.bin");
-        dravonis_replace_options o = {0};
+        dravonis_replace_options o = {.size = sizeof o};
         text cli_made;
         copy_file("iso.bin", "cli_file.bin");
         cli_made = run(2, "replace cli_file.bin /DATA/LEVEL2.BIN small.bin");
@@ -788,7 +788,7 @@ static void test_replace(void)
         size_t c;
         for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
             dravonis_disc *disc;
-            dravonis_replace_options o = {0};
+            dravonis_replace_options o = {.size = sizeof o};
             text words;
             /* The command line first: the disc, once open for repair, is locked. */
             copy_file("iso.bin", "refused.bin");
@@ -796,7 +796,7 @@ static void test_replace(void)
             disc = open_for_replace("refused.bin");
             if (cases[c].from_buffer) {
                 o.bytes = big;
-                o.size = sizeof big;
+                o.byte_count = sizeof big;
                 o.input_name = cases[c].input;
             } else {
                 o.input_path = cases[c].input;
@@ -822,14 +822,14 @@ static void test_replace(void)
      * went, and the backup puts the image back. */
     {
         dravonis_disc *disc = open_for_replace("stopped.bin");
-        dravonis_replace_options o = {0};
-        dravonis_replace_summary s;
+        dravonis_replace_options o = {.size = sizeof o};
+        dravonis_replace_summary s = {.size = sizeof s};
         replace_stop stop = {0, 0};
         dravonis_callbacks callbacks = {NULL, stop_when_written, NULL};
         text restored;
         callbacks.context = &stop;
         o.bytes = small;
-        o.size = sizeof small;
+        o.byte_count = sizeof small;
         CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
         CHECK_TEXT(dravonis_last_message(), "stopped.bin: interrupted; nothing was written");
         CHECK(s.written == 0);
@@ -853,7 +853,7 @@ static void test_replace(void)
     /* Only on a disc opened for repair; a buffer or a file, one of them. */
     {
         dravonis_disc *disc = NULL;
-        dravonis_replace_options o = {0};
+        dravonis_replace_options o = {.size = sizeof o};
         CHECK(dravonis_disc_open("iso.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
         CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
         o.input_path = "small.bin";
@@ -885,9 +885,9 @@ static void test_repairs(void)
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const repair_case *c = &cases[i];
         dravonis_disc *disc = NULL;
-        dravonis_repair_options options = {0};
-        dravonis_repair_summary s;
-        dravonis_scan_summary rescan;
+        dravonis_repair_options options = {.size = sizeof options};
+        dravonis_repair_summary s = {.size = sizeof s};
+        dravonis_scan_summary rescan = {.size = sizeof rescan};
         text lines = {0}, expected;
         char arguments[1200];
         uint64_t restored = 0;
@@ -947,8 +947,8 @@ static void test_xa_form_bits(void)
     damaged[at + 22] &= 0xDF;
     for (i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
         dravonis_disc *disc = NULL;
-        dravonis_repair_options options = {0};
-        dravonis_repair_summary s;
+        dravonis_repair_options options = {.size = sizeof options};
+        dravonis_repair_summary s = {.size = sizeof s};
         size_t after_size = 0;
         uint8_t *after;
         write_all(path_of("xa.bin"), damaged, size);
@@ -970,8 +970,8 @@ static void test_chosen_sectors(void)
 {
     static const dravonis_track_address chosen[] = {{0, 2010}, {1, 243}};
     dravonis_disc *disc = NULL;
-    dravonis_repair_options options = {0};
-    dravonis_repair_summary s;
+    dravonis_repair_options options = {.size = sizeof options};
+    dravonis_repair_summary s = {.size = sizeof s};
     text lines = {0}, expected;
     dravonis_callbacks callbacks = {add_line, NULL, NULL};
     callbacks.context = &lines;
@@ -1008,7 +1008,7 @@ static void refused_open(const char *image, dravonis_access access, const char *
 static void refused_repair(const dravonis_repair_options *options, const char *arguments, dravonis_result want)
 {
     dravonis_disc *disc = NULL;
-    dravonis_repair_summary s;
+    dravonis_repair_summary s = {.size = sizeof s};
     text words;
     copy_file(path_of("a.bin"), path_of("held.bin"));
     words = cli_refusal(arguments);
@@ -1028,7 +1028,7 @@ static void refused_repair(const dravonis_repair_options *options, const char *a
 static void test_refusals(void)
 {
     static const dravonis_track_address unlisted[] = {{0, 9999}};
-    dravonis_repair_options options = {0};
+    dravonis_repair_options options = {.size = sizeof options};
     dravonis_disc *holder = NULL, *reader = NULL;
     FILE *f;
     text words;
@@ -1099,7 +1099,7 @@ static void test_refusals(void)
     {
         uint8_t sector[DRAVONIS_SECTOR_SIZE];
         uint32_t i;
-        dravonis_repair_summary s;
+        dravonis_repair_summary s = {.size = sizeof s};
         f = fopen("scattered.bin", "wb");
         for (i = 0; i < 64; ++i) {
             memset(sector, 0, sizeof sector);
@@ -1125,7 +1125,7 @@ static void test_refusals(void)
      * and a restore goes onto one file. */
     {
         text made = run(2, "sample b.bin --seed 7");
-        dravonis_repair_options two = {0};
+        dravonis_repair_options two = {.size = sizeof two};
         text restore_words;
         char *last;
         free(made.bytes);
@@ -1184,8 +1184,8 @@ static int progress_and_stop(void *context, int phase, uint64_t done, uint64_t t
 static void test_stops(void)
 {
     dravonis_disc *disc = NULL;
-    dravonis_scan_summary s;
-    dravonis_repair_summary r;
+    dravonis_scan_summary s = {.size = sizeof s};
+    dravonis_repair_summary r = {.size = sizeof r};
     stop_after st = {0, 0, 0, DRAVONIS_PHASE_SCAN};
     dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
     callbacks.context = &st;
@@ -1220,7 +1220,7 @@ static void test_stops(void)
     st.stop_at_row = 0;
     st.stop_phase = DRAVONIS_PHASE_BACKUP;
     {
-        dravonis_repair_options options = {0};
+        dravonis_repair_options options = {.size = sizeof options};
         options.backup_path = path_of("stopped.dvb");
         remove(options.backup_path);
         copy_file(path_of("a.bin"), path_of("stopped.bin"));
@@ -1239,9 +1239,9 @@ static void test_notes_and_options(void)
 {
     static const dravonis_track_address base[] = {{0, 10000}};
     static const dravonis_track_address from[] = {{0, 10050}};
-    dravonis_open_options options = {NULL, 0, NULL, 0};
+    dravonis_open_options options = {.size = sizeof options};
     dravonis_disc *disc = NULL;
-    dravonis_scan_summary s;
+    dravonis_scan_summary s = {.size = sizeof s};
     uint8_t sector[DRAVONIS_SECTOR_SIZE];
     text err, lines = {0}, expected;
     char *end;
@@ -1333,6 +1333,7 @@ static void test_notes_and_options(void)
             text words = cli_refusal(cases[i].arguments);
             dravonis_open_options o;
             memset(&o, 0, sizeof o);
+            o.size = sizeof o;
             if (cases[i].from) {
                 o.from = cases[i].list;
                 o.from_count = 2;
@@ -1358,7 +1359,7 @@ static void test_enum_arguments(void)
 {
     static const int bad[] = {-1, 2, 5, 7, 1000, 0x7FFFFFFF, -2147483647 - 1};
     uint8_t sector[DRAVONIS_SECTOR_SIZE];
-    dravonis_check check;
+    dravonis_check check = {.size = sizeof check};
     dravonis_disc *disc;
     size_t i;
     memset(sector, 0, sizeof sector);
@@ -1424,7 +1425,8 @@ static void *scan_thread(void *context)
 
 static void test_two_threads(void)
 {
-    thread_scan scans[2] = {{NULL, {0}, 0, DRAVONIS_OK, {0}}, {NULL, {0}, 0, DRAVONIS_OK, {0}}};
+    thread_scan scans[2] = {{NULL, {0}, 0, DRAVONIS_OK, {.size = sizeof(dravonis_scan_summary)}},
+                            {NULL, {0}, 0, DRAVONIS_OK, {.size = sizeof(dravonis_scan_summary)}}};
     pthread_t threads[2];
     text expected[2];
     int i;
