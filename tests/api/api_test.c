@@ -1795,4 +1795,3 @@ int main(int argc, char **argv)
     printf("%d failure(s)\n", failures);
     return failures == 0 ? 0 : 1;
 }
-
