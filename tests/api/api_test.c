@@ -10,6 +10,8 @@
 #define _POSIX_C_SOURCE 200809L
 #define _XOPEN_SOURCE 700 /* mknod, S_IFCHR */
 
+#include "tests/api/c_check.h"
+
 #include <dravonis/dravonis.h>
 
 #include <errno.h>
@@ -21,17 +23,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-static int failures;
 static char work[1024];
 static const char *cli;
-
-#define CHECK(cond)                                                                                                    \
-    do {                                                                                                               \
-        if (!(cond)) {                                                                                                 \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond);                                         \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
 
 #define CHECK_TEXT(got, want)                                                                                          \
     do {                                                                                                               \
@@ -1244,13 +1237,20 @@ static int progress_and_stop(void *context, int phase, uint64_t done, uint64_t t
     return phase == st->stop_phase;
 }
 
+/* Both callbacks, told of st. */
+static dravonis_callbacks stopping(stop_after *st)
+{
+    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
+    callbacks.context = st;
+    return callbacks;
+}
+
 static void test_scan_stops(void)
 {
     dravonis_disc *disc = NULL;
     dravonis_scan_summary s = {.size = sizeof s};
     stop_after st = {0, 0, 0, DRAVONIS_PHASE_SCAN};
-    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
-    callbacks.context = &st;
+    const dravonis_callbacks callbacks = stopping(&st);
 
     /* Asked before the first block: nothing listed. */
     CHECK(dravonis_disc_open(path_of("a.bin"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
@@ -1273,8 +1273,7 @@ static void test_repair_stops_after_first_write(void)
     dravonis_scan_summary s = {.size = sizeof s};
     dravonis_repair_summary r = {.size = sizeof r};
     stop_after st = {0, 1, 0, -1};
-    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
-    callbacks.context = &st;
+    const dravonis_callbacks callbacks = stopping(&st);
     copy_file(path_of("a.bin"), path_of("stopped.bin"));
     CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
     CHECK(dravonis_disc_repair(disc, NULL, &callbacks, &r) == DRAVONIS_ERR_STOPPED);
@@ -1291,8 +1290,7 @@ static void test_repair_stops_while_backing_up(void)
     dravonis_disc *disc = NULL;
     dravonis_repair_summary r = {.size = sizeof r};
     stop_after st = {0, 0, 0, DRAVONIS_PHASE_BACKUP};
-    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
-    callbacks.context = &st;
+    const dravonis_callbacks callbacks = stopping(&st);
     dravonis_repair_options options = {.size = sizeof options};
     options.backup_path = path_of("stopped.dvb");
     remove(options.backup_path);
@@ -1785,13 +1783,5 @@ int main(int argc, char **argv)
     if (enter_work_folder(argv[1], argv[3]) != 0)
         return 2;
     cases[c].run();
-    if (failures == 0) {
-        /* Kept for a look when anything failed. */
-        char command[1200];
-        snprintf(command, sizeof command, "rm -rf '%s'", work);
-        if (system(command) != 0)
-            fprintf(stderr, "could not remove %s\n", work);
-    }
-    printf("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish(work);
 }

@@ -9,6 +9,8 @@
  *   older_struct_sizes WORK_FOLDER DRAVONIS_CLI */
 #define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
 
+#include "tests/api/c_check.h"
+
 #include <dravonis/dravonis.h>
 
 #include <stdio.h>
@@ -17,16 +19,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static int failures;
-
-#define CHECK(cond)                                                                                                    \
-    do {                                                                                                               \
-        if (!(cond)) {                                                                                                 \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond);                                         \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
 
 /* The grown library's field past each of this header's structs. */
 enum { ADDED = sizeof(uint64_t) };
@@ -155,13 +147,5 @@ int main(int argc, char **argv)
     repair();
     replace();
     newer_sizes();
-    if (failures == 0) {
-        /* Kept for a look when anything failed. */
-        char command[1200];
-        snprintf(command, sizeof command, "rm -rf '%s'", work);
-        if (system(command) != 0)
-            fprintf(stderr, "could not remove %s\n", work);
-    }
-    printf("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish(work);
 }
