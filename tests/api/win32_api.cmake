@@ -10,7 +10,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cli/win32_cli.cmake)
 cli(0 sample disc.bin --iso --cue)
 file(COPY_FILE "${WORK}/disc.bin" "${WORK}/ディスク.bin")
 cli(0 extract disc.cue cli_out /DATA/LEVEL1.BIN)
-set(expected "172 /\n174 /README.TXT\n193 /DATA/LEVEL1.BIN\n220 /DATA/LEVEL2.BIN\n278 -\nexamined 178, listed 5\n")
+set(expected "172 /\n174 /README.TXT\n193 /DATA/LEVEL1.BIN\n220 /DATA/LEVEL2.BIN\n240 /STREAM.XA\n278 -\n"
+             "examined 178, listed 6\n")
+string(JOIN "" expected ${expected})
 string(REPLACE "examined" "extracted 81420\nrefused again\nexamined" expected_japanese "${expected}")
 foreach(program IN LISTS PROGRAMS)
   execute_process(COMMAND ${EMULATOR} "${program}" disc.cue WORKING_DIRECTORY "${WORK}"

@@ -9,7 +9,7 @@
  *                              time refused)
  *   172 /
  *   ...
- *   examined 178, listed 5 */
+ *   examined 178, listed 6 */
 #include <dravonis/dravonis.h>
 
 #include <stdio.h>
