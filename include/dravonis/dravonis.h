@@ -17,16 +17,16 @@
  *   smaller one (DRAVONIS_ERR_ARGUMENT) without touching it.
  * - Structs that grow: each options, summary or report struct, and
  *   dravonis_check, begins with size_t size, which the caller sets to
- *   sizeof the struct before the call (dravonis_repair_options o =
- *   {sizeof o}; or o.size = sizeof o). The library reads, and writes, only
- *   that many bytes, and gives the fields a smaller struct lacks their
- *   default (0), so a program built with an older header runs with a newer
- *   library unchanged. A size below the struct's first layout or above the
- *   library's own is DRAVONIS_ERR_ARGUMENT, nothing read or written (not
- *   even a summary the function fills "however it ends"). The structs the
- *   library hands to a callback (dravonis_sector, dravonis_file) only ever
- *   grow at their end; dravonis_track_address, an element of arrays, and
- *   dravonis_callbacks keep their layout.
+ *   sizeof the struct before the call (in C, dravonis_repair_options o =
+ *   {.size = sizeof o}; or o.size = sizeof o). The library reads, and
+ *   writes, only that many bytes, and gives the fields a smaller struct
+ *   lacks their default (0), so a program built with an older header runs
+ *   with a newer library unchanged. A size below the struct's first layout
+ *   or above the library's own is DRAVONIS_ERR_ARGUMENT, nothing read or
+ *   written (not even a summary the function fills "however it ends"). The
+ *   structs the library hands to a callback (dravonis_sector,
+ *   dravonis_file) only ever grow at their end; dravonis_track_address, an
+ *   element of arrays, and dravonis_callbacks keep their layout.
  * - A dravonis_disc is an opaque handle made by dravonis_disc_open() and
  *   freed by dravonis_disc_close(). Strings a callback receives (paths in
  *   a row or a file entry) belong to the library and live until the
@@ -36,8 +36,9 @@
  *   threads at once. Different discs may be used on different threads at
  *   once. One disc is used by one thread at a time (calls on it are not
  *   synchronised). Callbacks run on the thread that made the call, never
- *   on another one, even when a scan checks its sectors on several threads. A callback may call the sector
- *   functions and use other discs, never the disc whose call it serves.
+ *   on another one, even when a scan checks its sectors on several threads.
+ *   A callback may call the sector functions and use other discs, never
+ *   the disc whose call it serves.
  * - No function prints anything or touches the process's signals. A
  *   program that writes files through this library (a backup, an
  *   extracted file) under a file size limit (ulimit -f) should ignore
@@ -332,7 +333,7 @@ typedef struct dravonis_callbacks {
 
 /* How a scan ended and what it met: the command line's summary as numbers. */
 typedef struct dravonis_scan_summary {
-    size_t size;             /* sizeof(dravonis_scan_summary), set by the caller */
+    size_t size;                        /* sizeof(dravonis_scan_summary), set by the caller */
     uint64_t examined, listed;
     uint64_t codes, correctable, data;  /* listed sectors by diagnosis */
     uint64_t missing;
@@ -367,7 +368,7 @@ typedef enum dravonis_repair_mode {
 } dravonis_repair_mode;
 
 typedef struct dravonis_repair_options {
-    size_t size;             /* sizeof(dravonis_repair_options), set by the caller */
+    size_t size;                /* sizeof(dravonis_repair_options), set by the caller */
     int mode;                   /* dravonis_repair_mode */
     /* The sectors to rewrite (track 0: any track that holds the address);
      * NULL and 0: every listed sector. A sector the scan does not list,
@@ -383,7 +384,7 @@ typedef struct dravonis_repair_options {
 
 /* How a repair ended. */
 typedef struct dravonis_repair_summary {
-    size_t size;             /* sizeof(dravonis_repair_summary), set by the caller */
+    size_t size;           /* sizeof(dravonis_repair_summary), set by the caller */
     uint64_t chosen;       /* sectors the repair set out to rewrite */
     uint64_t regenerated, corrected, left, failed;
     uint64_t not_written;  /* after a stop: chosen sectors not reached */
@@ -483,7 +484,7 @@ typedef struct dravonis_trouble {
 
 /* What reading a file gave. */
 typedef struct dravonis_extract_report {
-    size_t size;             /* sizeof(dravonis_extract_report), set by the caller */
+    size_t size;                    /* sizeof(dravonis_extract_report), set by the caller */
     uint64_t bytes;                 /* handed over (into the buffer, or written to the file) */
     uint64_t corrected;             /* sectors whose data came back from their parity */
     uint64_t trouble_count;         /* runs of troubled bytes, adjacent runs of a kind merged */
@@ -563,7 +564,7 @@ typedef struct dravonis_replace_options {
 
 /* What a replace planned, and how far it went. */
 typedef struct dravonis_replace_summary {
-    size_t size;             /* sizeof(dravonis_replace_summary), set by the caller */
+    size_t size;                  /* sizeof(dravonis_replace_summary), set by the caller */
     uint64_t old_size, new_size;  /* bytes, as its directory records give them before and after */
     uint64_t data_sectors, zeroed_sectors, directory_sectors;  /* planned */
     uint64_t written;             /* sectors written, in that order */
