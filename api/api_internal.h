@@ -44,7 +44,9 @@ template <typename Enum> int RawEnum(const Enum &value)
 // first layout (its first set of fields, as sizeof rounds them) up to this
 // library's own: an older program's struct is read and written only as far
 // as it goes, the fields it lacks at their default. A field added later
-// goes past the end of every earlier layout, padding included.
+// goes past the end of every earlier layout, padding included; each line
+// below names the last field of its struct's first layout, and keeps naming
+// it when the struct grows.
 constexpr size_t LayoutSize(size_t end, size_t alignment)
 {
     return (end + alignment - 1) / alignment * alignment;
