@@ -2,10 +2,30 @@
 #include "api/api_internal.h"
 
 #include "dravonis_version.h"
+#include "words/words.h"
+
+#include <string_view>
 
 namespace {
 
 thread_local std::string lastMessage;
+
+// "1.0" or "1.0.3" (the project's version) as DRAVONIS_VERSION_NUMBER
+// counts it, so that the header's numbers cannot drift from the build's.
+constexpr unsigned VersionNumber(std::string_view numbers)
+{
+    unsigned parts[3] = {0, 0, 0};
+    size_t part = 0;
+    for (const char c : numbers) {
+        if (c == '.')
+            ++part;
+        else if (part < 3)
+            parts[part] = parts[part] * 10 + static_cast<unsigned>(c - '0');
+    }
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+static_assert(VersionNumber(DRAVONIS_VERSION_NUMBERS) == DRAVONIS_VERSION_NUMBER,
+              "the version in <dravonis/dravonis.h> is not the project's");
 
 } // namespace
 
@@ -22,6 +42,13 @@ dravonis_result Fail(dravonis_result result, const std::string &message)
 void ClearMessage()
 {
     lastMessage.clear();
+}
+
+dravonis_result CheckSizeOf(const char *name, size_t size, size_t first, size_t own)
+{
+    if (size >= first && size <= own)
+        return DRAVONIS_OK;
+    return Fail(DRAVONIS_ERR_ARGUMENT, StructSizeText(name, size, first, own));
 }
 
 std::string NoteText(const std::string &path, const std::string &text)
@@ -61,6 +88,11 @@ DRAVONIS_API const char *dravonis_last_message(void)
 DRAVONIS_API const char *dravonis_version(void)
 {
     return DRAVONIS_VERSION;
+}
+
+DRAVONIS_API unsigned dravonis_version_number(void)
+{
+    return DRAVONIS_VERSION_NUMBER;
 }
 
 } // extern "C"

@@ -190,28 +190,29 @@ DiscScan ScanForApi(dravonis_disc &d, int jobs, CallbackObserver &observer, drav
     if (summary) {
         const ScanResult &r = scan.total;
         const SectorCounts &c = r.counts;
-        *summary = dravonis_scan_summary{};
-        summary->examined = r.examined;
-        summary->listed = c.listed;
-        summary->codes = c.diagnosed[SECTOR_DIAGNOSIS_CODES];
-        summary->correctable = c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE];
-        summary->data = c.diagnosed[SECTOR_DIAGNOSIS_DATA];
-        summary->missing = c.missing;
-        summary->form1 = c.form1;
-        summary->form2_edc_correct = c.form2EdcCorrect;
-        summary->form2_edc_zero = c.form2EdcZero;
-        summary->form2_edc_wrong = c.form2EdcWrong;
-        summary->mode1 = c.mode1;
-        summary->mode2_subheader_mismatch = c.mode2Mixed;
-        summary->no_sync = c.noSync;
-        summary->other_mode = c.otherMode;
-        summary->not_examined = r.skipped;
-        summary->not_examined_damaged = r.skippedDamaged;
-        summary->tail_bytes = r.tailBytes;
+        dravonis_scan_summary s{};
+        s.examined = r.examined;
+        s.listed = c.listed;
+        s.codes = c.diagnosed[SECTOR_DIAGNOSIS_CODES];
+        s.correctable = c.diagnosed[SECTOR_DIAGNOSIS_CORRECTABLE];
+        s.data = c.diagnosed[SECTOR_DIAGNOSIS_DATA];
+        s.missing = c.missing;
+        s.form1 = c.form1;
+        s.form2_edc_correct = c.form2EdcCorrect;
+        s.form2_edc_zero = c.form2EdcZero;
+        s.form2_edc_wrong = c.form2EdcWrong;
+        s.mode1 = c.mode1;
+        s.mode2_subheader_mismatch = c.mode2Mixed;
+        s.no_sync = c.noSync;
+        s.other_mode = c.otherMode;
+        s.not_examined = r.skipped;
+        s.not_examined_damaged = r.skippedDamaged;
+        s.tail_bytes = r.tailBytes;
         for (const DiscTrack &track : d.disc.tracks) {
-            summary->not_examined_after_file_system += track.afterFileSystem;
-            summary->file_system = summary->file_system || track.files.Found();
+            s.not_examined_after_file_system += track.afterFileSystem;
+            s.file_system = s.file_system || track.files.Found();
         }
+        WriteSized(s, summary);
     }
     return scan;
 }
@@ -244,10 +245,12 @@ DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_acces
         auto d = std::make_unique<dravonis_disc>();
         d->access = mode == DRAVONIS_OPEN_REPAIR ? FILE_READ_WRITE : FILE_READ_SHARED;
         d->shown = path;
+        dravonis_open_options o;
+        if (const dravonis_result unknown = ReadOptions(options, o))
+            return unknown;
         std::string error;
-        if (options && (!ReadAddresses(options->first_addresses, options->first_address_count, "--first-address",
-                                       d->bases, error) ||
-                        !ReadAddresses(options->from, options->from_count, "--from", d->from, error)))
+        if (!ReadAddresses(o.first_addresses, o.first_address_count, "--first-address", d->bases, error) ||
+            !ReadAddresses(o.from, o.from_count, "--from", d->from, error))
             return Fail(DRAVONIS_ERR_ARGUMENT, error);
         const DiscOpening opening = OpenDisc(path, d->bases, d->access, d->disc, d->from);
         for (const DiscNote &note : opening.notes)
@@ -296,6 +299,8 @@ DRAVONIS_API dravonis_result dravonis_disc_scan(dravonis_disc *disc, int jobs, c
             return checked;
         if (const dravonis_result checked = CheckJobs(jobs))
             return checked;
+        if (const dravonis_result unknown = CheckSize(summary))
+            return unknown;
         CallbackObserver observer(*disc, callbacks, nullptr);
         return ScanFailure(*disc, ScanForApi(*disc, jobs, observer, summary));
     });

@@ -32,18 +32,9 @@ FileForm FormOf(int form)
     return form == DRAVONIS_FORM_RAW ? FileForm::RAW : FileForm::USER_DATA;
 }
 
-void FillReport(const DataResult &data, dravonis_extract_report *report)
+dravonis_trouble FirstTrouble(const DataTrouble &t)
 {
-    if (!report)
-        return;
-    *report = dravonis_extract_report{};
-    report->bytes = data.bytes;
-    report->corrected = data.corrected;
-    report->trouble_count = data.troubles.size();
-    if (data.troubles.empty())
-        return;
-    const DataTrouble &t = data.troubles.front();
-    dravonis_trouble &first = report->first_trouble;
+    dravonis_trouble first{};
     first.kind = t.kind == TroubleKind::PAST_IMAGE ? DRAVONIS_TROUBLE_PAST_IMAGE
                  : t.kind == TroubleKind::FORM2    ? DRAVONIS_TROUBLE_FORM2
                                                    : DRAVONIS_TROUBLE_UNRESTORABLE;
@@ -51,6 +42,18 @@ void FillReport(const DataResult &data, dravonis_extract_report *report)
     first.end_byte = t.endByte;
     first.first_address = static_cast<uint32_t>(t.firstAddress);
     first.sectors = t.sectors;
+    return first;
+}
+
+void FillReport(const DataResult &data, dravonis_extract_report *report)
+{
+    dravonis_extract_report r{};
+    r.bytes = data.bytes;
+    r.corrected = data.corrected;
+    r.trouble_count = data.troubles.size();
+    if (!data.troubles.empty())
+        r.first_trouble = FirstTrouble(data.troubles.front());
+    WriteSized(r, report);
 }
 
 // How a reading ended, in extract's words for the file named shown; a
@@ -144,6 +147,8 @@ DRAVONIS_API dravonis_result dravonis_disc_extract(dravonis_disc *disc, const ch
                                                    dravonis_extract_report *report)
 {
     return Guarded([&]() -> dravonis_result {
+        if (const dravonis_result unknown = CheckSize(report))
+            return unknown;
         FillReport(DataResult{}, report);
         if (needed)
             *needed = 0;
@@ -177,6 +182,8 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
                                                            dravonis_extract_report *report)
 {
     return Guarded([&]() -> dravonis_result {
+        if (const dravonis_result unknown = CheckSize(report))
+            return unknown;
         FillReport(DataResult{}, report);
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;

@@ -7,6 +7,7 @@
 
 #include "disc/disc.h"
 
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -36,6 +37,73 @@ template <typename Enum> int RawEnum(const Enum &value)
     int raw;
     std::memcpy(&raw, &value, sizeof raw);
     return raw;
+}
+
+// The structs a caller sizes (their first field, size, is sizeof the struct
+// as the caller's header declares it). A size is known from the struct's
+// first layout (its first set of fields, as sizeof rounds them) up to this
+// library's own: an older program's struct is read and written only as far
+// as it goes, the fields it lacks at their default. A field added later
+// goes past the end of every earlier layout, padding included; each line
+// below names the last field of its struct's first layout, and keeps naming
+// it when the struct grows.
+constexpr size_t LayoutSize(size_t end, size_t alignment)
+{
+    return (end + alignment - 1) / alignment * alignment;
+}
+template <typename T> struct FirstLayout;
+#define DRAVONIS_FIRST_LAYOUT(type, last)                                                                    \
+    template <> struct FirstLayout<type> {                                                                   \
+        static constexpr const char *name = #type;                                                           \
+        static constexpr size_t size = LayoutSize(offsetof(type, last) + sizeof(type::last), alignof(type)); \
+    }
+DRAVONIS_FIRST_LAYOUT(dravonis_check, sector_class);
+DRAVONIS_FIRST_LAYOUT(dravonis_open_options, from_count);
+DRAVONIS_FIRST_LAYOUT(dravonis_scan_summary, file_system);
+DRAVONIS_FIRST_LAYOUT(dravonis_repair_options, jobs);
+DRAVONIS_FIRST_LAYOUT(dravonis_repair_summary, missing);
+DRAVONIS_FIRST_LAYOUT(dravonis_extract_report, first_trouble);
+DRAVONIS_FIRST_LAYOUT(dravonis_replace_options, force);
+DRAVONIS_FIRST_LAYOUT(dravonis_replace_summary, written);
+#undef DRAVONIS_FIRST_LAYOUT
+
+// DRAVONIS_ERR_ARGUMENT, worded, for a size the library does not know;
+// DRAVONIS_OK for a known one, or NULL.
+dravonis_result CheckSizeOf(const char *name, size_t size, size_t first, size_t own);
+template <typename T> dravonis_result CheckSize(const T *given)
+{
+    return given ? CheckSizeOf(FirstLayout<T>::name, given->size, FirstLayout<T>::size, sizeof(T)) : DRAVONIS_OK;
+}
+
+// The caller's struct (of a size CheckSize knows) as this library's: the
+// bytes it has, the rest at their default; NULL: all defaults.
+template <typename T> T ReadSized(const T *given)
+{
+    T out{};
+    if (given)
+        std::memcpy(&out, given, given->size);
+    out.size = sizeof out;
+    return out;
+}
+
+// The checked options, or DRAVONIS_ERR_ARGUMENT for a size not known.
+template <typename T> dravonis_result ReadOptions(const T *given, T &out)
+{
+    if (const dravonis_result unknown = CheckSize(given))
+        return unknown;
+    out = ReadSized(given);
+    return DRAVONIS_OK;
+}
+
+// value into the caller's struct (unless NULL; of a size CheckSize knows):
+// only the bytes it has, its size as the caller set it.
+template <typename T> void WriteSized(const T &value, T *target)
+{
+    if (!target)
+        return;
+    T copy = value;
+    copy.size = target->size;
+    std::memcpy(target, &copy, copy.size);
 }
 
 // Sets the thread's last message and returns result.

@@ -175,11 +175,14 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
                                                   const dravonis_callbacks *callbacks, dravonis_repair_summary *summary)
 {
     return Guarded([&]() -> dravonis_result {
-        if (summary)
-            *summary = dravonis_repair_summary{};
+        if (const dravonis_result unknown = CheckSize(summary))
+            return unknown;
+        WriteSized(dravonis_repair_summary{}, summary);
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
-        const dravonis_repair_options o = options ? *options : dravonis_repair_options{};
+        dravonis_repair_options o;
+        if (const dravonis_result unknown = ReadOptions(options, o))
+            return unknown;
         if (const dravonis_result refused = CheckOptions(o))
             return refused;
         if (const dravonis_result refused = NeedsRepairAccess(*disc))
@@ -187,8 +190,7 @@ DRAVONIS_API dravonis_result dravonis_disc_repair(dravonis_disc *disc, const dra
         const RepairRequest request = RequestOf(o);
         ApiRepairObserver observer(*disc, callbacks);
         const RepairResult r = RepairDisc(disc->disc, request, observer);
-        if (summary)
-            *summary = SummaryOf(r);
+        WriteSized(SummaryOf(r), summary);
         if (r.refusal != RepairRefusal::NONE)
             return Refused(*disc, r, request.backupPath.value_or(""));
         return Rewritten(*disc, r, request.mode);

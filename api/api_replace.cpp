@@ -40,15 +40,14 @@ ReplacementBytes BytesOfBuffer(const uint8_t *bytes, size_t size)
 
 void FillSummary(const ReplaceResult &r, dravonis_replace_summary *summary)
 {
-    if (!summary)
-        return;
-    *summary = dravonis_replace_summary{};
-    summary->old_size = r.oldSize;
-    summary->new_size = r.newSize;
-    summary->data_sectors = r.dataSectors;
-    summary->zeroed_sectors = r.zeroedSectors;
-    summary->directory_sectors = r.directorySectors;
-    summary->written = r.written;
+    dravonis_replace_summary s{};
+    s.old_size = r.oldSize;
+    s.new_size = r.newSize;
+    s.data_sectors = r.dataSectors;
+    s.zeroed_sectors = r.zeroedSectors;
+    s.directory_sectors = r.directorySectors;
+    s.written = r.written;
+    WriteSized(s, summary);
 }
 
 dravonis_result RefusalResult(ReplaceRefusal refusal)
@@ -107,31 +106,36 @@ DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const ch
                                                    dravonis_replace_summary *summary)
 {
     return Guarded([&]() -> dravonis_result {
+        if (const dravonis_result unknown = CheckSize(summary))
+            return unknown;
         FillSummary(ReplaceResult{}, summary);
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!path)
             return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::DISC_PATH));
-        if (!options || (!options->bytes && !options->input_path) || (options->bytes && options->input_path))
+        dravonis_replace_options given;
+        if (const dravonis_result unknown = ReadOptions(options, given))
+            return unknown;
+        if ((!given.bytes && !given.input_path) || (given.bytes && given.input_path))
             return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::REPLACEMENT));
         if (const dravonis_result refused = NeedsRepairAccess(*disc))
             return refused;
         dravonis_disc &d = *disc;
         ReplaceOptions o;
-        o.backupPath = options->backup_path ? options->backup_path : "";
-        o.force = options->force != 0;
+        o.backupPath = given.backup_path ? given.backup_path : "";
+        o.force = given.force != 0;
         ReplaceResult r;
         dravonis_result result;
-        if (options->bytes) {
-            const std::string input = options->input_name ? options->input_name : TEXT_NEW_BYTES;
-            result = Replace(d, path, BytesOfBuffer(options->bytes, options->size), input, o, callbacks, r);
+        if (given.bytes) {
+            const std::string input = given.input_name ? given.input_name : TEXT_NEW_BYTES;
+            result = Replace(d, path, BytesOfBuffer(given.bytes, given.byte_count), input, o, callbacks, r);
         } else {
-            const std::string input = options->input_name ? options->input_name : options->input_path;
+            const std::string input = given.input_name ? given.input_name : given.input_path;
             for (const auto &file : d.disc.files)
-                if (file->IsFileAt(options->input_path))
+                if (file->IsFileAt(given.input_path))
                     return Fail(DRAVONIS_ERR_REFUSED, NoteText(input, TEXT_REPLACE_WITH_IMAGE));
             OpenFailure why = OPEN_OK;
-            const ImageHandle in = OpenExistingFile(options->input_path, FILE_READ_SHARED, &why);
+            const ImageHandle in = OpenExistingFile(given.input_path, FILE_READ_SHARED, &why);
             if (in == INVALID_IMAGE_HANDLE)
                 return Fail(DRAVONIS_ERR_OPEN,
                             NoteText(input, NothingWrittenText(OpenFailureText(why, FILE_READ_SHARED))));

@@ -71,21 +71,24 @@ DRAVONIS_API dravonis_result dravonis_sector_check(const uint8_t *sector, size_t
         return BadSize(size);
     if (!check || !CheckedKind(kind) || address > DRAVONIS_LAST_ADDRESS)
         return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::CHECKED_SECTOR));
+    if (const dravonis_result unknown = CheckSize(check))
+        return unknown;
     SectorRow row{};
     SectorCounts counts;
     const int listed = CheckSectorBlock(sector, 1, address, SectorLayout(kind, address), &row, &counts);
-    *check = dravonis_check{};
-    check->sector_class = ClassOf(counts, kind);
+    dravonis_check found{};
+    found.sector_class = ClassOf(counts, kind);
     if (listed == 1) {
-        check->listed = 1;
-        check->reasons = row.damage;
-        check->diagnosis = row.diagnosis;
-        check->corrected_bytes = row.correctedBytes;
-        check->ambiguous = row.ambiguous;
+        found.listed = 1;
+        found.reasons = row.damage;
+        found.diagnosis = row.diagnosis;
+        found.corrected_bytes = row.correctedBytes;
+        found.ambiguous = row.ambiguous;
         // A listed Form 2 sector stays one: only its frame is ever put right.
         if (!(row.damage & REASON_MISSING) && !row.form2)
-            check->sector_class = DRAVONIS_CLASS_EXAMINED;
+            found.sector_class = DRAVONIS_CLASS_EXAMINED;
     }
+    WriteSized(found, check);
     return DRAVONIS_OK;
 }
 

@@ -17,9 +17,11 @@ static int print_sector(void *context, const dravonis_sector *s)
 int main(int argc, char **argv)
 {
     dravonis_disc *disc;
-    dravonis_repair_options options = {0};
+    /* Every options or summary struct starts with its size: the library then
+     * reads and fills only as much as this program knows of it. */
+    dravonis_repair_options options = {.size = sizeof options};
     dravonis_callbacks callbacks = {print_sector, NULL, NULL};
-    dravonis_repair_summary done;
+    dravonis_repair_summary done = {.size = sizeof done};
     dravonis_result result;
     if (argc != 3) {
         fprintf(stderr, "usage: fix_after_patch IMAGE BACKUP\n");

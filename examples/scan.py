@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Scans a CD image with libdravonis (ctypes only) and prints each listed
-sector, what differs in it, and the file it belongs to.
+sector, what differs in it, and the file it belongs to; then how many
+sectors it listed of those it examined.
 
     python3 scan.py IMAGE        (IMAGE: a .bin or a .cue sheet)
 
-DRAVONIS_LIBRARY names another libdravonis.so.1 than the system's."""
+DRAVONIS_LIBRARY names another libdravonis.so.2 than the system's."""
 import ctypes
 import os
 import sys
 
-lib = ctypes.CDLL(os.environ.get("DRAVONIS_LIBRARY", "libdravonis.so.1"))
+lib = ctypes.CDLL(os.environ.get("DRAVONIS_LIBRARY", "libdravonis.so.2"))
 
 REASONS = ["sync", "address", "edc", "ecc-p", "ecc-q", "reserved", "mode", "subheader", "missing"]
 DIAGNOSES = ["codes", "correctable", "data"]
@@ -30,8 +31,19 @@ class Callbacks(ctypes.Structure):
     _fields_ = [("on_sector", SECTOR_FN), ("on_progress", PROGRESS_FN), ("context", ctypes.c_void_p)]
 
 
+class ScanSummary(ctypes.Structure):
+    """dravonis_scan_summary: size tells the library how many bytes of it
+    this program knows, and it fills only those (a newer library too)."""
+    _fields_ = [("size", ctypes.c_size_t)] + [(name, ctypes.c_uint64) for name in (
+        "examined", "listed", "codes", "correctable", "data", "missing", "form1", "form2_edc_correct",
+        "form2_edc_zero", "form2_edc_wrong", "mode1", "mode2_subheader_mismatch", "no_sync", "other_mode",
+        "not_examined", "not_examined_damaged", "not_examined_after_file_system", "tail_bytes")] + [
+        ("file_system", ctypes.c_int)]
+
+
 lib.dravonis_disc_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
-lib.dravonis_disc_scan.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(Callbacks), ctypes.c_void_p]
+lib.dravonis_disc_scan.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(Callbacks),
+                                   ctypes.POINTER(ScanSummary)]
 lib.dravonis_disc_close.argtypes = [ctypes.c_void_p]
 lib.dravonis_last_message.restype = ctypes.c_char_p
 
@@ -51,11 +63,13 @@ def main():
     if lib.dravonis_disc_open(os.fsencode(sys.argv[1]), 0, None, ctypes.byref(disc)) != 0:
         sys.exit(lib.dravonis_last_message().decode("utf-8", "replace"))
     callbacks = Callbacks(SECTOR_FN(print_sector), PROGRESS_FN(lambda *_: 0), None)
-    result = lib.dravonis_disc_scan(disc, 0, ctypes.byref(callbacks), None)
+    summary = ScanSummary(ctypes.sizeof(ScanSummary))
+    result = lib.dravonis_disc_scan(disc, 0, ctypes.byref(callbacks), ctypes.byref(summary))
     message = lib.dravonis_last_message().decode("utf-8", "replace")
     lib.dravonis_disc_close(disc)
     if result != 0:
         sys.exit(message)
+    print(f"{summary.listed} of {summary.examined} sectors listed")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-# CPack's DEB generator: dravonis (component cli), libdravonis1 (component
+# CPack's DEB generator: dravonis (component cli), libdravonis2 (component
 # lib) and libdravonis-dev (component dev), each with the copyright and
 # changelog files Debian asks for in its doc folder. Dependencies come from
 # dpkg-shlibdeps.
@@ -27,7 +27,7 @@ backup of the original bytes on request.")
 # every exported name with the version that brought it (dpkg-shlibdeps
 # takes the dependencies of programs from it); the shlibs file is for the
 # tools that read only that; the trigger lets ldconfig update its cache.
-set(CPACK_DEBIAN_LIB_PACKAGE_NAME libdravonis1)
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME libdravonis${DRAVONIS_ABI})
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIB_DESCRIPTION "C API library of Dravonis for CD image tools
 Shared library for programs such as patchers, emulator front ends and
@@ -40,7 +40,7 @@ each lies in; repair them in place with a backup, and restore it.")
 # only this one does.)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/libdravonis1.symbols ${CMAKE_CURRENT_BINARY_DIR}/debian/lib/symbols COPYONLY)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/libdravonis${DRAVONIS_ABI}.symbols ${CMAKE_CURRENT_BINARY_DIR}/debian/lib/symbols COPYONLY)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/lib/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/lib/symbols
                                            ${CMAKE_CURRENT_BINARY_DIR}/debian/lib/triggers)
@@ -53,7 +53,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/deb_without_ldconfig_sc
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libdravonis-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libdravonis1 (= ${DRAVONIS_VERSION})")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${CPACK_DEBIAN_LIB_PACKAGE_NAME} (= ${DRAVONIS_VERSION})")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the Dravonis libraries for CD image tools
 Headers and libraries for programs that read, check or repair raw CD
 sectors and images, such as patchers, emulators and dumping tools:

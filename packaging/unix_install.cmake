@@ -30,7 +30,7 @@ install(TARGETS codec channel EXPORT DravonisTargets
 # A stripped install (the packages') drops the libraries' debugging
 # sections as Debian's own -dev packages do, and keeps their symbols.
 
-# The C API: libdravonis.so.1.x.y and its soname link in `lib`, the .so link
+# The C API: libdravonis.so.2.x.y and its soname link in `lib`, the .so link
 # a program links by in `dev` with libdravonis.a and the header. A shared
 # library is read, not run: mode 0644, as Debian asks.
 install(TARGETS dravonis EXPORT DravonisTargets

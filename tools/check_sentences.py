@@ -58,8 +58,8 @@ def literals(text):
         if body is None:
             continue
         start = text.rfind("\n", 0, m.start()) + 1
-        before = text[start:m.start()]
-        if before.lstrip().startswith("#") or "static_assert" in before:
+        statement = max(text.rfind(c, 0, m.start()) for c in ";{}") + 1
+        if text[start:m.start()].lstrip().startswith("#") or "static_assert" in text[statement:m.start()]:
             continue  # a directive, or a message for the compiler's reader
         yield text.count("\n", 0, m.start()) + 1, body
 
@@ -90,6 +90,8 @@ SOURCE = r'''#include "two words.h"
 /* "in another
    comment" */
 static_assert(true, "for the compiler's reader");
+static_assert(sizeof(int) >= 2,
+              "on a line of its own");
 char quote = '"'; const char *a = "one", *b = R"x(raw "text")x";
 std::string c = "say " + name + " twice";
 '''

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/, each from a build folder of its own:
 #   dravonis_<version>_amd64.deb         dravonis-cli, man page, bash completion
-#   libdravonis1_<version>_amd64.deb     the C API's shared library
+#   libdravonis2_<version>_amd64.deb     the C API's shared library
 #   libdravonis-dev_<version>_amd64.deb  the C API's header, .so link and static
 #                                        library, the codec and channel libraries
 #                                        and headers, CMake package, pkg-config files

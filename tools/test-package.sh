@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages (tools/package.sh) and checks them as a user gets them:
 #  - lintian on every .deb, without errors or warnings;
-#  - libdravonis1: the shared library alone, its soname link, symbols file
+#  - libdravonis2: the shared library alone, its soname link, symbols file
 #    (proved against the library by dpkg-gensymbols), shlibs and ldconfig
 #    trigger, and only the C API's names exported;
 #  - the three .debs unpacked into a scratch root (dpkg -x): dravonis-cli
@@ -10,7 +10,7 @@
 #    run: the C++ one with find_package(Dravonis) and with pkg-config
 #    dravonis-codec, fix_after_patch.c (the C API) with find_package(Dravonis)
 #    (Dravonis::dravonis), with README's pkg-config dravonis line and against
-#    libdravonis.a, and scan.py through ctypes against libdravonis1;
+#    libdravonis.a, and scan.py through ctypes against libdravonis2;
 #  - `cmake --install` into a scratch prefix: the layout README promises;
 #  - SHA256SUMS.
 # The zip is unpacked and its programs run under Wine by the Windows suites
@@ -27,7 +27,7 @@ fail() { echo "test-package: $*" >&2; exit 1; }
 
 deb=$(ls dist/dravonis_*_amd64.deb)
 version=$(dpkg-deb -f "$deb" Version)
-lib_deb=dist/libdravonis1_${version}_amd64.deb
+lib_deb=dist/libdravonis2_${version}_amd64.deb
 dev_deb=dist/libdravonis-dev_${version}_amd64.deb
 for f in "$lib_deb" "$dev_deb"; do
   [ -f "$f" ] || fail "no $f"
@@ -54,45 +54,45 @@ for f in "$deb" "$lib_deb"; do
   dpkg-deb -f "$f" Depends | grep -q libc6 || fail "$f: Depends lacks libc6: $(dpkg-deb -f "$f" Depends)"
 done
 dpkg-deb -f "$lib_deb" Depends | grep -q libstdc++6 || fail "$lib_deb: Depends lacks libstdc++6"
-dpkg-deb -f "$dev_deb" Depends | grep -qF "libdravonis1 (= $version)" ||
-  fail "$dev_deb: Depends lacks libdravonis1 (= $version): $(dpkg-deb -f "$dev_deb" Depends)"
+dpkg-deb -f "$dev_deb" Depends | grep -qF "libdravonis2 (= $version)" ||
+  fail "$dev_deb: Depends lacks libdravonis2 (= $version): $(dpkg-deb -f "$dev_deb" Depends)"
 mkdir "$work/root"
 for f in "$deb" "$lib_deb" "$dev_deb"; do
   dpkg -x "$f" "$work/root"
 done
 usr=$work/root/usr
-libdir=$(dirname "$(find "$usr/lib" -name libdravonis.so.1)")
+libdir=$(dirname "$(find "$usr/lib" -name libdravonis.so.2)")
 multiarch=${libdir#"$usr/lib"}
 
-# libdravonis1: the library and its soname link (mode 0644, not a program),
+# libdravonis2: the library and its soname link (mode 0644, not a program),
 # its documents; the rest of the C API is libdravonis-dev's.
-real=$(readlink "$libdir/libdravonis.so.1")
-[[ $real =~ ^libdravonis\.so\.1\.[0-9]+\.[0-9]+$ ]] || fail "libdravonis.so.1 links to $real, not to a full version"
+real=$(readlink "$libdir/libdravonis.so.2")
+[[ $real =~ ^libdravonis\.so\.2\.[0-9]+\.[0-9]+$ ]] || fail "libdravonis.so.2 links to $real, not to a full version"
 listing=$(dpkg-deb --fsys-tarfile "$lib_deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
-expected="./usr/lib$multiarch/libdravonis.so.1 ./usr/lib$multiarch/$real "
-expected+="./usr/share/doc/libdravonis1/changelog.gz ./usr/share/doc/libdravonis1/copyright "
+expected="./usr/lib$multiarch/libdravonis.so.2 ./usr/lib$multiarch/$real "
+expected+="./usr/share/doc/libdravonis2/changelog.gz ./usr/share/doc/libdravonis2/copyright "
 [ "$listing" = "$expected" ] || fail "$lib_deb holds: $listing
 expected: $expected"
 [ "$(stat -c %a "$libdir/$real")" = 644 ] || fail "$real is not of mode 0644"
-[ "$(readlink "$libdir/libdravonis.so")" = libdravonis.so.1 ] || fail "libdravonis-dev's libdravonis.so is no link to libdravonis.so.1"
+[ "$(readlink "$libdir/libdravonis.so")" = libdravonis.so.2 ] || fail "libdravonis-dev's libdravonis.so is no link to libdravonis.so.2"
 mkdir "$work/control"
 dpkg-deb --control "$lib_deb" "$work/control"
 [ "$(cat "$work/control/triggers")" = "activate-noawait ldconfig" ] || fail "$lib_deb does not trigger ldconfig"
-[ "$(cat "$work/control/shlibs")" = "libdravonis 1 libdravonis1 (>= $version)" ] ||
+[ "$(cat "$work/control/shlibs")" = "libdravonis 2 libdravonis2 (>= $version)" ] ||
   fail "$lib_deb shlibs: $(cat "$work/control/shlibs")"
 for script in preinst postinst prerm postrm; do
   [ ! -e "$work/control/$script" ] || fail "$lib_deb has a $script (the trigger runs ldconfig)"
 done
 # Debian's own tool reads the library and must find the symbols file
 # complete and exact (-c4: any name added, lost or changed fails).
-dpkg-gensymbols -plibdravonis1 -v"$version" -P"$work/root" -I"$work/control/symbols" -O"$work/symbols.out" -c4 \
-  -e"$(readlink -f "$libdir/libdravonis.so.1")" >"$work/gensymbols.out" 2>&1 ||
-  { cat "$work/gensymbols.out" >&2; fail "the symbols file does not match libdravonis.so.1"; }
+dpkg-gensymbols -plibdravonis2 -v"$version" -P"$work/root" -I"$work/control/symbols" -O"$work/symbols.out" -c4 \
+  -e"$(readlink -f "$libdir/libdravonis.so.2")" >"$work/gensymbols.out" 2>&1 ||
+  { cat "$work/gensymbols.out" >&2; fail "the symbols file does not match libdravonis.so.2"; }
 # The packaged libraries define only the C API's names (nm -D --defined-only
 # on the .so, the globals of the .a), every one of them, and the .so links
 # the system's libstdc++.
-cmake -DNM=nm -DREADELF=readelf -DSHARED="$libdir/libdravonis.so.1" -DSTATIC="$libdir/libdravonis.a" \
-  -DEXPORTS=api/dravonis.exports -P tests/api/check_exports.cmake || fail "the packaged libraries export other names"
+cmake -DNM=nm -DREADELF=readelf -DSHARED="$libdir/libdravonis.so.2" -DSTATIC="$libdir/libdravonis.a" \
+  -DEXPORTS=api/dravonis.exports -DABI=2 -P tests/api/check_exports.cmake || fail "the packaged libraries export other names"
 
 out=$("$usr/bin/dravonis-cli" --version)
 [ "$out" = "dravonis-cli $version" ] || fail "--version says '$out', the package is $version"
@@ -125,13 +125,13 @@ done
 # The examples, programs of their own, against the unpacked libdravonis-dev:
 # with find_package(Dravonis), form1_sector (Dravonis::codec and
 # Dravonis::channel) and fix_after_patch (Dravonis::dravonis), which finds
-# the unpacked libdravonis.so.1 by the run path CMake gives it.
+# the unpacked libdravonis.so.2 by the run path CMake gives it.
 cmake -S examples -B "$work/example" -DCMAKE_PREFIX_PATH="$usr" >/dev/null
 cmake --build "$work/example" >/dev/null
 "$work/example/form1_sector"
 [ -x "$work/example/fix_after_patch" ] || fail "find_package(Dravonis) gives no Dravonis::dravonis"
-ldd "$work/example/fix_after_patch" | grep -qF "$libdir/libdravonis.so.1" ||
-  fail "fix_after_patch does not load the packaged libdravonis.so.1"
+ldd "$work/example/fix_after_patch" | grep -qF "$libdir/libdravonis.so.2" ||
+  fail "fix_after_patch does not load the packaged libdravonis.so.2"
 examples_check() {
   cmake -DCLI="$usr/bin/dravonis-cli" -DWORK="$work/examples-$1" "${@:2}" -P tests/api/examples_check.cmake ||
     fail "the examples fail ($1)"
@@ -162,7 +162,7 @@ LD_LIBRARY_PATH=$libdir examples_check pkg-config -DFIX="$work/pc/fix_after_patc
 readme_build static 'cc fix_after_patch.c $(pkg-config --cflags dravonis) $(pkg-config --variable=libdir dravonis)/libdravonis.a -lstdc++ -lm -pthread -o fix_after_patch'
 ! readelf -d "$work/static/fix_after_patch" | grep -q 'NEEDED.*libdravonis' || fail "the static build needs libdravonis.so"
 examples_check static -DFIX="$work/static/fix_after_patch"
-# scan.py (ctypes), loading libdravonis.so.1 where the loader finds it.
+# scan.py (ctypes), loading libdravonis.so.2 where the loader finds it.
 LD_LIBRARY_PATH=$libdir examples_check python -DPYTHON=python3 -DSCAN_PY="$PWD/examples/scan.py"
 # shellcheck disable=SC2046  # pkg-config's words are meant to be split
 c++ -std=c++17 -Wall -Wextra -Werror examples/form1_sector.cpp \
@@ -177,7 +177,7 @@ for f in bin/dravonis-cli share/man/man1/dravonis-cli.1.gz share/doc/dravonis/RE
          include/dravonis/channel.h; do
   [ -f "$work/prefix/$f" ] || fail "cmake --install puts no $f"
 done
-for name in DravonisConfig.cmake dravonis.pc dravonis-codec.pc dravonis-channel.pc libdravonis.so.1 libdravonis.so \
+for name in DravonisConfig.cmake dravonis.pc dravonis-codec.pc dravonis-channel.pc libdravonis.so.2 libdravonis.so \
             libdravonis.a libdravonis-codec.a libdravonis-channel.a; do
   find "$work/prefix" -name "$name" | grep -q . || fail "cmake --install puts no $name"
 done

@@ -24,3 +24,9 @@ std::string NothingWrittenText(const std::string &why)
 {
     return why + " Nothing was written.";
 }
+
+std::string StructSizeText(const char *name, uint64_t size, uint64_t first, uint64_t own)
+{
+    return std::string(name) + ": a size of " + std::to_string(size) + " bytes; this library knows " +
+           std::to_string(first) + " to " + std::to_string(own) + " (set size to sizeof the struct)";
+}

@@ -287,6 +287,9 @@ extern const char TEXT_FOLDER_UNLISTED[];
 // corrected.
 enum class ApiArgument { DISC_PATH, REPLACEMENT, SECTOR_BUFFER, BUILT_SECTOR, CHECKED_SECTOR, CORRECTED_SECTOR };
 std::string ApiArgumentText(ApiArgument refused, uint64_t size = 0);
+// A struct whose size field this library does not know: "dravonis_scan_summary:
+// a size of 8 bytes; this library knows 16 to 64 (set size to sizeof the struct)".
+std::string StructSizeText(const char *name, uint64_t size, uint64_t first, uint64_t own);
 extern const char TEXT_NOT_CORRECTABLE[];      // "its parity cannot restore this sector"
 // The new bytes of a replace given as a buffer without a name.
 extern const char TEXT_NEW_BYTES[];            // "the new bytes"

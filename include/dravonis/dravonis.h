@@ -15,17 +15,30 @@
  * - Sector buffers belong to the caller and hold DRAVONIS_SECTOR_SIZE
  *   (2352) bytes; every function takes the buffer's size and refuses a
  *   smaller one (DRAVONIS_ERR_ARGUMENT) without touching it.
+ * - Structs that grow: each options, summary or report struct, and
+ *   dravonis_check, begins with size_t size, which the caller sets to
+ *   sizeof the struct before the call (in C, dravonis_repair_options o =
+ *   {.size = sizeof o}; or o.size = sizeof o). The library reads, and
+ *   writes, only that many bytes, and gives the fields a smaller struct
+ *   lacks their default (0), so a program built with an older header runs
+ *   with a newer library unchanged. A size below the struct's first layout
+ *   or above the library's own is DRAVONIS_ERR_ARGUMENT, nothing read or
+ *   written (not even a summary the function fills "however it ends"). The
+ *   structs the library hands to a callback (dravonis_sector,
+ *   dravonis_file) only ever grow at their end; dravonis_track_address, an
+ *   element of arrays, and dravonis_callbacks keep their layout.
  * - A dravonis_disc is an opaque handle made by dravonis_disc_open() and
  *   freed by dravonis_disc_close(). Strings a callback receives (paths in
  *   a row or a file entry) belong to the library and live until the
  *   callback returns: copy what you keep.
  * - Threads: the sector functions and dravonis_result_text(),
- *   dravonis_version() may run on any number of threads at once. Different
- *   discs may be used on different threads at once. One disc is used by one
- *   thread at a time (calls on it are not synchronised). Callbacks run on
- *   the thread that made the call, never on another one, even when a scan
- *   checks its sectors on several threads. A callback may call the sector
- *   functions and use other discs, never the disc whose call it serves.
+ *   dravonis_version(), dravonis_version_number() may run on any number of
+ *   threads at once. Different discs may be used on different threads at
+ *   once. One disc is used by one thread at a time (calls on it are not
+ *   synchronised). Callbacks run on the thread that made the call, never
+ *   on another one, even when a scan checks its sectors on several threads.
+ *   A callback may call the sector functions and use other discs, never
+ *   the disc whose call it serves.
  * - No function prints anything or touches the process's signals. A
  *   program that writes files through this library (a backup, an
  *   extracted file) under a file size limit (ulimit -f) should ignore
@@ -41,13 +54,27 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* On Windows a program calls dravonis.dll through its import library
+ * (dllimport); one that builds the library's code into itself instead
+ * defines DRAVONIS_STATIC before including this header. */
 #if defined(_WIN32) && defined(DRAVONIS_BUILDING_LIBRARY)
 #define DRAVONIS_API __declspec(dllexport)
 #elif defined(DRAVONIS_BUILDING_LIBRARY)
 #define DRAVONIS_API __attribute__((visibility("default")))
+#elif defined(_WIN32) && !defined(DRAVONIS_STATIC)
+#define DRAVONIS_API __declspec(dllimport)
 #else
 #define DRAVONIS_API
 #endif
+
+/* The version of this header; dravonis_version_number() gives the
+ * library's. DRAVONIS_VERSION_NUMBER is MAJOR * 10000 + MINOR * 100 + PATCH
+ * (10000 for 1.0.0), for comparisons in #if and at run time. */
+#define DRAVONIS_VERSION_MAJOR 1
+#define DRAVONIS_VERSION_MINOR 0
+#define DRAVONIS_VERSION_PATCH 0
+#define DRAVONIS_VERSION_NUMBER \
+    (DRAVONIS_VERSION_MAJOR * 10000 + DRAVONIS_VERSION_MINOR * 100 + DRAVONIS_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
@@ -87,6 +114,11 @@ DRAVONIS_API const char *dravonis_last_message(void);
 
 /* The library's version, "1.0b": a static string. */
 DRAVONIS_API const char *dravonis_version(void);
+
+/* The library's version as DRAVONIS_VERSION_NUMBER gives it (10000 for
+ * 1.0.0): the library a program runs with may be newer than the header it
+ * was built with. */
+DRAVONIS_API unsigned dravonis_version_number(void);
 
 /* ---- Sectors ---------------------------------------------------------------- */
 
@@ -139,6 +171,7 @@ typedef enum dravonis_sector_class {
 
 /* What dravonis_sector_check() found. */
 typedef struct dravonis_check {
+    size_t size;             /* sizeof(dravonis_check), set by the caller */
     int listed;              /* 1 when a scan lists this sector, else 0 (the fields below are then 0) */
     unsigned reasons;        /* DRAVONIS_REASON_* bits */
     int diagnosis;           /* dravonis_diagnosis */
@@ -193,6 +226,7 @@ typedef struct dravonis_track_address {
  * a track at most once (track 0 alone, or tracks by number): a track given
  * twice is DRAVONIS_ERR_ARGUMENT, as the command line refuses it. */
 typedef struct dravonis_open_options {
+    size_t size;             /* sizeof(dravonis_open_options), set by the caller */
     /* The address of a track's first sector (the command line's
      * --first-address): examined at that base whatever its headers say. */
     const dravonis_track_address *first_addresses;
@@ -299,6 +333,7 @@ typedef struct dravonis_callbacks {
 
 /* How a scan ended and what it met: the command line's summary as numbers. */
 typedef struct dravonis_scan_summary {
+    size_t size;                        /* sizeof(dravonis_scan_summary), set by the caller */
     uint64_t examined, listed;
     uint64_t codes, correctable, data;  /* listed sectors by diagnosis */
     uint64_t missing;
@@ -333,6 +368,7 @@ typedef enum dravonis_repair_mode {
 } dravonis_repair_mode;
 
 typedef struct dravonis_repair_options {
+    size_t size;                /* sizeof(dravonis_repair_options), set by the caller */
     int mode;                   /* dravonis_repair_mode */
     /* The sectors to rewrite (track 0: any track that holds the address);
      * NULL and 0: every listed sector. A sector the scan does not list,
@@ -348,6 +384,7 @@ typedef struct dravonis_repair_options {
 
 /* How a repair ended. */
 typedef struct dravonis_repair_summary {
+    size_t size;           /* sizeof(dravonis_repair_summary), set by the caller */
     uint64_t chosen;       /* sectors the repair set out to rewrite */
     uint64_t regenerated, corrected, left, failed;
     uint64_t not_written;  /* after a stop: chosen sectors not reached */
@@ -447,6 +484,7 @@ typedef struct dravonis_trouble {
 
 /* What reading a file gave. */
 typedef struct dravonis_extract_report {
+    size_t size;                    /* sizeof(dravonis_extract_report), set by the caller */
     uint64_t bytes;                 /* handed over (into the buffer, or written to the file) */
     uint64_t corrected;             /* sectors whose data came back from their parity */
     uint64_t trouble_count;         /* runs of troubled bytes, adjacent runs of a kind merged */
@@ -507,10 +545,11 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
 
 /* Where the new bytes come from, and how to replace. */
 typedef struct dravonis_replace_options {
-    /* The new bytes: size bytes at bytes (the caller's, only read, for the
-     * whole call), or, with bytes NULL, the file input_path (UTF-8). */
+    size_t size;             /* sizeof(dravonis_replace_options), set by the caller */
+    /* The new bytes: byte_count bytes at bytes (the caller's, only read,
+     * for the whole call), or, with bytes NULL, the file input_path (UTF-8). */
     const uint8_t *bytes;
-    size_t size;
+    size_t byte_count;
     const char *input_path;
     /* The name messages give the new bytes ("FILE is N bytes; ..."): NULL
      * for input_path, or "the new bytes" for a buffer. */
@@ -525,6 +564,7 @@ typedef struct dravonis_replace_options {
 
 /* What a replace planned, and how far it went. */
 typedef struct dravonis_replace_summary {
+    size_t size;                  /* sizeof(dravonis_replace_summary), set by the caller */
     uint64_t old_size, new_size;  /* bytes, as its directory records give them before and after */
     uint64_t data_sectors, zeroed_sectors, directory_sectors;  /* planned */
     uint64_t written;             /* sectors written, in that order */

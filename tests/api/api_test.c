@@ -3,11 +3,14 @@
  * counts, the same refusal words), a stop request from a callback, and two
  * threads scanning two discs at once.
  *
- *   api_test WORK_FOLDER DRAVONIS_CLI
+ *   api_test WORK_FOLDER DRAVONIS_CLI CASE
  *
- * Makes the sample images in a folder of its own below WORK_FOLDER. */
+ * Runs the case named CASE (the table at the end), in a folder of its own
+ * below WORK_FOLDER with the sample images made afresh. */
 #define _POSIX_C_SOURCE 200809L
 #define _XOPEN_SOURCE 700 /* mknod, S_IFCHR */
+
+#include "tests/api/c_check.h"
 
 #include <dravonis/dravonis.h>
 
@@ -20,17 +23,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-static int failures;
 static char work[1024];
 static const char *cli;
-
-#define CHECK(cond)                                                                                                    \
-    do {                                                                                                               \
-        if (!(cond)) {                                                                                                 \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond);                                         \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
 
 #define CHECK_TEXT(got, want)                                                                                          \
     do {                                                                                                               \
@@ -229,7 +223,7 @@ static int add_line(void *context, const dravonis_sector *s)
 static void test_sectors(void)
 {
     uint8_t sector[DRAVONIS_SECTOR_SIZE], original[DRAVONIS_SECTOR_SIZE];
-    dravonis_check check;
+    dravonis_check check = {.size = sizeof check};
     int changed = -1, i;
     for (i = 0; i < DRAVONIS_SECTOR_SIZE; ++i)
         sector[i] = (uint8_t)(i * 7 + 3);
@@ -308,7 +302,7 @@ static void test_scans(void)
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const scan_case *c = &cases[i];
         dravonis_disc *disc = NULL;
-        dravonis_scan_summary s;
+        dravonis_scan_summary s = {.size = sizeof s};
         text lines = {0}, expected;
         char arguments[1200];
         dravonis_callbacks callbacks = {add_line, NULL, NULL};
@@ -447,13 +441,19 @@ static int stop_at_once(void *context, int phase, uint64_t done, uint64_t total)
     return 1;
 }
 
-static void test_extract(void)
+static dravonis_disc *open_iso_cue(void)
+{
+    dravonis_disc *disc = NULL;
+    CHECK(dravonis_disc_open("iso.cue", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    return disc;
+}
+
+static void test_extract_each_file_in_each_form(void)
 {
     static const char *const files[] = {"/README.TXT", "/STREAM.XA", "/DATA/LEVEL1.BIN", "/DATA/LEVEL2.BIN"};
-    dravonis_disc *disc = NULL;
+    dravonis_disc *disc = open_iso_cue();
     size_t f;
     int raw, unrestored = 0;
-    CHECK(dravonis_disc_open("iso.cue", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
     /* Each file in each form, against `extract iso.cue DIR PATH [--raw]`: the same bytes in the buffer and in the
      * file, and the command line's account of what could not be restored as the message. */
     for (raw = 0; raw <= 1; ++raw)
@@ -463,7 +463,7 @@ static void test_extract(void)
             uint8_t *want, *buffer;
             size_t want_size;
             uint64_t needed = 0;
-            dravonis_extract_report report;
+            dravonis_extract_report report = {.size = sizeof report};
             dravonis_result expected, result;
             snprintf(folder, sizeof folder, "cli_extract_%d_%d", raw, (int)f);
             snprintf(arguments, sizeof arguments, "extract iso.cue %s %s%s", folder, files[f], raw ? " --raw" : "");
@@ -500,96 +500,111 @@ static void test_extract(void)
     /* Every sector of the sample's files is restored: the stream's damaged subheader copy as its EDC confirms the
      * other, in either form. */
     CHECK(unrestored == 0);
+    dravonis_disc_close(disc);
+}
 
-    /* Named as extract takes a path: any case, with its version. */
-    {
-        uint64_t needed = 0, again = 0;
-        CHECK(dravonis_disc_extract(disc, "/DATA/LEVEL1.BIN", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_OK);
-        CHECK(dravonis_disc_extract(disc, "data/level1.bin;1", 0, NULL, 0, &again, NULL, NULL) == DRAVONIS_OK);
-        CHECK(needed == 81420 && again == needed);
-    }
+/* Named as extract takes a path: any case, with its version. */
+static void test_extract_path_as_extract_takes_it(void)
+{
+    dravonis_disc *disc = open_iso_cue();
+    uint64_t needed = 0, again = 0;
+    CHECK(dravonis_disc_extract(disc, "/DATA/LEVEL1.BIN", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_OK);
+    CHECK(dravonis_disc_extract(disc, "data/level1.bin;1", 0, NULL, 0, &again, NULL, NULL) == DRAVONIS_OK);
+    CHECK(needed == 81420 && again == needed);
+    dravonis_disc_close(disc);
+}
 
-    /* A buffer one byte short: refused, untouched, with the size it needs. */
-    {
-        uint8_t buffer[3000];
-        uint64_t needed = 0;
-        size_t i;
-        int untouched = 1;
-        memset(buffer, 0xCC, sizeof buffer);
-        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, buffer, 2999, &needed, NULL, NULL) ==
-              DRAVONIS_ERR_ARGUMENT);
-        CHECK(needed == 3000);
-        for (i = 0; i < sizeof buffer; ++i)
-            untouched = untouched && buffer[i] == 0xCC;
-        CHECK(untouched);
-        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, NULL, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
-        CHECK(dravonis_disc_extract(disc, "/README.TXT", 7, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
-    }
+/* A buffer one byte short: refused, untouched, with the size it needs. */
+static void test_extract_short_buffer(void)
+{
+    dravonis_disc *disc = open_iso_cue();
+    uint8_t buffer[3000];
+    uint64_t needed = 0;
+    size_t i;
+    int untouched = 1;
+    memset(buffer, 0xCC, sizeof buffer);
+    CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, buffer, 2999, &needed, NULL, NULL) ==
+          DRAVONIS_ERR_ARGUMENT);
+    CHECK(needed == 3000);
+    for (i = 0; i < sizeof buffer; ++i)
+        untouched = untouched && buffer[i] == 0xCC;
+    CHECK(untouched);
+    CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, NULL, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(dravonis_disc_extract(disc, "/README.TXT", 7, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    dravonis_disc_close(disc);
+}
 
-    /* An unknown path and a directory. */
-    {
-        text words = cli_refusal("extract iso.cue cli_unknown /NOPE.TXT");
-        uint64_t needed = 1;
-        drop_last_line(&words);
-        CHECK(dravonis_disc_extract(disc, "/NOPE.TXT", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_NOT_FOUND);
-        CHECK_TEXT(dravonis_last_message(), words.bytes);
-        CHECK(needed == 0);
-        CHECK(dravonis_disc_extract_to_file(disc, "/NOPE.TXT", 0, "api_unknown", 0, NULL, NULL) ==
-              DRAVONIS_ERR_NOT_FOUND);
-        CHECK_TEXT(dravonis_last_message(), words.bytes);
-        CHECK(access("api_unknown", F_OK) != 0);
-        CHECK(dravonis_disc_extract(disc, "/DATA", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
-        CHECK_TEXT(dravonis_last_message(), "iso.cue: /DATA is a directory, not a file");
-        free(words.bytes);
-    }
+/* An unknown path and a directory. */
+static void test_extract_unknown_path_and_directory(void)
+{
+    dravonis_disc *disc = open_iso_cue();
+    text words = cli_refusal("extract iso.cue cli_unknown /NOPE.TXT");
+    uint64_t needed = 1;
+    drop_last_line(&words);
+    CHECK(dravonis_disc_extract(disc, "/NOPE.TXT", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_NOT_FOUND);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    CHECK(needed == 0);
+    CHECK(dravonis_disc_extract_to_file(disc, "/NOPE.TXT", 0, "api_unknown", 0, NULL, NULL) ==
+          DRAVONIS_ERR_NOT_FOUND);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    CHECK(access("api_unknown", F_OK) != 0);
+    CHECK(dravonis_disc_extract(disc, "/DATA", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    CHECK_TEXT(dravonis_last_message(), "iso.cue: /DATA is a directory, not a file");
+    free(words.bytes);
+    dravonis_disc_close(disc);
+}
 
-    /* An existing file is refused in extract's words, and written over with force; a link never, nor the image. */
-    {
-        text words = run(2, "extract iso.cue cli_twice /README.TXT");
-        size_t kept_size;
-        uint8_t *kept;
-        free(words.bytes);
-        words = cli_refusal("extract iso.cue cli_twice /README.TXT");
-        drop_last_line(&words);
-        write_all("exists.txt", (const uint8_t *)"keep", 4);
-        CHECK(mkdir("cli_twice_api", 0755) == 0 || errno == EEXIST);
-        copy_file("exists.txt", "cli_twice_api/README.TXT");
-        /* The same target named the same way: cli_twice/README.TXT. */
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice/README.TXT", 0, NULL, NULL) ==
-              DRAVONIS_ERR_REFUSED);
-        CHECK_TEXT(dravonis_last_message(), words.bytes);
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice_api/README.TXT", 0, NULL, NULL) ==
-              DRAVONIS_ERR_REFUSED);
-        CHECK(same_bytes("cli_twice_api/README.TXT", "exists.txt"));
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice_api/README.TXT", 1, NULL, NULL) ==
-              DRAVONIS_OK);
-        CHECK(same_bytes("cli_twice_api/README.TXT", "cli_twice/README.TXT"));
-        CHECK(symlink("exists.txt", "link.txt") == 0);
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "link.txt", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
-        CHECK_TEXT(dravonis_last_message(), "link.txt: a symbolic link is there (never followed, nor overwritten)");
-        kept = read_all("exists.txt", &kept_size);
-        CHECK(kept && kept_size == 4 && memcmp(kept, "keep", 4) == 0);
-        free(kept);
-        copy_file("iso.bin", "iso_before.bin");
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "iso.bin", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
-        CHECK_TEXT(dravonis_last_message(), "iso.bin: it is the image being read");
-        CHECK(same_bytes("iso.bin", "iso_before.bin"));
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "no_folder/x", 0, NULL, NULL) == DRAVONIS_ERR_OPEN);
-        free(words.bytes);
-    }
+/* An existing file is refused in extract's words, and written over with force; a link never, nor the image. */
+static void test_extract_existing_targets(void)
+{
+    dravonis_disc *disc = open_iso_cue();
+    text words = run(2, "extract iso.cue cli_twice /README.TXT");
+    size_t kept_size;
+    uint8_t *kept;
+    free(words.bytes);
+    words = cli_refusal("extract iso.cue cli_twice /README.TXT");
+    drop_last_line(&words);
+    write_all("exists.txt", (const uint8_t *)"keep", 4);
+    CHECK(mkdir("cli_twice_api", 0755) == 0 || errno == EEXIST);
+    copy_file("exists.txt", "cli_twice_api/README.TXT");
+    /* The same target named the same way: cli_twice/README.TXT. */
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice/README.TXT", 0, NULL, NULL) ==
+          DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice_api/README.TXT", 0, NULL, NULL) ==
+          DRAVONIS_ERR_REFUSED);
+    CHECK(same_bytes("cli_twice_api/README.TXT", "exists.txt"));
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "cli_twice_api/README.TXT", 1, NULL, NULL) ==
+          DRAVONIS_OK);
+    CHECK(same_bytes("cli_twice_api/README.TXT", "cli_twice/README.TXT"));
+    CHECK(symlink("exists.txt", "link.txt") == 0);
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "link.txt", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), "link.txt: a symbolic link is there (never followed, nor overwritten)");
+    kept = read_all("exists.txt", &kept_size);
+    CHECK(kept && kept_size == 4 && memcmp(kept, "keep", 4) == 0);
+    free(kept);
+    copy_file("iso.bin", "iso_before.bin");
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "iso.bin", 1, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), "iso.bin: it is the image being read");
+    CHECK(same_bytes("iso.bin", "iso_before.bin"));
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "no_folder/x", 0, NULL, NULL) == DRAVONIS_ERR_OPEN);
+    free(words.bytes);
+    dravonis_disc_close(disc);
+}
 
-    /* A stop from the progress callback: nothing handed over as a file, no file left. */
-    {
-        uint8_t buffer[3000];
-        int asked = 0;
-        dravonis_callbacks stop = {NULL, stop_at_once, NULL};
-        stop.context = &asked;
-        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, buffer, sizeof buffer, NULL, &stop, NULL) ==
-              DRAVONIS_ERR_STOPPED);
-        CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "api_stopped", 0, &stop, NULL) ==
-              DRAVONIS_ERR_STOPPED);
-        CHECK(asked >= 2 && access("api_stopped", F_OK) != 0);
-    }
+/* A stop from the progress callback: nothing handed over as a file, no file left. */
+static void test_extract_stops(void)
+{
+    dravonis_disc *disc = open_iso_cue();
+    uint8_t buffer[3000];
+    int asked = 0;
+    dravonis_callbacks stop = {NULL, stop_at_once, NULL};
+    stop.context = &asked;
+    CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, buffer, sizeof buffer, NULL, &stop, NULL) ==
+          DRAVONIS_ERR_STOPPED);
+    CHECK(dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "api_stopped", 0, &stop, NULL) ==
+          DRAVONIS_ERR_STOPPED);
+    CHECK(asked >= 2 && access("api_stopped", F_OK) != 0);
     dravonis_disc_close(disc);
 }
 
@@ -710,160 +725,174 @@ static int stop_when_written(void *context, int phase, uint64_t done, uint64_t t
     return phase == DRAVONIS_PHASE_WRITE && done >= stop->after;
 }
 
-static void test_replace(void)
+/* The new bytes of the replace cases, in memory and as files: small.bin fits /README.TXT, big.bin does not. */
+static uint8_t small[2500], big[5000];
+
+static void make_new_bytes(void)
 {
-    uint8_t small[2500], big[5000];
     size_t i;
-    text before = run(1, "scan iso.bin");
     for (i = 0; i < sizeof small; ++i)
         small[i] = (uint8_t)(i * 13 + 1);
     for (i = 0; i < sizeof big; ++i)
         big[i] = (uint8_t)(i * 7 + 5);
     write_all("small.bin", small, sizeof small);
     write_all("big.bin", big, sizeof big);
+}
 
-    /* From a buffer, with a backup: the scan lists nothing new, the file reads back as given, and restore puts the
-     * image back byte for byte. */
-    {
-        dravonis_disc *disc = open_for_replace("replaced.bin");
-        dravonis_replace_options o = {0};
-        dravonis_replace_summary s;
-        uint8_t back[2500];
-        uint64_t needed = 0;
-        text after, restored;
-        remove("replaced.bak");
-        o.bytes = small;
-        o.size = sizeof small;
-        o.backup_path = "replaced.bak";
-        CHECK(dravonis_disc_replace(disc, "/readme.txt", &o, NULL, &s) == DRAVONIS_OK);
-        CHECK(s.old_size == 3000 && s.new_size == 2500 && s.data_sectors == 2 && s.zeroed_sectors == 0 &&
-              s.directory_sectors == 1 && s.written == 3);
-        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_STATE);
-        dravonis_disc_close(disc);
-        after = run(1, "scan replaced.bin");
-        CHECK(nothing_new(&before, &after));
-        CHECK(dravonis_disc_open("replaced.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
-        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, back, sizeof back, &needed, NULL, NULL) == DRAVONIS_OK);
-        CHECK(needed == sizeof small && memcmp(back, small, sizeof small) == 0);
-        dravonis_disc_close(disc);
-        restored = run(2, "restore replaced.bin replaced.bak");
-        CHECK(same_bytes("replaced.bin", "iso.bin"));
-        free(after.bytes);
-        free(restored.bytes);
-    }
-
-    /* From a file: the image the command line's replace makes from the same file. */
-    {
-        dravonis_disc *disc = open_for_replace("api_file.bin");
-        dravonis_replace_options o = {0};
-        text cli_made;
-        copy_file("iso.bin", "cli_file.bin");
-        cli_made = run(2, "replace cli_file.bin /DATA/LEVEL2.BIN small.bin");
-        o.input_path = "small.bin";
-        CHECK(dravonis_disc_replace(disc, "/DATA/LEVEL2.BIN", &o, NULL, NULL) == DRAVONIS_OK);
-        dravonis_disc_close(disc);
-        CHECK(same_bytes("api_file.bin", "cli_file.bin"));
-        CHECK(!same_bytes("api_file.bin", "iso.bin"));
-        free(cli_made.bytes);
-    }
-
-    /* Refusals: the command line's words, and the image as it was. */
-    {
-        static const struct {
-            const char *path, *input, *arguments;
-            int from_buffer;
-            dravonis_result want;
-            const char *backup;
-        } cases[] = {
-            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 1, DRAVONIS_ERR_REFUSED, NULL},
-            {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
-            {"/nope", "big.bin", "replace refused.bin /nope big.bin", 0, DRAVONIS_ERR_NOT_FOUND, NULL},
-            {"/DATA", "big.bin", "replace refused.bin /DATA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
-            {"/README.TXT", "refused.bin", "replace refused.bin /README.TXT refused.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
-            {"/README.TXT", "missing.bin", "replace refused.bin /README.TXT missing.bin", 0, DRAVONIS_ERR_OPEN, NULL},
-            {"/STREAM.XA", "big.bin", "replace refused.bin /STREAM.XA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
-            {"/README.TXT", "small.bin", "replace refused.bin /README.TXT small.bin --backup exists.txt", 0,
-             DRAVONIS_ERR_BACKUP, "exists.txt"},
-        };
-        size_t c;
-        for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
-            dravonis_disc *disc;
-            dravonis_replace_options o = {0};
-            text words;
-            /* The command line first: the disc, once open for repair, is locked. */
-            copy_file("iso.bin", "refused.bin");
-            words = cli_refusal(cases[c].arguments);
-            disc = open_for_replace("refused.bin");
-            if (cases[c].from_buffer) {
-                o.bytes = big;
-                o.size = sizeof big;
-                o.input_name = cases[c].input;
-            } else {
-                o.input_path = cases[c].input;
-            }
-            o.backup_path = cases[c].backup;
-            CHECK(dravonis_disc_replace(disc, cases[c].path, &o, NULL, NULL) == cases[c].want);
-            CHECK_TEXT(dravonis_last_message(), words.bytes);
-            /* Still open as it was. */
-            CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &(uint64_t){0}, NULL, NULL) == DRAVONIS_OK);
-            dravonis_disc_close(disc);
-            CHECK(same_bytes("refused.bin", "iso.bin"));
-            free(words.bytes);
-        }
-        {
-            text words = cli_refusal("replace refused.bin /README.TXT big.bin");
-            CHECK_TEXT(words.bytes, "refused.bin: big.bin is 5000 bytes; /README.TXT has room for 4096: moving it "
-                                    "would mean rebuilding the file system. Nothing was written.");
-            free(words.bytes);
-        }
-    }
-
-    /* A stop before the first write writes nothing; one after it, the sector in hand finished, says how far it
-     * went, and the backup puts the image back. */
-    {
-        dravonis_disc *disc = open_for_replace("stopped.bin");
-        dravonis_replace_options o = {0};
-        dravonis_replace_summary s;
-        replace_stop stop = {0, 0};
-        dravonis_callbacks callbacks = {NULL, stop_when_written, NULL};
-        text restored;
-        callbacks.context = &stop;
-        o.bytes = small;
-        o.size = sizeof small;
-        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
-        CHECK_TEXT(dravonis_last_message(), "stopped.bin: interrupted; nothing was written");
-        CHECK(s.written == 0);
-        CHECK(same_bytes("stopped.bin", "iso.bin"));
-        stop.after = 1;
-        remove("stopped.bak");
-        o.backup_path = "stopped.bak";
-        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
-        CHECK_TEXT(dravonis_last_message(),
-                   "stopped.bin: interrupted: 1 sector rewritten, 2 not written; restore puts the image back from "
-                   "stopped.bak");
-        CHECK(s.written == 1 && s.data_sectors + s.zeroed_sectors + s.directory_sectors == 3);
-        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
-        dravonis_disc_close(disc);
-        CHECK(!same_bytes("stopped.bin", "iso.bin"));
-        restored = run(2, "restore stopped.bin stopped.bak");
-        CHECK(same_bytes("stopped.bin", "iso.bin"));
-        free(restored.bytes);
-    }
-
-    /* Only on a disc opened for repair; a buffer or a file, one of them. */
-    {
-        dravonis_disc *disc = NULL;
-        dravonis_replace_options o = {0};
-        CHECK(dravonis_disc_open("iso.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
-        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
-        o.input_path = "small.bin";
-        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
-        o.bytes = small;
-        CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
-        dravonis_disc_close(disc);
-        CHECK(same_bytes("iso.bin", "iso_before.bin"));
-    }
+/* From a buffer, with a backup: the scan lists nothing new, the file reads back as given, and restore puts the
+ * image back byte for byte. */
+static void test_replace_from_buffer(void)
+{
+    text before = run(1, "scan iso.bin");
+    make_new_bytes();
+    dravonis_disc *disc = open_for_replace("replaced.bin");
+    dravonis_replace_options o = {.size = sizeof o};
+    dravonis_replace_summary s = {.size = sizeof s};
+    uint8_t back[2500];
+    uint64_t needed = 0;
+    text after, restored;
+    remove("replaced.bak");
+    o.bytes = small;
+    o.byte_count = sizeof small;
+    o.backup_path = "replaced.bak";
+    CHECK(dravonis_disc_replace(disc, "/readme.txt", &o, NULL, &s) == DRAVONIS_OK);
+    CHECK(s.old_size == 3000 && s.new_size == 2500 && s.data_sectors == 2 && s.zeroed_sectors == 0 &&
+          s.directory_sectors == 1 && s.written == 3);
+    CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &needed, NULL, NULL) == DRAVONIS_ERR_STATE);
+    dravonis_disc_close(disc);
+    after = run(1, "scan replaced.bin");
+    CHECK(nothing_new(&before, &after));
+    CHECK(dravonis_disc_open("replaced.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, back, sizeof back, &needed, NULL, NULL) == DRAVONIS_OK);
+    CHECK(needed == sizeof small && memcmp(back, small, sizeof small) == 0);
+    dravonis_disc_close(disc);
+    restored = run(2, "restore replaced.bin replaced.bak");
+    CHECK(same_bytes("replaced.bin", "iso.bin"));
+    free(after.bytes);
+    free(restored.bytes);
     free(before.bytes);
+}
+
+/* From a file: the image the command line's replace makes from the same file. */
+static void test_replace_from_file(void)
+{
+    make_new_bytes();
+    dravonis_disc *disc = open_for_replace("api_file.bin");
+    dravonis_replace_options o = {.size = sizeof o};
+    text cli_made;
+    copy_file("iso.bin", "cli_file.bin");
+    cli_made = run(2, "replace cli_file.bin /DATA/LEVEL2.BIN small.bin");
+    o.input_path = "small.bin";
+    CHECK(dravonis_disc_replace(disc, "/DATA/LEVEL2.BIN", &o, NULL, NULL) == DRAVONIS_OK);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("api_file.bin", "cli_file.bin"));
+    CHECK(!same_bytes("api_file.bin", "iso.bin"));
+    free(cli_made.bytes);
+}
+
+/* Refusals: the command line's words, and the image as it was. */
+static void test_replace_refusals(void)
+{
+    make_new_bytes();
+    write_all("exists.txt", (const uint8_t *)"keep", 4); /* a backup that is there already */
+    static const struct {
+        const char *path, *input, *arguments;
+        int from_buffer;
+        dravonis_result want;
+        const char *backup;
+    } cases[] = {
+        {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 1, DRAVONIS_ERR_REFUSED, NULL},
+        {"/README.TXT", "big.bin", "replace refused.bin /README.TXT big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+        {"/nope", "big.bin", "replace refused.bin /nope big.bin", 0, DRAVONIS_ERR_NOT_FOUND, NULL},
+        {"/DATA", "big.bin", "replace refused.bin /DATA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+        {"/README.TXT", "refused.bin", "replace refused.bin /README.TXT refused.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+        {"/README.TXT", "missing.bin", "replace refused.bin /README.TXT missing.bin", 0, DRAVONIS_ERR_OPEN, NULL},
+        {"/STREAM.XA", "big.bin", "replace refused.bin /STREAM.XA big.bin", 0, DRAVONIS_ERR_REFUSED, NULL},
+        {"/README.TXT", "small.bin", "replace refused.bin /README.TXT small.bin --backup exists.txt", 0,
+         DRAVONIS_ERR_BACKUP, "exists.txt"},
+    };
+    size_t c;
+    for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        dravonis_disc *disc;
+        dravonis_replace_options o = {.size = sizeof o};
+        text words;
+        /* The command line first: the disc, once open for repair, is locked. */
+        copy_file("iso.bin", "refused.bin");
+        words = cli_refusal(cases[c].arguments);
+        disc = open_for_replace("refused.bin");
+        if (cases[c].from_buffer) {
+            o.bytes = big;
+            o.byte_count = sizeof big;
+            o.input_name = cases[c].input;
+        } else {
+            o.input_path = cases[c].input;
+        }
+        o.backup_path = cases[c].backup;
+        CHECK(dravonis_disc_replace(disc, cases[c].path, &o, NULL, NULL) == cases[c].want);
+        CHECK_TEXT(dravonis_last_message(), words.bytes);
+        /* Still open as it was. */
+        CHECK(dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &(uint64_t){0}, NULL, NULL) == DRAVONIS_OK);
+        dravonis_disc_close(disc);
+        CHECK(same_bytes("refused.bin", "iso.bin"));
+        free(words.bytes);
+    }
+    {
+        text words = cli_refusal("replace refused.bin /README.TXT big.bin");
+        CHECK_TEXT(words.bytes, "refused.bin: big.bin is 5000 bytes; /README.TXT has room for 4096: moving it "
+                                "would mean rebuilding the file system. Nothing was written.");
+        free(words.bytes);
+    }
+}
+
+/* A stop before the first write writes nothing; one after it, the sector in hand finished, says how far it
+ * went, and the backup puts the image back. */
+static void test_replace_stops(void)
+{
+    make_new_bytes();
+    dravonis_disc *disc = open_for_replace("stopped.bin");
+    dravonis_replace_options o = {.size = sizeof o};
+    dravonis_replace_summary s = {.size = sizeof s};
+    replace_stop stop = {0, 0};
+    dravonis_callbacks callbacks = {NULL, stop_when_written, NULL};
+    text restored;
+    callbacks.context = &stop;
+    o.bytes = small;
+    o.byte_count = sizeof small;
+    CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    CHECK_TEXT(dravonis_last_message(), "stopped.bin: interrupted; nothing was written");
+    CHECK(s.written == 0);
+    CHECK(same_bytes("stopped.bin", "iso.bin"));
+    stop.after = 1;
+    remove("stopped.bak");
+    o.backup_path = "stopped.bak";
+    CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    CHECK_TEXT(dravonis_last_message(),
+               "stopped.bin: interrupted: 1 sector rewritten, 2 not written; restore puts the image back from "
+               "stopped.bak");
+    CHECK(s.written == 1 && s.data_sectors + s.zeroed_sectors + s.directory_sectors == 3);
+    CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
+    dravonis_disc_close(disc);
+    CHECK(!same_bytes("stopped.bin", "iso.bin"));
+    restored = run(2, "restore stopped.bin stopped.bak");
+    CHECK(same_bytes("stopped.bin", "iso.bin"));
+    free(restored.bytes);
+}
+
+/* Only on a disc opened for repair; a buffer or a file, one of them. */
+static void test_replace_needs_repair_access(void)
+{
+    make_new_bytes();
+    copy_file("iso.bin", "iso_before.bin");
+    dravonis_disc *disc = NULL;
+    dravonis_replace_options o = {.size = sizeof o};
+    CHECK(dravonis_disc_open("iso.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    o.input_path = "small.bin";
+    CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_STATE);
+    o.bytes = small;
+    CHECK(dravonis_disc_replace(disc, "/README.TXT", &o, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("iso.bin", "iso_before.bin"));
 }
 
 /* ---- Repair and restore ------------------------------------------------------- */
@@ -885,9 +914,9 @@ static void test_repairs(void)
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const repair_case *c = &cases[i];
         dravonis_disc *disc = NULL;
-        dravonis_repair_options options = {0};
-        dravonis_repair_summary s;
-        dravonis_scan_summary rescan;
+        dravonis_repair_options options = {.size = sizeof options};
+        dravonis_repair_summary s = {.size = sizeof s};
+        dravonis_scan_summary rescan = {.size = sizeof rescan};
         text lines = {0}, expected;
         char arguments[1200];
         uint64_t restored = 0;
@@ -947,8 +976,8 @@ static void test_xa_form_bits(void)
     damaged[at + 22] &= 0xDF;
     for (i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
         dravonis_disc *disc = NULL;
-        dravonis_repair_options options = {0};
-        dravonis_repair_summary s;
+        dravonis_repair_options options = {.size = sizeof options};
+        dravonis_repair_summary s = {.size = sizeof s};
         size_t after_size = 0;
         uint8_t *after;
         write_all(path_of("xa.bin"), damaged, size);
@@ -970,8 +999,8 @@ static void test_chosen_sectors(void)
 {
     static const dravonis_track_address chosen[] = {{0, 2010}, {1, 243}};
     dravonis_disc *disc = NULL;
-    dravonis_repair_options options = {0};
-    dravonis_repair_summary s;
+    dravonis_repair_options options = {.size = sizeof options};
+    dravonis_repair_summary s = {.size = sizeof s};
     text lines = {0}, expected;
     dravonis_callbacks callbacks = {add_line, NULL, NULL};
     callbacks.context = &lines;
@@ -1008,7 +1037,7 @@ static void refused_open(const char *image, dravonis_access access, const char *
 static void refused_repair(const dravonis_repair_options *options, const char *arguments, dravonis_result want)
 {
     dravonis_disc *disc = NULL;
-    dravonis_repair_summary s;
+    dravonis_repair_summary s = {.size = sizeof s};
     text words;
     copy_file(path_of("a.bin"), path_of("held.bin"));
     words = cli_refusal(arguments);
@@ -1025,18 +1054,18 @@ static void refused_repair(const dravonis_repair_options *options, const char *a
     free(words.bytes);
 }
 
-static void test_refusals(void)
+/* A text file, which is no image and no backup. */
+static void make_notes_txt(void)
 {
-    static const dravonis_track_address unlisted[] = {{0, 9999}};
-    dravonis_repair_options options = {0};
-    dravonis_disc *holder = NULL, *reader = NULL;
-    FILE *f;
-    text words;
+    write_all("notes.txt", (const uint8_t *)"not an image\n", 13);
+}
 
+/* What no disc opens from: a missing file, a text, a folder, a cue sheet of a missing image. */
+static void test_refused_opens(void)
+{
+    FILE *f;
     CHECK(chdir(work) == 0);
-    f = fopen("notes.txt", "w");
-    fputs("not an image\n", f);
-    fclose(f);
+    make_notes_txt();
     refused_open("nope.bin", DRAVONIS_OPEN_READ, "scan nope.bin", DRAVONIS_ERR_OPEN);
     refused_open("notes.txt", DRAVONIS_OPEN_READ, "scan notes.txt", DRAVONIS_ERR_NOT_IMAGE);
     refused_open(work, DRAVONIS_OPEN_READ, "scan \"$PWD\"", DRAVONIS_ERR_OPEN);
@@ -1066,7 +1095,14 @@ static void test_refusals(void)
     CHECK(chmod("read-only.bin", 0444) == 0);
     refused_open("read-only.bin", DRAVONIS_OPEN_REPAIR, "repair read-only.bin", DRAVONIS_ERR_OPEN);
     CHECK(strstr(dravonis_last_message(), "needs write access") != NULL);
+}
 
+/* A sector the scan does not list, a backup that is there already: nothing written. */
+static void test_refused_repairs(void)
+{
+    static const dravonis_track_address unlisted[] = {{0, 9999}};
+    dravonis_repair_options options = {.size = sizeof options};
+    FILE *f;
     options.sectors = unlisted;
     options.sector_count = 1;
     refused_repair(&options, "repair held.bin --sector 9999", DRAVONIS_ERR_REFUSED);
@@ -1075,8 +1111,15 @@ static void test_refusals(void)
     fclose(f);
     options.backup_path = "exists.dvb";
     refused_repair(&options, "repair held.bin --backup exists.dvb", DRAVONIS_ERR_BACKUP);
+}
 
-    /* A disc held for repair: the command line and a second handle are refused alike. */
+/* A disc held for repair: the command line and a second handle are refused alike. A disc opened for reading is not
+ * repaired; a restore refuses what is no backup. */
+static void test_held_and_read_only_discs(void)
+{
+    dravonis_disc *holder = NULL, *reader = NULL;
+    text words;
+    make_notes_txt();
     copy_file(path_of("a.bin"), path_of("held.bin"));
     CHECK(dravonis_disc_open("held.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
     refused_open("held.bin", DRAVONIS_OPEN_READ, "scan held.bin", DRAVONIS_ERR_OPEN);
@@ -1084,7 +1127,6 @@ static void test_refusals(void)
     CHECK(strstr(dravonis_last_message(), "in use by another Dravonis") != NULL);
     dravonis_disc_close(holder);
 
-    /* A disc opened for reading is not repaired; a restore refuses what is no backup. */
     CHECK(dravonis_disc_open("held.bin", DRAVONIS_OPEN_READ, NULL, &reader) == DRAVONIS_OK);
     CHECK(dravonis_disc_repair(reader, NULL, NULL, NULL) == DRAVONIS_ERR_STATE);
     dravonis_disc_close(reader);
@@ -1094,64 +1136,78 @@ static void test_refusals(void)
     CHECK_TEXT(dravonis_last_message(), words.bytes);
     dravonis_disc_close(holder);
     free(words.bytes);
+}
 
-    /* Headers that agree on no base: scanned as laid out, never repaired. */
-    {
-        uint8_t sector[DRAVONIS_SECTOR_SIZE];
-        uint32_t i;
-        dravonis_repair_summary s;
-        f = fopen("scattered.bin", "wb");
-        for (i = 0; i < 64; ++i) {
-            memset(sector, 0, sizeof sector);
-            memset(sector + 24, (int)(i + 1), 2048);
-            CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 150 + i * 7) ==
-                  DRAVONIS_OK);
-            fwrite(sector, 1, sizeof sector, f);
-        }
-        fclose(f);
-        words = cli_refusal("repair scattered.bin");
-        CHECK(dravonis_disc_open("scattered.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
-        CHECK(dravonis_disc_note_count(holder) == 1);
-        CHECK(dravonis_disc_repair(holder, NULL, NULL, &s) == DRAVONIS_ERR_REFUSED);
-        /* The command line says the note first, then the refusal. */
-        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
-        CHECK(strstr(dravonis_last_message(), "headers contradict its layout") != NULL);
-        CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
-        dravonis_disc_close(holder);
-        free(words.bytes);
+/* Headers that agree on no base: scanned as laid out, never repaired. */
+static void test_scattered_headers(void)
+{
+    dravonis_disc *holder = NULL;
+    FILE *f;
+    text words;
+    uint8_t sector[DRAVONIS_SECTOR_SIZE];
+    uint32_t i;
+    dravonis_repair_summary s = {.size = sizeof s};
+    f = fopen("scattered.bin", "wb");
+    for (i = 0; i < 64; ++i) {
+        memset(sector, 0, sizeof sector);
+        memset(sector + 24, (int)(i + 1), 2048);
+        CHECK(dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 150 + i * 7) ==
+              DRAVONIS_OK);
+        fwrite(sector, 1, sizeof sector, f);
     }
+    fclose(f);
+    words = cli_refusal("repair scattered.bin");
+    CHECK(dravonis_disc_open("scattered.bin", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+    CHECK(dravonis_disc_note_count(holder) == 1);
+    CHECK(dravonis_disc_repair(holder, NULL, NULL, &s) == DRAVONIS_ERR_REFUSED);
+    /* The command line says the note first, then the refusal. */
+    CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
+    CHECK(strstr(dravonis_last_message(), "headers contradict its layout") != NULL);
+    CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
+    dravonis_disc_close(holder);
+    free(words.bytes);
+}
 
-    /* A cue sheet of two image files: one backup holds one file's sectors,
-     * and a restore goes onto one file. */
-    {
-        text made = run(2, "sample b.bin --seed 7");
-        dravonis_repair_options two = {0};
-        text restore_words;
-        char *last;
-        free(made.bytes);
-        f = fopen("two.cue", "w");
-        fputs("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
-              "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n", f);
-        fclose(f);
-        remove("two.dvb");
-        words = cli_refusal("repair two.cue --backup two.dvb");
-        restore_words = cli_refusal("restore two.cue exists.dvb");
-        last = strrchr(words.bytes, '\n');
-        two.backup_path = "two.dvb";
-        CHECK(dravonis_disc_open("two.cue", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
-        CHECK(dravonis_disc_track_count(holder) == 2 && dravonis_disc_note_count(holder) == 1);
-        CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
-        CHECK(dravonis_disc_repair(holder, &two, NULL, NULL) == DRAVONIS_ERR_REFUSED);
-        CHECK_TEXT(dravonis_last_message(), last ? last + 1 : words.bytes);
-        CHECK(access("two.dvb", F_OK) != 0);
-        last = strrchr(restore_words.bytes, '\n');
-        CHECK(dravonis_disc_restore(holder, "exists.dvb", 0, NULL, NULL) == DRAVONIS_ERR_REFUSED);
-        CHECK_TEXT(dravonis_last_message(), last ? last + 1 : restore_words.bytes);
-        dravonis_disc_close(holder);
-        free(words.bytes);
-        free(restore_words.bytes);
-    }
+/* A cue sheet of two image files: one backup holds one file's sectors,
+ * and a restore goes onto one file. */
+static void test_two_image_files(void)
+{
+    dravonis_disc *holder = NULL;
+    FILE *f;
+    text words;
+    write_all("exists.dvb", (const uint8_t *)"", 0); /* a backup that is there already */
+    text made = run(2, "sample b.bin --seed 7");
+    dravonis_repair_options two = {.size = sizeof two};
+    text restore_words;
+    char *last;
+    free(made.bytes);
+    f = fopen("two.cue", "w");
+    fputs("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+          "FILE \"b.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n", f);
+    fclose(f);
+    remove("two.dvb");
+    words = cli_refusal("repair two.cue --backup two.dvb");
+    restore_words = cli_refusal("restore two.cue exists.dvb");
+    last = strrchr(words.bytes, '\n');
+    two.backup_path = "two.dvb";
+    CHECK(dravonis_disc_open("two.cue", DRAVONIS_OPEN_REPAIR, NULL, &holder) == DRAVONIS_OK);
+    CHECK(dravonis_disc_track_count(holder) == 2 && dravonis_disc_note_count(holder) == 1);
+    CHECK(strncmp(words.bytes, dravonis_disc_note(holder, 0), strlen(dravonis_disc_note(holder, 0))) == 0);
+    CHECK(dravonis_disc_repair(holder, &two, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), last ? last + 1 : words.bytes);
+    CHECK(access("two.dvb", F_OK) != 0);
+    last = strrchr(restore_words.bytes, '\n');
+    CHECK(dravonis_disc_restore(holder, "exists.dvb", 0, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), last ? last + 1 : restore_words.bytes);
+    dravonis_disc_close(holder);
+    free(words.bytes);
+    free(restore_words.bytes);
+}
 
+/* No path; the results' names; the version. */
+static void test_plain_arguments_and_names(void)
+{
+    dravonis_disc *reader = NULL;
     CHECK(dravonis_disc_open(NULL, DRAVONIS_OPEN_READ, NULL, &reader) == DRAVONIS_ERR_ARGUMENT);
     CHECK(strcmp(dravonis_result_text(DRAVONIS_ERR_OPEN), "the file could not be opened") == 0);
     CHECK(strcmp(dravonis_result_text((dravonis_result)999), "unknown result") == 0);
@@ -1181,14 +1237,20 @@ static int progress_and_stop(void *context, int phase, uint64_t done, uint64_t t
     return phase == st->stop_phase;
 }
 
-static void test_stops(void)
+/* Both callbacks, told of st. */
+static dravonis_callbacks stopping(stop_after *st)
+{
+    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
+    callbacks.context = st;
+    return callbacks;
+}
+
+static void test_scan_stops(void)
 {
     dravonis_disc *disc = NULL;
-    dravonis_scan_summary s;
-    dravonis_repair_summary r;
+    dravonis_scan_summary s = {.size = sizeof s};
     stop_after st = {0, 0, 0, DRAVONIS_PHASE_SCAN};
-    dravonis_callbacks callbacks = {count_and_stop, progress_and_stop, NULL};
-    callbacks.context = &st;
+    const dravonis_callbacks callbacks = stopping(&st);
 
     /* Asked before the first block: nothing listed. */
     CHECK(dravonis_disc_open(path_of("a.bin"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
@@ -1202,11 +1264,17 @@ static void test_stops(void)
     CHECK(st.rows == 3);
     CHECK(strstr(dravonis_last_message(), "interrupted") != NULL);
     dravonis_disc_close(disc);
+}
 
-    /* A repair stopped after its first write: the image flushed, the rest not written. */
+/* A repair stopped after its first write: the image flushed, the rest not written. */
+static void test_repair_stops_after_first_write(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_scan_summary s = {.size = sizeof s};
+    dravonis_repair_summary r = {.size = sizeof r};
+    stop_after st = {0, 1, 0, -1};
+    const dravonis_callbacks callbacks = stopping(&st);
     copy_file(path_of("a.bin"), path_of("stopped.bin"));
-    st.rows = st.progress = 0;
-    st.stop_at_row = 1;
     CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
     CHECK(dravonis_disc_repair(disc, NULL, &callbacks, &r) == DRAVONIS_ERR_STOPPED);
     CHECK(r.regenerated == 1 && r.not_written == 11 && st.rows == 1);
@@ -1214,44 +1282,36 @@ static void test_stops(void)
     CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
     CHECK(dravonis_disc_scan(disc, 0, NULL, &s) == DRAVONIS_OK && s.listed == 11);
     dravonis_disc_close(disc);
+}
 
-    /* Stopped while the backup is written: no backup left, nothing written. */
-    st.rows = st.progress = 0;
-    st.stop_at_row = 0;
-    st.stop_phase = DRAVONIS_PHASE_BACKUP;
-    {
-        dravonis_repair_options options = {0};
-        options.backup_path = path_of("stopped.dvb");
-        remove(options.backup_path);
-        copy_file(path_of("a.bin"), path_of("stopped.bin"));
-        CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
-        CHECK(dravonis_disc_repair(disc, &options, &callbacks, &r) == DRAVONIS_ERR_STOPPED);
-        CHECK(r.regenerated == 0 && st.rows == 0);
-        CHECK(access(options.backup_path, F_OK) != 0);
-        dravonis_disc_close(disc);
-        CHECK(same_bytes(path_of("stopped.bin"), path_of("a.bin")));
-    }
+/* Stopped while the backup is written: no backup left, nothing written. */
+static void test_repair_stops_while_backing_up(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_repair_summary r = {.size = sizeof r};
+    stop_after st = {0, 0, 0, DRAVONIS_PHASE_BACKUP};
+    const dravonis_callbacks callbacks = stopping(&st);
+    dravonis_repair_options options = {.size = sizeof options};
+    options.backup_path = path_of("stopped.dvb");
+    remove(options.backup_path);
+    copy_file(path_of("a.bin"), path_of("stopped.bin"));
+    CHECK(dravonis_disc_open(path_of("stopped.bin"), DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_repair(disc, &options, &callbacks, &r) == DRAVONIS_ERR_STOPPED);
+    CHECK(r.regenerated == 0 && st.rows == 0);
+    CHECK(access(options.backup_path, F_OK) != 0);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes(path_of("stopped.bin"), path_of("a.bin")));
 }
 
 /* ---- Notes and options: an image whose headers carry another base ------------- */
 
-static void test_notes_and_options(void)
+/* 100 Form 1 sectors from address 10000 (02:13:25), as a later track cut
+ * out of its disc; the one at 10060 with a wrong EDC. */
+static void make_later_bin(void)
 {
-    static const dravonis_track_address base[] = {{0, 10000}};
-    static const dravonis_track_address from[] = {{0, 10050}};
-    dravonis_open_options options = {NULL, 0, NULL, 0};
-    dravonis_disc *disc = NULL;
-    dravonis_scan_summary s;
     uint8_t sector[DRAVONIS_SECTOR_SIZE];
-    text err, lines = {0}, expected;
-    char *end;
-    dravonis_callbacks callbacks = {add_line, NULL, NULL};
     FILE *f = fopen("later.bin", "wb");
     uint32_t i;
-    callbacks.context = &lines;
-    append(&lines, "");
-    /* 100 Form 1 sectors from address 10000 (02:13:25), as a later track
-     * cut out of its disc; the one at 10060 with a wrong EDC. */
     for (i = 0; i < 100; ++i) {
         memset(sector, 0, sizeof sector);
         memset(sector + 24, (int)(i + 1), 2048);
@@ -1261,8 +1321,19 @@ static void test_notes_and_options(void)
         fwrite(sector, 1, sizeof sector, f);
     }
     fclose(f);
+}
 
-    /* The note, as the command line's first line on standard error. */
+/* The note, as the command line's first line on standard error. */
+static void test_note_of_another_base(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_scan_summary s = {.size = sizeof s};
+    text err, lines = {0}, expected;
+    char *end;
+    dravonis_callbacks callbacks = {add_line, NULL, NULL};
+    callbacks.context = &lines;
+    append(&lines, "");
+    make_later_bin();
     err = cli_refusal("scan later.bin");
     end = strchr(err.bytes, '\n');
     if (end)
@@ -1278,8 +1349,23 @@ static void test_notes_and_options(void)
     CHECK(s.listed == 1);
     dravonis_disc_close(disc);
     free(expected.bytes);
+    free(err.bytes);
+    free(lines.bytes);
+}
 
-    /* Its first address given: no note, the same rows; examined from 10050 on. */
+/* Its first address given: no note, the same rows; examined from 10050 on. */
+static void test_first_address_and_from(void)
+{
+    static const dravonis_track_address base[] = {{0, 10000}};
+    static const dravonis_track_address from[] = {{0, 10050}};
+    dravonis_open_options options = {.size = sizeof options};
+    dravonis_disc *disc = NULL;
+    dravonis_scan_summary s = {.size = sizeof s};
+    text lines = {0}, expected;
+    dravonis_callbacks callbacks = {add_line, NULL, NULL};
+    callbacks.context = &lines;
+    append(&lines, "");
+    make_later_bin();
     options.first_addresses = base;
     options.first_address_count = 1;
     lines.length = 0;
@@ -1300,55 +1386,61 @@ static void test_notes_and_options(void)
     CHECK_TEXT(lines.bytes, expected.bytes);
     dravonis_disc_close(disc);
     free(expected.bytes);
-    free(err.bytes);
+    free(lines.bytes);
+}
 
-    /* A track that the disc does not have: the command line's usage words. */
-    {
-        static const dravonis_track_address no_track[] = {{5, 10000}};
-        text words = cli_refusal("scan later.bin --first-address 5=10000");
-        options.first_addresses = no_track;
-        options.from_count = 0;
-        CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_ERR_ARGUMENT);
-        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL && dravonis_last_message()[0] != 0);
+/* A track that the disc does not have: the command line's usage words. */
+static void test_track_not_on_disc(void)
+{
+    dravonis_open_options options = {.size = sizeof options};
+    dravonis_disc *disc = NULL;
+    make_later_bin();
+    static const dravonis_track_address no_track[] = {{5, 10000}};
+    text words = cli_refusal("scan later.bin --first-address 5=10000");
+    options.first_addresses = no_track;
+    options.first_address_count = 1;
+    CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &options, &disc) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(strstr(words.bytes, dravonis_last_message()) != NULL && dravonis_last_message()[0] != 0);
+    free(words.bytes);
+}
+
+/* One address a track: a track given twice (or "N" alone beside a track's
+ * own) is refused with the command line's words, not the last one kept. */
+static void test_track_given_twice(void)
+{
+    dravonis_disc *disc = NULL;
+    make_later_bin();
+    static const dravonis_track_address twice[] = {{0, 10000}, {0, 10001}};
+    static const dravonis_track_address both[] = {{0, 10000}, {1, 10000}};
+    static const struct {
+        const dravonis_track_address *list;
+        int from;
+        const char *arguments;
+    } cases[] = {
+        {twice, 0, "scan later.bin --first-address 10000 --first-address 10001"},
+        {both, 0, "scan later.bin --first-address 10000 --first-address 1=10000"},
+        {twice, 1, "scan later.bin --from 10000 --from 10001"},
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        text words = cli_refusal(cases[i].arguments);
+        dravonis_open_options o;
+        memset(&o, 0, sizeof o);
+        o.size = sizeof o;
+        if (cases[i].from) {
+            o.from = cases[i].list;
+            o.from_count = 2;
+        } else {
+            o.first_addresses = cases[i].list;
+            o.first_address_count = 2;
+        }
+        disc = (dravonis_disc *)1;
+        CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &o, &disc) == DRAVONIS_ERR_ARGUMENT);
+        CHECK(disc == NULL);
+        CHECK(strstr(dravonis_last_message(), "given more than once") != NULL);
+        CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
         free(words.bytes);
     }
-
-    /* One address a track: a track given twice (or "N" alone beside a
-     * track's own) is refused with the command line's words, not the last
-     * one kept. */
-    {
-        static const dravonis_track_address twice[] = {{0, 10000}, {0, 10001}};
-        static const dravonis_track_address both[] = {{0, 10000}, {1, 10000}};
-        static const struct {
-            const dravonis_track_address *list;
-            int from;
-            const char *arguments;
-        } cases[] = {
-            {twice, 0, "scan later.bin --first-address 10000 --first-address 10001"},
-            {both, 0, "scan later.bin --first-address 10000 --first-address 1=10000"},
-            {twice, 1, "scan later.bin --from 10000 --from 10001"},
-        };
-        size_t i;
-        for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-            text words = cli_refusal(cases[i].arguments);
-            dravonis_open_options o;
-            memset(&o, 0, sizeof o);
-            if (cases[i].from) {
-                o.from = cases[i].list;
-                o.from_count = 2;
-            } else {
-                o.first_addresses = cases[i].list;
-                o.first_address_count = 2;
-            }
-            disc = (dravonis_disc *)1;
-            CHECK(dravonis_disc_open("later.bin", DRAVONIS_OPEN_READ, &o, &disc) == DRAVONIS_ERR_ARGUMENT);
-            CHECK(disc == NULL);
-            CHECK(strstr(dravonis_last_message(), "given more than once") != NULL);
-            CHECK(strstr(words.bytes, dravonis_last_message()) != NULL);
-            free(words.bytes);
-        }
-    }
-    free(lines.bytes);
 }
 
 /* Enum arguments out of their range, as a C caller may pass any int: each
@@ -1358,7 +1450,7 @@ static void test_enum_arguments(void)
 {
     static const int bad[] = {-1, 2, 5, 7, 1000, 0x7FFFFFFF, -2147483647 - 1};
     uint8_t sector[DRAVONIS_SECTOR_SIZE];
-    dravonis_check check;
+    dravonis_check check = {.size = sizeof check};
     dravonis_disc *disc;
     size_t i;
     memset(sector, 0, sizeof sector);
@@ -1424,7 +1516,8 @@ static void *scan_thread(void *context)
 
 static void test_two_threads(void)
 {
-    thread_scan scans[2] = {{NULL, {0}, 0, DRAVONIS_OK, {0}}, {NULL, {0}, 0, DRAVONIS_OK, {0}}};
+    thread_scan scans[2] = {{NULL, {0}, 0, DRAVONIS_OK, {.size = sizeof(dravonis_scan_summary)}},
+                            {NULL, {0}, 0, DRAVONIS_OK, {.size = sizeof(dravonis_scan_summary)}}};
     pthread_t threads[2];
     text expected[2];
     int i;
@@ -1445,49 +1538,250 @@ static void test_two_threads(void)
     CHECK(scans[0].summary.listed == 12 && scans[1].summary.listed == 6);
 }
 
-int main(int argc, char **argv)
+/* ---- Structs that grow: the caller's size ------------------------------------ */
+
+/* Room for any sized struct and the bytes after it, aligned for each. */
+typedef union sized_room {
+    uint64_t u;
+    void *p;
+    long double ld;
+    unsigned char bytes[1024];
+} sized_room;
+
+typedef dravonis_result (*sized_call_fn)(dravonis_disc *disc, void *sized);
+
+static dravonis_result call_check(dravonis_disc *disc, void *sized)
+{
+    static const uint8_t sector[DRAVONIS_SECTOR_SIZE];
+    (void)disc;
+    return dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE1, 200, sized);
+}
+
+static dravonis_result call_open(dravonis_disc *disc, void *sized)
+{
+    dravonis_disc *opened = NULL;
+    const dravonis_result result = dravonis_disc_open("iso.cue", DRAVONIS_OPEN_READ, sized, &opened);
+    (void)disc;
+    dravonis_disc_close(opened);
+    return result;
+}
+
+static dravonis_result call_scan(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_scan(disc, 0, NULL, sized);
+}
+
+static dravonis_result call_repair_options(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_repair(disc, sized, NULL, NULL);
+}
+
+static dravonis_result call_repair_summary(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_repair(disc, NULL, NULL, sized);
+}
+
+static dravonis_result call_extract(dravonis_disc *disc, void *sized)
+{
+    uint64_t needed = 0;
+    return dravonis_disc_extract(disc, "/README.TXT", 0, NULL, 0, &needed, NULL, sized);
+}
+
+static dravonis_result call_extract_to_file(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_extract_to_file(disc, "/README.TXT", 0, "sized_out.txt", 1, NULL, sized);
+}
+
+static dravonis_result call_replace_options(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_replace(disc, "/README.TXT", sized, NULL, NULL);
+}
+
+static dravonis_result call_replace_summary(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_replace(disc, "/README.TXT", NULL, NULL, sized);
+}
+
+/* Each sized struct at an entry point that takes it; `writes` when a call that
+ * succeeds would write the image. */
+static const struct {
+    const char *name;
+    size_t size;
+    sized_call_fn call;
+    int input, writes;
+} sized_cases[] = {
+    {"dravonis_check", sizeof(dravonis_check), call_check, 0, 0},
+    {"dravonis_open_options", sizeof(dravonis_open_options), call_open, 1, 0},
+    {"dravonis_scan_summary", sizeof(dravonis_scan_summary), call_scan, 0, 0},
+    {"dravonis_repair_options", sizeof(dravonis_repair_options), call_repair_options, 1, 1},
+    {"dravonis_repair_summary", sizeof(dravonis_repair_summary), call_repair_summary, 0, 1},
+    {"dravonis_extract_report", sizeof(dravonis_extract_report), call_extract, 0, 0},
+    {"dravonis_extract_report", sizeof(dravonis_extract_report), call_extract_to_file, 0, 0},
+    {"dravonis_replace_options", sizeof(dravonis_replace_options), call_replace_options, 1, 1},
+    {"dravonis_replace_summary", sizeof(dravonis_replace_summary), call_replace_summary, 0, 1},
+};
+
+/* The room filled with a pattern, the struct's size field set to size. */
+static void fill_room(sized_room *room, size_t size)
+{
+    memset(room->bytes, 0xA5, sizeof room->bytes);
+    memcpy(room->bytes, &size, sizeof size);
+}
+
+/* A size the library does not know (none at all, the size field alone, a
+ * byte more than this header's struct, any number) is an argument error:
+ * worded with the struct's name, nothing written, not the image, not the
+ * caller's bytes. */
+static void test_unknown_struct_sizes(void)
+{
+    size_t c, b;
+    dravonis_disc *disc = NULL;
+    copy_file("iso.bin", "sized.bin");
+    CHECK(dravonis_disc_open("sized.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    for (c = 0; c < sizeof sized_cases / sizeof sized_cases[0]; ++c) {
+        const size_t bad[] = {0, sizeof(size_t), sized_cases[c].size + 1, (size_t)-1};
+        for (b = 0; b < sizeof bad / sizeof bad[0]; ++b) {
+            sized_room room, before;
+            fill_room(&room, bad[b]);
+            before = room;
+            CHECK(sized_cases[c].call(disc, room.bytes) == DRAVONIS_ERR_ARGUMENT);
+            CHECK(strstr(dravonis_last_message(), sized_cases[c].name) != NULL);
+            CHECK(memcmp(room.bytes, before.bytes, sizeof room.bytes) == 0);
+        }
+    }
+    /* Still open as it was, and nothing written anywhere. */
+    CHECK(dravonis_disc_scan(disc, 0, NULL, NULL) == DRAVONIS_OK);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("sized.bin", "iso.bin"));
+    CHECK(access("sized_out.txt", F_OK) != 0);
+}
+
+/* This header's size: a summary is filled up to it and not a byte past it,
+ * its size as the caller set it; options are read (here all zero: the
+ * defaults). */
+static void test_struct_sizes_of_this_header(void)
+{
+    size_t c;
+    for (c = 0; c < sizeof sized_cases / sizeof sized_cases[0]; ++c) {
+        const size_t size = sized_cases[c].size;
+        dravonis_disc *disc = NULL;
+        sized_room room;
+        size_t i, got;
+        int past_untouched = 1;
+        if (sized_cases[c].writes)
+            continue;
+        fill_room(&room, size);
+        if (sized_cases[c].input) {
+            memset(room.bytes, 0, size);
+            memcpy(room.bytes, &size, sizeof size);
+        }
+        remove("sized_out.txt");
+        CHECK(dravonis_disc_open("iso.cue", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+        CHECK(sized_cases[c].call(disc, room.bytes) == DRAVONIS_OK);
+        dravonis_disc_close(disc);
+        memcpy(&got, room.bytes, sizeof got);
+        CHECK(got == size);
+        for (i = size; i < sizeof room.bytes; ++i)
+            past_untouched = past_untouched && room.bytes[i] == 0xA5;
+        CHECK(past_untouched);
+    }
+}
+
+/* The header's version is the library's, in #if and at run time. */
+#if DRAVONIS_VERSION_NUMBER != DRAVONIS_VERSION_MAJOR * 10000 + DRAVONIS_VERSION_MINOR * 100 + DRAVONIS_VERSION_PATCH
+#error "DRAVONIS_VERSION_NUMBER is not its parts"
+#endif
+static void test_version(void)
+{
+    char numbers[32];
+    snprintf(numbers, sizeof numbers, "%d.%d", DRAVONIS_VERSION_MAJOR, DRAVONIS_VERSION_MINOR);
+    CHECK(dravonis_version_number() == DRAVONIS_VERSION_NUMBER);
+    CHECK(strncmp(dravonis_version(), numbers, strlen(numbers)) == 0);
+}
+
+/* ---- The cases, by name ------------------------------------------------------------ */
+
+/* tests/api/CMakeLists.txt makes a test of each, reading this table: one
+ * line a case. */
+static const struct {
+    const char *name;
+    void (*run)(void);
+} cases[] = {
+    {"Sectors", test_sectors},
+    {"Scans", test_scans},
+    {"Files", test_files},
+    {"ExtractEachFileInEachForm", test_extract_each_file_in_each_form},
+    {"ExtractPathAsExtractTakesIt", test_extract_path_as_extract_takes_it},
+    {"ExtractShortBuffer", test_extract_short_buffer},
+    {"ExtractUnknownPathAndDirectory", test_extract_unknown_path_and_directory},
+    {"ExtractExistingTargets", test_extract_existing_targets},
+    {"ExtractStops", test_extract_stops},
+    {"ExtractTargetsOfTheImageAndSpecialFiles", test_targets},
+    {"ReplaceFromBuffer", test_replace_from_buffer},
+    {"ReplaceFromFile", test_replace_from_file},
+    {"ReplaceRefusals", test_replace_refusals},
+    {"ReplaceStops", test_replace_stops},
+    {"ReplaceNeedsRepairAccess", test_replace_needs_repair_access},
+    {"RepairsAsTheCommandLine", test_repairs},
+    {"RepairXaFormBits", test_xa_form_bits},
+    {"RepairChosenSectors", test_chosen_sectors},
+    {"RefusedOpens", test_refused_opens},
+    {"RefusedRepairs", test_refused_repairs},
+    {"HeldAndReadOnlyDiscs", test_held_and_read_only_discs},
+    {"ScatteredHeaders", test_scattered_headers},
+    {"TwoImageFiles", test_two_image_files},
+    {"PlainArgumentsAndNames", test_plain_arguments_and_names},
+    {"ScanStops", test_scan_stops},
+    {"RepairStopsAfterFirstWrite", test_repair_stops_after_first_write},
+    {"RepairStopsWhileBackingUp", test_repair_stops_while_backing_up},
+    {"NoteOfAnotherBase", test_note_of_another_base},
+    {"FirstAddressAndFrom", test_first_address_and_from},
+    {"TrackNotOnDisc", test_track_not_on_disc},
+    {"TrackGivenTwice", test_track_given_twice},
+    {"EnumArguments", test_enum_arguments},
+    {"TwoThreads", test_two_threads},
+    {"UnknownStructSizes", test_unknown_struct_sizes},
+    {"StructSizesOfThisHeader", test_struct_sizes_of_this_header},
+    {"Version", test_version},
+};
+
+/* Makes the work folder (WORK_FOLDER/api_test.CASE.PID) and the sample
+ * images in it, and goes there; 0 on success. */
+static int enter_work_folder(const char *below, const char *name)
 {
     text made;
-    if (argc != 3) {
-        fprintf(stderr, "usage: api_test WORK_FOLDER DRAVONIS_CLI\n");
-        return 2;
-    }
-    snprintf(work, sizeof work, "%s/api_test.%ld", argv[1], (long)getpid());
-    cli = argv[2];
+    snprintf(work, sizeof work, "%s/api_test.%s.%ld", below, name, (long)getpid());
     if (mkdir(work, 0755) != 0 && errno != EEXIST) {
         perror(work);
-        return 2;
+        return 1;
     }
     if (chdir(work) != 0) {
         perror(work);
-        return 2;
+        return 1;
     }
     made = run(2, "sample a.bin");
     free(made.bytes);
     made = run(2, "sample iso.bin --iso --cue");
     free(made.bytes);
+    return 0;
+}
 
-    test_sectors();
-    test_scans();
-    test_files();
-    test_extract();
-    test_targets();
-    test_replace();
-    test_repairs();
-    test_xa_form_bits();
-    test_chosen_sectors();
-    test_refusals();
-    test_stops();
-    test_notes_and_options();
-    test_enum_arguments();
-    test_two_threads();
-    if (failures == 0) {
-        /* Kept for a look when anything failed. */
-        char command[1200];
-        snprintf(command, sizeof command, "rm -rf '%s'", work);
-        if (system(command) != 0)
-            fprintf(stderr, "could not remove %s\n", work);
+int main(int argc, char **argv)
+{
+    size_t c;
+    if (argc != 4) {
+        fprintf(stderr, "usage: api_test WORK_FOLDER DRAVONIS_CLI CASE\n");
+        return 2;
     }
-    printf("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+    cli = argv[2];
+    for (c = 0; c < sizeof cases / sizeof cases[0] && strcmp(cases[c].name, argv[3]) != 0; ++c)
+        ;
+    if (c == sizeof cases / sizeof cases[0]) {
+        fprintf(stderr, "api_test: no case %s\n", argv[3]);
+        return 2;
+    }
+    if (enter_work_folder(argv[1], argv[3]) != 0)
+        return 2;
+    cases[c].run();
+    return finish(work);
 }

@@ -1,10 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when libdravonis.so or libdravonis.a defines a global name that is
 # not the C API's, or lacks one of the API's names:
-#   cmake -DNM=nm -DREADELF=readelf -DSHARED=libdravonis.so.1 -DSTATIC=libdravonis.a
-#         -DEXPORTS=dravonis.exports -P check_exports.cmake
+#   cmake -DNM=nm -DREADELF=readelf -DSHARED=libdravonis.so.2 -DSTATIC=libdravonis.a
+#         -DEXPORTS=dravonis.exports -DABI=2 -P check_exports.cmake
 # The one other name allowed is the shared library's version node
-# (DRAVONIS_1, an absolute symbol the version script makes for the ABI).
+# (DRAVONIS_2, an absolute symbol the version script makes for the ABI).
 file(STRINGS ${EXPORTS} wanted)
 
 function(defined_names out)
@@ -29,7 +29,7 @@ function(check what)
     string(REGEX REPLACE "^. " "" name "${entry}")
     if(name MATCHES "^dravonis_")
       list(APPEND found ${name})
-    elseif(NOT (what STREQUAL "shared" AND entry STREQUAL "A DRAVONIS_1"))
+    elseif(NOT (what STREQUAL "shared" AND entry STREQUAL "A DRAVONIS_${ABI}"))
       message(SEND_ERROR "${what}: a global name that is not the API's: ${entry}")
     endif()
   endforeach()
@@ -50,12 +50,12 @@ check(shared ${shared_names})
 defined_names(static_names ${NM} --defined-only -g ${STATIC})
 check(static ${static_names})
 
-# The soname carries the major version, and the C++ runtime is the system's
+# The soname carries the ABI's number, and the C++ runtime is the system's
 # shared one, as Debian expects.
 execute_process(COMMAND ${READELF} -d ${SHARED} OUTPUT_VARIABLE dynamic)
-if(NOT dynamic MATCHES "SONAME\\)[^\n]*\\[libdravonis\\.so\\.1\\]")
-  message(SEND_ERROR "the soname is not libdravonis.so.1:\n${dynamic}")
+if(NOT dynamic MATCHES "SONAME\\)[^\n]*\\[libdravonis\\.so\\.${ABI}\\]")
+  message(SEND_ERROR "the soname is not libdravonis.so.${ABI}:\n${dynamic}")
 endif()
 if(NOT dynamic MATCHES "NEEDED\\)[^\n]*\\[libstdc\\+\\+\\.so")
-  message(SEND_ERROR "libdravonis.so.1 does not link the shared libstdc++:\n${dynamic}")
+  message(SEND_ERROR "libdravonis.so.${ABI} does not link the shared libstdc++:\n${dynamic}")
 endif()

@@ -1,8 +1,8 @@
 # Runs the C API's examples on a sample image, against the build tree or an
 # installed package:
 #   cmake -DCLI=dravonis-cli -DWORK=folder [-DFIX=fix_after_patch] [-DPYTHON=python3 -DSCAN_PY=scan.py
-#         [-DLIBRARY=libdravonis.so.1]] -P examples_check.cmake
-# Without LIBRARY, scan.py loads libdravonis.so.1 where the dynamic loader
+#         [-DLIBRARY=libdravonis.so.2]] -P examples_check.cmake
+# Without LIBRARY, scan.py loads libdravonis.so.2 where the dynamic loader
 # finds it (LD_LIBRARY_PATH, the system's folders).
 cmake_minimum_required(VERSION 3.25)
 
@@ -49,7 +49,8 @@ if(SCAN_PY)
   endif()
   run(${PYTHON} ${SCAN_PY} disc.cue)
   set(expected "172 ecc-q codes /\n174 edc codes /README.TXT\n193 ecc-p codes /DATA/LEVEL1.BIN\n"
-               "220 address codes /DATA/LEVEL2.BIN\n240 subheader correctable /STREAM.XA\n278 sync codes -\n")
+               "220 address codes /DATA/LEVEL2.BIN\n240 subheader correctable /STREAM.XA\n278 sync codes -\n"
+               "6 of 178 sectors listed\n")
   string(JOIN "" expected ${expected})
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
     message(FATAL_ERROR "scan.py: ${status}\n${out}${err}")

@@ -24,6 +24,7 @@ int main()
     std::thread build([&] { dravonis_sector_build(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000); });
     build.join();
     dravonis_check check{};
+    check.size = sizeof check;
     sector[100] ^= 1;
     const bool checked = dravonis_sector_check(sector, sizeof sector, DRAVONIS_KIND_MODE2_FORM1, 1000, &check) ==
                              DRAVONIS_OK &&

@@ -9,7 +9,7 @@
  *                              time refused)
  *   172 /
  *   ...
- *   examined 178, listed 5 */
+ *   examined 178, listed 6 */
 #include <dravonis/dravonis.h>
 
 #include <stdio.h>
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     extract_fn extract_to_file;
     dravonis_disc *disc = NULL;
     dravonis_callbacks callbacks = {print_sector, NULL, NULL};
-    dravonis_scan_summary summary;
+    dravonis_scan_summary summary = {.size = sizeof summary};
     dravonis_result result;
     if (argc != 2) {
         fprintf(stderr, "usage: win32_scan IMAGE\n");
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         if (result == DRAVONIS_OK && strcmp(argv[1], "--japanese") == 0) {
             /* ".\\" then U+30D5 U+30A1 U+30A4 U+30EB ".bin", in UTF-8 */
             const char *out = ".\\\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.bin";
-            dravonis_extract_report report;
+            dravonis_extract_report report = {.size = sizeof report};
             result = extract_to_file(disc, "/DATA/LEVEL1.BIN", DRAVONIS_FORM_USER_DATA, out, 0, NULL, &report);
             if (result == DRAVONIS_OK) {
                 printf("extracted %llu\n", (unsigned long long)report.bytes);
