@@ -125,8 +125,7 @@ std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written)
 dravonis_result CheckJobs(int jobs)
 {
     if (jobs < 0 || jobs > MAX_SCAN_JOBS)
-        return Fail(DRAVONIS_ERR_ARGUMENT,
-                    "jobs: a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", or 0 for every core");
+        return Fail(DRAVONIS_ERR_ARGUMENT, JobsRangeText());
     return DRAVONIS_OK;
 }
 
@@ -208,26 +207,24 @@ DiscScan ScanForApi(dravonis_disc &d, int jobs, CallbackObserver &observer, drav
         summary->not_examined = r.skipped;
         summary->not_examined_damaged = r.skippedDamaged;
         summary->tail_bytes = r.tailBytes;
-        for (const DiscTrack &track : d.disc.tracks) {
-            summary->not_examined_after_file_system += track.afterFileSystem;
-            summary->file_system = summary->file_system || track.files.Found();
-        }
+        summary->not_examined_after_file_system = scan.afterFileSystem;
+        summary->file_system = scan.fileSystem;
     }
     return scan;
 }
 
 dravonis_result ScanFailure(const dravonis_disc &d, const DiscScan &scan)
 {
+    const std::string text = ScanEndText(scan);
     switch (scan.status) {
     case PASS_COMPLETED: return DRAVONIS_OK;
-    case PASS_STOPPED: return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, "interrupted"));
+    case PASS_STOPPED: return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, text));
     case PASS_READ_ERROR:
-        return Fail(DRAVONIS_ERR_READ, NoteText(d.disc.files[d.disc.tracks[scan.tracks.size() - 1].file]->Path(),
-                                                ReadErrorText(scan.tracks.back().errorAddress)));
+        return Fail(DRAVONIS_ERR_READ, NoteText(d.disc.files[d.disc.tracks[scan.tracks.size() - 1].file]->Path(), text));
     case PASS_OPEN_FAILED:
     case PASS_NOT_RAW_MODE2: break;
     }
-    return Fail(DRAVONIS_ERR_READ, NoteText(d.shown, "Error reading file."));
+    return Fail(DRAVONIS_ERR_READ, NoteText(d.shown, text));
 }
 
 extern "C" {

@@ -59,7 +59,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, 
     // The summary object closes the JSON lines of any walk that ran, so a
     // reader learns how it ended.
     if (options.json && printed && !scan.tracks.empty()) {
-        printed = PrintLine(ScanSummaryJson(disc, scan, options.named ? argument : ""));
+        printed = PrintLine(ScanSummaryJson(scan, options.named ? argument : ""));
     }
     printed = FlushOutput() && printed;
     for (auto &file : disc.files)
@@ -101,7 +101,7 @@ bool ImagesOf(const Arguments &args, std::vector<std::string> &images, bool &fol
         if (!ImagesInFolder(argument, images))
             listed = false;
         else if (images.size() == before) {
-            PrintNote(argument, "no .cue or .bin file in this folder");
+            PrintNote(argument, TEXT_NO_IMAGE_IN_FOLDER);
             listed = false;
         }
     }
@@ -122,30 +122,23 @@ int ScanCommand(const Arguments &args, std::string &usage)
     const bool listingFailed = !ImagesOf(args, images, folders);
     options.named = images.size() != 1 || folders;
 
-    size_t scanned = 0, failed = 0;
-    uint64_t examined = 0, listed = 0;
+    ImagesScanned total;
+    total.given = images.size();
     for (const std::string &image : images) {
         const ImageScan one = ScanOneImage(image, options, usage);
         if (!usage.empty())
             return EXIT_ERROR;
-        ++scanned;
-        failed += one.status == EXIT_ERROR;
-        examined += one.examined;
-        listed += one.listed;
+        ++total.scanned;
+        total.failed += one.status == EXIT_ERROR;
+        total.examined += one.examined;
+        total.listed += one.listed;
         if (one.last || StopRequested())
             break;
     }
     if (!options.named)
-        return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
-
-    std::string total = "total: " + Counted(scanned, "image", "images") + ", " + Sectors(examined) + " examined, " +
-                        std::to_string(listed) + " listed";
-    if (failed > 0)
-        total += ", " + Counted(failed, "image", "images") + " with errors";
-    if (scanned < images.size())
-        total += "; interrupted, " + Counted(images.size() - scanned, "image", "images") + " not scanned";
-    PrintNote("", total);
-    if (failed > 0 || listingFailed || scanned < images.size())
+        return total.failed > 0 ? EXIT_ERROR : total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    PrintNote("", ScanTotalText(total));
+    if (total.failed > 0 || listingFailed || total.scanned < total.given)
         return EXIT_ERROR;
-    return listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    return total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 }

@@ -621,6 +621,9 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
             } else if (done.created == OPEN_OK) {
                 ++result.directories;
             }
+            result.corrected += done.data.corrected;
+            result.failed = result.failed || done.data.status == DataStatus::READ_ERROR ||
+                            done.data.status == DataStatus::WRITE_FAILED || done.NotKept();
             result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.closed ||
                               done.placed != OPEN_OK || !done.timeSet;
             observer.OnItem(plan, done);

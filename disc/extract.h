@@ -109,6 +109,8 @@ struct ExtractedItem {
     OpenFailure placed = OPEN_OK;   // it could not be given its name (it was deleted)
     bool timeSet = true;
     bool Written() const { return created == OPEN_OK && data.status == DataStatus::DONE && closed && placed == OPEN_OK; }
+    // All its bytes were written, and it was then not kept (deleted).
+    bool NotKept() const { return data.status == DataStatus::DONE && (!closed || placed != OPEN_OK); }
 };
 
 class ExtractObserver {
@@ -123,7 +125,9 @@ struct ExtractResult {
     bool stopped = false;
     OpenFailure folder = OPEN_OK;  // the folder itself could not be made
     uint64_t files = 0, directories = 0;  // written
+    uint64_t corrected = 0;  // sectors whose data came back from their parity
     bool troubled = false;  // anything left unrestorable, unwritten or past the image
+    bool failed = false;    // a file could not be read, written or kept
 };
 
 // Makes folder when it is missing, then every item of plan in it, each

@@ -6,6 +6,7 @@
 #define DRAVONIS_WORDS_H
 
 #include "disc/disc.h"
+#include "disc/workflows.h"
 
 #include <cstdint>
 #include <string>
@@ -140,5 +141,74 @@ std::string ReplaceEndText(const ReplaceResult &result, const std::string &backu
 // "/DATA/X.BIN replaced: 100 bytes (was 90); 41 sectors rewritten (3 data,
 // 37 zeroed, 1 directory)".
 std::string ReplacedText(const ReplaceResult &result);
+
+// ---- Extract, iso, files and scan ------------------------------------------------
+
+extern const char TEXT_NOTHING_WRITTEN[];     // "nothing written"
+extern const char TEXT_NOT_A_FOLDER[];        // "not a folder; nothing written"
+extern const char TEXT_WRITING_FAILED[];      // "writing it failed (is the disk full?)"
+extern const char TEXT_INTERRUPTED[];         // "interrupted"
+extern const char TEXT_NO_FILE_LISTED[];      // "interrupted; no file was listed"
+extern const char TEXT_NO_IMAGE_IN_FOLDER[];  // "no .cue or .bin file in this folder"
+extern const char TEXT_NO_DISC_PATH[];        // "no path of the disc"
+
+// A path and what is said of it ("path: text"), for a front end to print.
+struct WordedNote {
+    std::string path, text;
+};
+
+// "interrupted: " before an account of what was done, when it was.
+std::string InterruptedText(const std::string &account, bool interrupted);
+// "/A:B: skipped: its name holds a path separator ..." (what: "skipped", "not listed").
+std::string SkippedNameText(const RefusedName &refused, const char *what);
+// How a file's reading ended, for the file shown: "/X.BIN: not written:
+// Error reading file at sector N." (toFile), "/X.BIN: interrupted", ...;
+// "" when it was read whole.
+std::string DataEndText(const std::string &shown, const DataResult &data, bool toFile);
+// "/X.BIN: bytes 0-2047 (sector 200) could not be restored ...".
+std::string ItemTroubleText(const std::string &shown, const DataTrouble &trouble);
+// Why an item of an extraction is not there: its target could not be made,
+// its reading failed or was stopped, it was not kept; "" when it was written.
+std::string ItemNotWrittenText(const std::string &shown, const ExtractedItem &done);
+// Every line of one item's account: its troubles, why it was not written,
+// or that its date could not be set.
+std::vector<std::string> ExtractedItemTexts(const std::string &shown, const ExtractedItem &done);
+// "3 files and 1 directory written, 2 sectors corrected from their parity",
+// after "interrupted: " when it was.
+std::string ExtractedText(const ExtractResult &result);
+// Why one file was not read out of the disc image (path as the user gave
+// it, out the file it was to go to, size the buffer's).
+WordedNote FileRefusalNote(const FileExtraction &file, const std::string &image, const std::string &path,
+                           const std::string &out, size_t size);
+
+// Why the ISO image was not written: "it is a folder; nothing written", ...
+std::string IsoRefusalText(const IsoImage &image);
+// A trouble of the ISO image's data, with the files its sectors hold.
+std::string IsoTroubleText(const DataTrouble &trouble, const std::set<std::string> &paths);
+// How its reading ended short ("" when whole).
+std::string IsoEndText(const DataResult &data);
+// Why the whole image did not get its name.
+std::string IsoUnplacedText(PlaceResult placed);
+// "300 sectors written, 2 sectors corrected from their parity".
+std::string IsoWrittenText(const DataResult &data);
+
+// "2978 sectors examined, 12 listed".
+std::string ExaminedText(uint64_t examined, uint64_t listed);
+// "track 02: a.bin, from 00:02:00: 300 sectors examined, 0 listed".
+std::string TrackScanText(const Disc &disc, size_t track, const ScanResult &result);
+// A scan of many images, added up.
+struct ImagesScanned {
+    uint64_t given = 0, scanned = 0, failed = 0;
+    uint64_t examined = 0, listed = 0;
+};
+// "total: 3 images, 900 sectors examined, 2 listed, 1 image with errors".
+std::string ScanTotalText(const ImagesScanned &images);
+// The option that examines the damaged sectors below a track's first
+// examined address: "--from 150", "--from 1=150" on a cue sheet.
+std::string FromHintText(const Disc &disc);
+// How a scan that did not complete ended: "interrupted", the read error, ...
+std::string ScanEndText(const DiscScan &scan);
+// What a front end's count of scan threads must be, 0 for every core.
+std::string JobsRangeText();
 
 #endif
