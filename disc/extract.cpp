@@ -54,88 +54,11 @@ public:
     // other tree beside them.
     std::vector<Candidate> Candidates()
     {
-        const std::vector<IsoEntry> &primary = map_.Entries();
-        const std::vector<IsoEntry> &joliet = map_.JolietEntries();
-        std::vector<size_t> &primaryAt = primaryAt_, &jolietAt = jolietAt_;
-        primaryAt.assign(primary.size(), SIZE_MAX);
-        jolietAt.assign(joliet.size(), SIZE_MAX);
-        std::vector<bool> refusedPrimary(primary.size(), false), refusedJoliet(joliet.size(), false);
-        std::map<std::pair<uint32_t, uint32_t>, uint32_t> primaryByExtent;
-        for (uint32_t i = 1; i < primary.size(); ++i)
-            if (!primary[i].extents.empty())
-                primaryByExtent.emplace(ExtentKey(primary[i]), i);
-        // The files the Joliet tree names, by extent: a primary file of one
-        // of them is written under its Joliet names, whatever its primary
-        // names.
-        std::set<std::pair<uint32_t, uint32_t>> jolietFiles;
-        for (uint32_t i = 1; i < joliet.size(); ++i)
-            if (!joliet[i].directory && !joliet[i].extents.empty())
-                jolietFiles.insert(ExtentKey(joliet[i]));
-        // The Joliet tree's names first, with the primary record's data (its
-        // XA attributes) where that names the same extent.
-        for (uint32_t i = 1; i < joliet.size(); ++i) {
-            const IsoEntry &e = joliet[i];
-            if (refusedJoliet[e.parent]) {
-                refusedJoliet[i] = true;
-                continue;
-            }
-            if (!e.latest)
-                continue;  // an earlier version: written only when asked for
-            uint32_t same = 0;
-            if (!e.extents.empty()) {
-                const auto p = primaryByExtent.find({e.extents.front().block, e.extents.front().dataLength});
-                if (p != primaryByExtent.end() && SameEntryData(primary[p->second], e))
-                    same = p->second;
-            }
-            const size_t parent = e.parent == 0 ? SIZE_MAX : jolietAt[e.parent];
-            const size_t at = Add(same != 0 ? primary[same] : e, e.name, map_.JolietPathOf(i), parent);
-            if (at == SIZE_MAX) {
-                refusedJoliet[i] = true;
-                continue;
-            }
-            jolietAt[i] = at;
-            candidates_[at].joliet = map_.JolietPathOf(i);
-            if (same != 0) {
-                candidates_[at].primary = map_.PathOf(same);
-                if (primaryAt[same] == SIZE_MAX)
-                    primaryAt[same] = at;
-            }
-        }
-        // A primary directory is the Joliet directory that holds the Joliet
-        // names of its files (the two trees' directories are extents of their
-        // own), and so on upwards.
-        for (uint32_t i = 1; i < primary.size(); ++i) {
-            if (primaryAt[i] == SIZE_MAX || primary[i].directory)
-                continue;
-            size_t j = candidates_[primaryAt[i]].parent;
-            for (uint32_t p = primary[i].parent; p != 0 && j != SIZE_MAX && primaryAt[p] == SIZE_MAX;
-                 p = primary[p].parent, j = candidates_[j].parent)
-                primaryAt[p] = j;
-        }
-        // Then the files only the primary tree names (hidden from the Joliet
-        // one), with the directories above them the Joliet tree lacks.
-        std::vector<bool> needed(primary.size(), joliet.empty());
-        for (uint32_t i = 1; i < primary.size(); ++i)
-            if (primaryAt[i] == SIZE_MAX && !primary[i].directory && primary[i].latest &&
-                !jolietFiles.count(ExtentKey(primary[i])))
-                for (uint32_t p = i; p != 0 && primaryAt[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
-                    needed[p] = true;
-        for (uint32_t i = 1; i < primary.size(); ++i) {
-            const IsoEntry &e = primary[i];
-            if (primaryAt[i] != SIZE_MAX || !needed[i] || !e.latest)
-                continue;
-            if (refusedPrimary[e.parent] || (e.parent != 0 && primaryAt[e.parent] == SIZE_MAX)) {
-                refusedPrimary[i] = true;
-                continue;
-            }
-            const size_t at = Add(e, e.name, map_.PathOf(i), e.parent == 0 ? SIZE_MAX : primaryAt[e.parent]);
-            if (at == SIZE_MAX) {
-                refusedPrimary[i] = true;
-                continue;
-            }
-            primaryAt[i] = at;
-            candidates_[at].primary = map_.PathOf(i);
-        }
+        primaryAt_.assign(map_.Entries().size(), SIZE_MAX);
+        jolietAt_.assign(map_.JolietEntries().size(), SIZE_MAX);
+        AddJolietNames();
+        PlacePrimaryDirectories();
+        AddPrimaryOnly(PrimaryOnlyNeeded());
         return std::move(candidates_);
     }
 
@@ -150,6 +73,108 @@ public:
     std::vector<RefusedName> refused;
 
 private:
+    // The primary record of the same data as the Joliet record e, or 0.
+    uint32_t SamePrimary(const std::map<std::pair<uint32_t, uint32_t>, uint32_t> &primaryByExtent,
+                         const IsoEntry &e) const
+    {
+        if (e.extents.empty())
+            return 0;
+        const auto p = primaryByExtent.find(ExtentKey(e));
+        return p != primaryByExtent.end() && SameEntryData(map_.Entries()[p->second], e) ? p->second : 0;
+    }
+
+    // The Joliet tree's names, with the primary record's data (its XA
+    // attributes) where that names the same extent.
+    void AddJolietNames()
+    {
+        const std::vector<IsoEntry> &primary = map_.Entries();
+        const std::vector<IsoEntry> &joliet = map_.JolietEntries();
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> primaryByExtent;
+        for (uint32_t i = 1; i < primary.size(); ++i)
+            if (!primary[i].extents.empty())
+                primaryByExtent.emplace(ExtentKey(primary[i]), i);
+        std::vector<bool> refused(joliet.size(), false);
+        for (uint32_t i = 1; i < joliet.size(); ++i) {
+            const IsoEntry &e = joliet[i];
+            refused[i] = refused[e.parent];
+            if (refused[i] || !e.latest)
+                continue;  // below a refused name; or an earlier version, written only when asked for
+            const uint32_t same = SamePrimary(primaryByExtent, e);
+            const size_t parent = e.parent == 0 ? SIZE_MAX : jolietAt_[e.parent];
+            const size_t at = Add(same != 0 ? primary[same] : e, e.name, map_.JolietPathOf(i), parent);
+            refused[i] = at == SIZE_MAX;
+            if (refused[i])
+                continue;
+            jolietAt_[i] = at;
+            candidates_[at].joliet = map_.JolietPathOf(i);
+            if (same != 0) {
+                candidates_[at].primary = map_.PathOf(same);
+                if (primaryAt_[same] == SIZE_MAX)
+                    primaryAt_[same] = at;
+            }
+        }
+    }
+
+    // A primary directory is the Joliet directory that holds the Joliet
+    // names of its files (the two trees' directories are extents of their
+    // own), and so on upwards.
+    void PlacePrimaryDirectories()
+    {
+        const std::vector<IsoEntry> &primary = map_.Entries();
+        for (uint32_t i = 1; i < primary.size(); ++i) {
+            if (primaryAt_[i] == SIZE_MAX || primary[i].directory)
+                continue;
+            size_t j = candidates_[primaryAt_[i]].parent;
+            for (uint32_t p = primary[i].parent; p != 0 && j != SIZE_MAX && primaryAt_[p] == SIZE_MAX;
+                 p = primary[p].parent, j = candidates_[j].parent)
+                primaryAt_[p] = j;
+        }
+    }
+
+    // The primary records still to write: every one without a Joliet tree;
+    // else the files only the primary tree names (hidden from the Joliet
+    // one), with the directories above them the Joliet tree lacks.
+    std::vector<bool> PrimaryOnlyNeeded() const
+    {
+        const std::vector<IsoEntry> &primary = map_.Entries();
+        const std::vector<IsoEntry> &joliet = map_.JolietEntries();
+        // The files the Joliet tree names, by extent: a primary file of one
+        // of them is written under its Joliet names, whatever its primary
+        // names.
+        std::set<std::pair<uint32_t, uint32_t>> jolietFiles;
+        for (uint32_t i = 1; i < joliet.size(); ++i)
+            if (!joliet[i].directory && !joliet[i].extents.empty())
+                jolietFiles.insert(ExtentKey(joliet[i]));
+        std::vector<bool> needed(primary.size(), joliet.empty());
+        for (uint32_t i = 1; i < primary.size(); ++i)
+            if (primaryAt_[i] == SIZE_MAX && !primary[i].directory && primary[i].latest &&
+                !jolietFiles.count(ExtentKey(primary[i])))
+                for (uint32_t p = i; p != 0 && primaryAt_[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
+                    needed[p] = true;
+        return needed;
+    }
+
+    void AddPrimaryOnly(const std::vector<bool> &needed)
+    {
+        const std::vector<IsoEntry> &primary = map_.Entries();
+        std::vector<bool> refused(primary.size(), false);
+        for (uint32_t i = 1; i < primary.size(); ++i) {
+            const IsoEntry &e = primary[i];
+            if (primaryAt_[i] != SIZE_MAX || !needed[i] || !e.latest)
+                continue;
+            if (refused[e.parent] || (e.parent != 0 && primaryAt_[e.parent] == SIZE_MAX)) {
+                refused[i] = true;
+                continue;
+            }
+            const size_t at = Add(e, e.name, map_.PathOf(i), e.parent == 0 ? SIZE_MAX : primaryAt_[e.parent]);
+            refused[i] = at == SIZE_MAX;
+            if (!refused[i]) {
+                primaryAt_[i] = at;
+                candidates_[at].primary = map_.PathOf(i);
+            }
+        }
+    }
+
     // A candidate for entry named name under parent; SIZE_MAX, refused, when
     // its name cannot be used.
     size_t Add(const IsoEntry &entry, std::string name, const std::string &shown, size_t parent)
@@ -281,101 +306,179 @@ NameProblem CheckedName(std::string &name)
     return IsReservedName(name) ? NameProblem::RESERVED : NameProblem::NONE;
 }
 
-ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths)
+namespace {
+
+// Whether the path asked (in capitals) names the refused entry or lies below it.
+bool NamesRefused(const RefusedName &r, const std::string &asked)
 {
-    ExtractPlan plan;
-    Planner planner(map);
-    std::vector<Candidate> candidates = planner.Candidates();
-    const bool joliet = !map.JolietEntries().empty();
-    // The records the walk left out, in the tree whose names are written:
-    // each refused by name, with what lies below it.
-    for (RefusedName &r : SkippedRecords(map, joliet))
-        planner.refused.push_back(std::move(r));
-    // The directories that could not be read hide what lies below them in
-    // the tree written (a Joliet tree has none: one that cannot be walked
-    // is left out whole).
-    const std::vector<IsoUnreadableDirectory> unreadable = joliet ? std::vector<IsoUnreadableDirectory>{}
-                                                                  : map.Unreadable();
-    std::vector<bool> chosen(candidates.size(), paths.empty());
-    std::vector<bool> unreadableWanted(unreadable.size(), paths.empty());
-    std::vector<std::string> asked;  // in capitals: names match whatever their case
-    for (const std::string &path : paths)
-        asked.push_back(AsciiUpper(TreePath(path)));
-    const auto names = [&](const std::string &shown, const std::string &a) {
-        return !shown.empty() && Within(AsciiUpper(TreePath(shown)), a);
-    };
-    std::map<size_t, std::pair<uint32_t, uint32_t>> versionAsked;  // candidate -> the extent asked for it
-    for (size_t p = 0; p < paths.size(); ++p) {
-        bool found = asked[p] == "/";
+    return (!r.shown.empty() && Within(AsciiUpper(TreePath(r.shown)), asked)) || Within(asked, AsciiUpper(r.shown));
+}
+
+// Which candidates the paths asked for choose, and which of the names that
+// cannot be written they ask for.
+class PathChoice {
+public:
+    PathChoice(const IsoMap &map, Planner &planner, std::vector<Candidate> &candidates,
+               const std::vector<std::string> &paths)
+        : map_(map), planner_(planner), candidates_(candidates), paths_(paths),
+          // The directories that could not be read hide what lies below
+          // them in the tree written (a Joliet tree has none: one that
+          // cannot be walked is left out whole).
+          unreadable_(map.JolietEntries().empty() ? map.Unreadable() : std::vector<IsoUnreadableDirectory>{}),
+          chosen_(candidates.size(), paths.empty()), unreadableWanted_(unreadable_.size(), paths.empty())
+    {
+        for (const std::string &path : paths)
+            asked_.push_back(AsciiUpper(TreePath(path)));
+    }
+
+    // Path p chosen, with what lies below it and the directories above;
+    // or said in plan to be ambiguous or unknown.
+    void Ask(size_t p, ExtractPlan &plan)
+    {
+        bool found = asked_[p] == "/";
         if (found)
-            chosen.assign(candidates.size(), true);
-        const FoundEntry entry = found ? FoundEntry{} : FindEntry(map, paths[p]);
+            chosen_.assign(candidates_.size(), true);
+        const FoundEntry entry = found ? FoundEntry{} : FindEntry(map_, paths_[p]);
         if (entry.ambiguous) {
-            plan.ambiguous.push_back(paths[p]);
-            continue;
+            plan.ambiguous.push_back(paths_[p]);
+            return;
         }
-        size_t c = SIZE_MAX;
         if (entry.found) {
             found = true;
-            const std::vector<IsoEntry> &tree = entry.joliet ? map.JolietEntries() : map.Entries();
-            const uint32_t latest = LatestOf(tree, entry.entry);
-            c = planner.At(entry.joliet, latest);
-            const std::string path = entry.joliet ? map.JolietPathOf(entry.entry) : map.PathOf(entry.entry);
-            // A primary name of a file the Joliet tree writes under its own.
-            for (size_t i = 0; c == SIZE_MAX && i < candidates.size(); ++i)
-                if (tree[entry.entry].directory ? candidates[i].item.directory &&
-                                                      EqualIgnoringCase(candidates[i].joliet, path)
-                                                : !candidates[i].item.directory &&
-                                                      ExtentKey(candidates[i].item.entry) == ExtentKey(tree[latest]))
-                    c = i;
-            if (c != SIZE_MAX && !tree[entry.entry].directory) {
-                // Two versions of one name asked for: one target, one file.
-                ExtractItem item;
-                EntryToExtract(map, paths[p], item);
-                const auto before = versionAsked.emplace(c, ExtentKey(item.entry));
-                if (!before.second && before.first->second != ExtentKey(item.entry)) {
-                    planner.refused.push_back({path, NameProblem::TWICE});
-                    continue;
-                }
-                if (latest != entry.entry) {
-                    // An earlier version, written in place of the latest
-                    // under the name they share.
-                    candidates[c].item.entry = item.entry;
-                    candidates[c].item.shown = path;
-                }
-            }
+            const size_t c = CandidateOf(entry);
+            if (c != SIZE_MAX && !TakeVersion(p, entry, c))
+                return;
+            ChooseAround(c);
         }
-        if (c != SIZE_MAX)
-            for (size_t i = 0; i < candidates.size(); ++i)
-                if (!chosen[i] && (Below(candidates, i, c) || Below(candidates, c, i)))
-                    chosen[i] = true;
-        // A refused entry, or a path below one, is said as refused; a path
-        // below a directory that could not be read, as that.
-        for (const RefusedName &r : planner.refused)
-            found = found || names(r.shown, asked[p]) || Within(asked[p], AsciiUpper(r.shown));
-        for (size_t u = 0; u < unreadable.size(); ++u) {
-            const std::string dir = AsciiUpper(map.PathOf(unreadable[u].entry));
-            if (Within(asked[p], dir) || Within(dir, asked[p])) {
-                unreadableWanted[u] = true;
-                found = true;
-            }
-        }
+        // A path below a directory that could not be read is said as that;
+        // a refused entry, or a path below one, as refused.
+        found = MarkUnreadable(asked_[p]) || found;
+        for (const RefusedName &r : planner_.refused)
+            found = found || NamesRefused(r, asked_[p]);
         if (!found)
-            plan.unknown.push_back(paths[p]);
+            plan.unknown.push_back(paths_[p]);
     }
-    for (size_t i = 0; i < candidates.size(); ++i)
-        if (chosen[i])
-            plan.items.push_back(std::move(candidates[i].item));
-    for (RefusedName &r : planner.refused) {
-        bool wanted = paths.empty() || r.why == NameProblem::TWICE;
-        for (const std::string &a : asked)
-            wanted = wanted || names(r.shown, a) || Within(a, AsciiUpper(r.shown));
-        if (wanted)
-            plan.refused.push_back(std::move(r));
+
+    // The chosen candidates, and the refused names and unreadable
+    // directories asked for, into plan.
+    void Finish(ExtractPlan &plan)
+    {
+        for (size_t i = 0; i < candidates_.size(); ++i)
+            if (chosen_[i])
+                plan.items.push_back(std::move(candidates_[i].item));
+        for (RefusedName &r : planner_.refused) {
+            bool wanted = paths_.empty() || r.why == NameProblem::TWICE;
+            for (const std::string &a : asked_)
+                wanted = wanted || NamesRefused(r, a);
+            if (wanted)
+                plan.refused.push_back(std::move(r));
+        }
+        for (size_t u = 0; u < unreadable_.size(); ++u)
+            if (unreadableWanted_[u])
+                plan.unreadable.push_back(unreadable_[u]);
     }
-    for (size_t u = 0; u < unreadable.size(); ++u)
-        if (unreadableWanted[u])
-            plan.unreadable.push_back(unreadable[u]);
+
+private:
+    const std::vector<IsoEntry> &Tree(const FoundEntry &entry) const
+    {
+        return entry.joliet ? map_.JolietEntries() : map_.Entries();
+    }
+    std::string PathOf(const FoundEntry &entry) const
+    {
+        return entry.joliet ? map_.JolietPathOf(entry.entry) : map_.PathOf(entry.entry);
+    }
+
+    // The candidate that writes the entry, or SIZE_MAX.
+    size_t CandidateOf(const FoundEntry &entry) const
+    {
+        const std::vector<IsoEntry> &tree = Tree(entry);
+        const uint32_t latest = LatestOf(tree, entry.entry);
+        size_t c = planner_.At(entry.joliet, latest);
+        const std::string path = PathOf(entry);
+        // A primary name of a file the Joliet tree writes under its own.
+        for (size_t i = 0; c == SIZE_MAX && i < candidates_.size(); ++i)
+            if (tree[entry.entry].directory ? candidates_[i].item.directory &&
+                                                  EqualIgnoringCase(candidates_[i].joliet, path)
+                                            : !candidates_[i].item.directory &&
+                                                  ExtentKey(candidates_[i].item.entry) == ExtentKey(tree[latest]))
+                c = i;
+        return c;
+    }
+
+    // A file asked for by path p, written by candidate c: an earlier
+    // version in place of the latest under the name they share. False,
+    // refused, when another version of it was asked for too: one target,
+    // one file.
+    bool TakeVersion(size_t p, const FoundEntry &entry, size_t c)
+    {
+        const std::vector<IsoEntry> &tree = Tree(entry);
+        if (tree[entry.entry].directory)
+            return true;
+        const std::string path = PathOf(entry);
+        ExtractItem item;
+        EntryToExtract(map_, paths_[p], item);
+        const auto before = versionAsked_.emplace(c, ExtentKey(item.entry));
+        if (!before.second && before.first->second != ExtentKey(item.entry)) {
+            planner_.refused.push_back({path, NameProblem::TWICE});
+            return false;
+        }
+        if (LatestOf(tree, entry.entry) != entry.entry) {
+            candidates_[c].item.entry = item.entry;
+            candidates_[c].item.shown = path;
+        }
+        return true;
+    }
+
+    // Candidate c chosen, with every candidate below and above it.
+    void ChooseAround(size_t c)
+    {
+        if (c == SIZE_MAX)
+            return;
+        for (size_t i = 0; i < candidates_.size(); ++i)
+            if (!chosen_[i] && (Below(candidates_, i, c) || Below(candidates_, c, i)))
+                chosen_[i] = true;
+    }
+
+    // Every unreadable directory the path asked (in capitals) lies in or
+    // above, wanted; true when there is one.
+    bool MarkUnreadable(const std::string &asked)
+    {
+        bool marked = false;
+        for (size_t u = 0; u < unreadable_.size(); ++u) {
+            const std::string dir = AsciiUpper(map_.PathOf(unreadable_[u].entry));
+            if (Within(asked, dir) || Within(dir, asked)) {
+                unreadableWanted_[u] = true;
+                marked = true;
+            }
+        }
+        return marked;
+    }
+
+    const IsoMap &map_;
+    Planner &planner_;
+    std::vector<Candidate> &candidates_;
+    const std::vector<std::string> &paths_;
+    const std::vector<IsoUnreadableDirectory> unreadable_;
+    std::vector<bool> chosen_, unreadableWanted_;
+    std::vector<std::string> asked_;  // in capitals: names match whatever their case
+    std::map<size_t, std::pair<uint32_t, uint32_t>> versionAsked_;  // candidate -> the extent asked for it
+};
+
+} // namespace
+
+ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths)
+{
+    Planner planner(map);
+    std::vector<Candidate> candidates = planner.Candidates();
+    // The records the walk left out, in the tree whose names are written:
+    // each refused by name, with what lies below it.
+    for (RefusedName &r : SkippedRecords(map, !map.JolietEntries().empty()))
+        planner.refused.push_back(std::move(r));
+    ExtractPlan plan;
+    PathChoice choice(map, planner, candidates, paths);
+    for (size_t p = 0; p < paths.size(); ++p)
+        choice.Ask(p, plan);
+    choice.Finish(plan);
     return plan;
 }
 
@@ -574,6 +677,60 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The folders of plan made, so that files go into them on any thread; the
+// indices of its files in files.
+std::vector<ExtractedItem> MakeFolders(const std::string &folder, const ExtractPlan &plan, std::vector<size_t> &files)
+{
+    std::vector<ExtractedItem> folders(plan.items.size());
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (!plan.items[i].directory) {
+            files.push_back(i);
+            continue;
+        }
+        folders[i].item = i;
+        folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
+    }
+    return folders;
+}
+
+// What one item adds to the result.
+void Account(const ExtractItem &item, const ExtractedItem &done, ExtractResult &result)
+{
+    if (item.directory)
+        result.directories += done.created == OPEN_OK;
+    else
+        result.files += done.Written();
+    result.corrected += done.data.corrected;
+    result.failed = result.failed || done.data.status == DataStatus::READ_ERROR ||
+                    done.data.status == DataStatus::WRITE_FAILED || done.NotKept();
+    result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.closed ||
+                      done.placed != OPEN_OK || !done.timeSet;
+}
+
+// Each item told of in the plan's order, the files as the writers finish
+// them. After a stop, the files other threads finished meanwhile are still
+// told of: they were written.
+void TellItems(const ExtractPlan &plan, const std::vector<ExtractedItem> &folders, FileWriters &writers,
+               ExtractObserver &observer, ExtractResult &result)
+{
+    size_t nextFile = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        ExtractedItem done = folders[i];
+        if (!plan.items[i].directory) {
+            if (!writers.Take(nextFile++, done)) {
+                result.stopped = true;  // never begun
+                continue;
+            }
+            if (done.data.status == DataStatus::STOPPED) {
+                result.stopped = true;
+                writers.Stop();
+            }
+        }
+        Account(plan.items[i], done, result);
+        observer.OnItem(plan, done);
+    }
+}
+
 } // namespace
 
 ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
@@ -583,17 +740,8 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
     result.folder = MakeFolder(folder);
     if (result.folder != OPEN_OK)
         return result;
-    // The folders first, so that files go into them on any thread.
-    std::vector<ExtractedItem> folders(plan.items.size());
     std::vector<size_t> files;
-    for (size_t i = 0; i < plan.items.size(); ++i) {
-        if (!plan.items[i].directory) {
-            files.push_back(i);
-            continue;
-        }
-        folders[i].item = i;
-        folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
-    }
+    const std::vector<ExtractedItem> folders = MakeFolders(folder, plan, files);
     NameKeys planned;
     for (const ExtractItem &item : plan.items)
         planned.insert(KeyOf(item.parts));
@@ -602,32 +750,7 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
     };
     {
         FileWriters writers(files, jobs, write);
-        size_t nextFile = 0;
-        // After a stop, the files other threads finished meanwhile are still
-        // told of: they were written.
-        for (size_t i = 0; i < plan.items.size(); ++i) {
-            ExtractedItem done = folders[i];
-            if (!plan.items[i].directory) {
-                if (!writers.Take(nextFile++, done)) {
-                    result.stopped = true;  // never begun
-                    continue;
-                }
-                if (done.data.status == DataStatus::STOPPED) {
-                    result.stopped = true;
-                    writers.Stop();
-                }
-                if (done.Written())
-                    ++result.files;
-            } else if (done.created == OPEN_OK) {
-                ++result.directories;
-            }
-            result.corrected += done.data.corrected;
-            result.failed = result.failed || done.data.status == DataStatus::READ_ERROR ||
-                            done.data.status == DataStatus::WRITE_FAILED || done.NotKept();
-            result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.closed ||
-                              done.placed != OPEN_OK || !done.timeSet;
-            observer.OnItem(plan, done);
-        }
+        TellItems(plan, folders, writers, observer, result);
     }
     // Timed last, deepest first: writing into a folder changes its time.
     for (size_t i = plan.items.size(); i-- > 0;)
