@@ -13,7 +13,7 @@ dravonis_result CheckFileArguments(const char *path, int form)
     if (!path)
         return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_DISC_PATH);
     if (form != DRAVONIS_FORM_USER_DATA && form != DRAVONIS_FORM_RAW)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "no such form");
+        return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_SUCH_FORM);
     return DRAVONIS_OK;
 }
 
@@ -133,7 +133,7 @@ DRAVONIS_API dravonis_result dravonis_disc_extract(dravonis_disc *disc, const ch
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!buffer && (size != 0 || !needed))
-            return Fail(DRAVONIS_ERR_ARGUMENT, "no buffer");
+            return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_BUFFER);
         if (const dravonis_result checked = CheckFileArguments(path, form))
             return checked;
         const FileExtraction file = ExtractFileToBuffer(disc->disc, path, FormOf(form), buffer, size, StopOf(callbacks));
@@ -158,7 +158,7 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!out_path)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "no file to write");
+            return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_FILE_TO_WRITE);
         if (const dravonis_result checked = CheckFileArguments(path, form))
             return checked;
         const FileExtraction file =

@@ -18,7 +18,7 @@ constexpr int EXTRACT_JOBS = 4;
 
 // What is skipped before the writing, and each file's account on standard
 // error as it is written.
-class ExtractReport final : public ExtractionObserver {
+class ExtractReport final : public ExtractObserver {
 public:
     explicit ExtractReport(const std::string &image) : image_(image) {}
 

@@ -25,23 +25,6 @@ const char *KindWord(FileKind kind)
     return "form1";
 }
 
-// "clean", or "codes 1, correctable 2, data 0, missing 0" with the kinds met.
-std::string HealthText(const FileHealth &f)
-{
-    if (f.Clean())
-        return "clean";
-    std::string text;
-    const auto add = [&](uint64_t n, const char *what) {
-        if (n > 0)
-            text += (text.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
-    };
-    add(f.codes, "codes");
-    add(f.correctable, "correctable");
-    add(f.data, "data");
-    add(f.missing, "missing");
-    return text;
-}
-
 std::string FileJson(const FileHealth &f)
 {
     JsonObject o;
@@ -63,7 +46,7 @@ std::string FileText(const FileHealth &f, size_t pathWidth)
                   static_cast<unsigned long long>(f.size), KindWord(f.kind));
     std::string path = f.path;
     path.resize(std::max(pathWidth, path.size()), ' ');
-    return path + numbers + HealthText(f);
+    return path + numbers + FileHealthText(f);
 }
 
 // The listing on standard output, and what it could not list on standard

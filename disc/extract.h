@@ -116,6 +116,8 @@ struct ExtractedItem {
 class ExtractObserver {
 public:
     virtual ~ExtractObserver() = default;
+    // The plan, once every target is checked, before a byte is written (ExtractFiles).
+    virtual void OnPlanned(const IsoMap &, const ExtractPlan &) {}
     virtual void OnItem(const ExtractPlan &plan, const ExtractedItem &done) = 0;
     // Asked on the threads that write files too.
     virtual bool StopRequested() { return false; }

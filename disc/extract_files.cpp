@@ -36,7 +36,7 @@ ExtractRefusal CheckExtraction(const Disc &disc, const ExtractRequest &request, 
 
 } // namespace
 
-Extraction ExtractFiles(const Disc &disc, const ExtractRequest &request, ExtractionObserver &observer)
+Extraction ExtractFiles(const Disc &disc, const ExtractRequest &request, ExtractObserver &observer)
 {
     Extraction extraction;
     extraction.map = ReadDiscFiles(disc);

@@ -47,17 +47,11 @@ struct Extraction {
     bool Clean() const;
 };
 
-// Told of the plan once every target is checked, before a byte is written.
-class ExtractionObserver : public ExtractObserver {
-public:
-    virtual void OnPlanned(const IsoMap &, const ExtractPlan &) {}
-};
-
 // The disc's file system (its first track's) planned as PlanExtraction
 // plans it, every target checked (CheckTargets: nothing is written when
 // one is in the way, or a path asked for is not there), then written with
 // WriteExtraction from the first track's file.
-Extraction ExtractFiles(const Disc &disc, const ExtractRequest &request, ExtractionObserver &observer);
+Extraction ExtractFiles(const Disc &disc, const ExtractRequest &request, ExtractObserver &observer);
 
 // The place of a target: folder/parts... as one path.
 std::string TargetPath(const std::string &folder, const std::vector<std::string> &parts);

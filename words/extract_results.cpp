@@ -9,6 +9,9 @@ const char TEXT_INTERRUPTED[] = "interrupted";
 const char TEXT_NO_FILE_LISTED[] = "interrupted; no file was listed";
 const char TEXT_NO_IMAGE_IN_FOLDER[] = "no .cue or .bin file in this folder";
 const char TEXT_NO_DISC_PATH[] = "no path of the disc";
+const char TEXT_NO_SUCH_FORM[] = "no such form";
+const char TEXT_NO_BUFFER[] = "no buffer";
+const char TEXT_NO_FILE_TO_WRITE[] = "no file to write";
 
 namespace {
 
@@ -151,4 +154,21 @@ std::string IsoUnplacedText(PlaceResult placed)
 std::string IsoWrittenText(const DataResult &data)
 {
     return WithCorrected(Sectors(data.bytes / ISO_BLOCK_SIZE) + " written", data.corrected);
+}
+
+// "clean", or "codes 1, correctable 2, data 0, missing 0" with the kinds met.
+std::string FileHealthText(const FileHealth &f)
+{
+    if (f.Clean())
+        return "clean";
+    std::string text;
+    const auto add = [&](uint64_t n, const char *what) {
+        if (n > 0)
+            text += (text.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
+    };
+    add(f.codes, "codes");
+    add(f.correctable, "correctable");
+    add(f.data, "data");
+    add(f.missing, "missing");
+    return text;
 }

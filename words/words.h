@@ -151,6 +151,9 @@ extern const char TEXT_INTERRUPTED[];         // "interrupted"
 extern const char TEXT_NO_FILE_LISTED[];      // "interrupted; no file was listed"
 extern const char TEXT_NO_IMAGE_IN_FOLDER[];  // "no .cue or .bin file in this folder"
 extern const char TEXT_NO_DISC_PATH[];        // "no path of the disc"
+extern const char TEXT_NO_SUCH_FORM[];        // "no such form"
+extern const char TEXT_NO_BUFFER[];           // "no buffer"
+extern const char TEXT_NO_FILE_TO_WRITE[];    // "no file to write"
 
 // A path and what is said of it ("path: text"), for a front end to print.
 struct WordedNote {
@@ -191,6 +194,10 @@ std::string IsoEndText(const DataResult &data);
 std::string IsoUnplacedText(PlaceResult placed);
 // "300 sectors written, 2 sectors corrected from their parity".
 std::string IsoWrittenText(const DataResult &data);
+
+// A file's health as files lists it: "clean", or "codes 1, correctable 2"
+// with the kinds of damage met.
+std::string FileHealthText(const FileHealth &health);
 
 // "2978 sectors examined, 12 listed".
 std::string ExaminedText(uint64_t examined, uint64_t listed);

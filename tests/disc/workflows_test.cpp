@@ -41,7 +41,7 @@ protected:
 };
 
 // What the observer heard, in order: "plan", then "item" for each item.
-struct Heard : ExtractionObserver {
+struct Heard : ExtractObserver {
     std::vector<std::string> told;
     void OnPlanned(const IsoMap &, const ExtractPlan &) override { told.push_back("plan"); }
     void OnItem(const ExtractPlan &, const ExtractedItem &) override { told.push_back("item"); }
