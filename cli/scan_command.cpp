@@ -33,6 +33,27 @@ struct ImageScan {
     bool last = false;        // stopped, or standard output failed: no image after it
 };
 
+// The walk of an open disc with its rows on standard output, and with
+// --json the summary object, which closes the JSON lines of any walk that
+// ran, so that a reader learns how it ended. printed: false once standard
+// output failed.
+DiscScan PrintedScan(Disc &disc, const std::string &argument, const ScanOptions &options, bool &printed)
+{
+    const std::string image = options.named ? argument : "";
+    printed = true;
+    const DiscScan scan = ScanCommandDisc(
+        disc,
+        [&](size_t track, const SectorRow &row) {
+            printed = PrintLine(TrackSectorLine(disc, track, row, "", options.json, image));
+            return printed;
+        },
+        options.jobs);
+    if (options.json && printed && !scan.tracks.empty())
+        printed = PrintLine(ScanSummaryJson(scan, image));
+    printed = FlushOutput() && printed;
+    return scan;
+}
+
 // One image: its rows on standard output (in text after a "== IMAGE" line
 // when images are named), its summary or its error on standard error.
 ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, std::string &usage)
@@ -49,38 +70,21 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, 
         return outcome;
     }
     bool printed = true;
-    const DiscScan scan = ScanCommandDisc(
-        disc,
-        [&](size_t track, const SectorRow &row) {
-            printed = PrintLine(TrackSectorLine(disc, track, row, "", options.json, options.named ? argument : ""));
-            return printed;
-        },
-        options.jobs);
-    // The summary object closes the JSON lines of any walk that ran, so a
-    // reader learns how it ended.
-    if (options.json && printed && !scan.tracks.empty()) {
-        printed = PrintLine(ScanSummaryJson(scan, options.named ? argument : ""));
-    }
-    printed = FlushOutput() && printed;
+    const DiscScan scan = PrintedScan(disc, argument, options, printed);
     for (auto &file : disc.files)
         file->Finish(false);
     outcome.examined = scan.total.examined;
     outcome.listed = scan.total.counts.listed;
-    if (!printed) {
+    if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
-        outcome.last = true;
-        return outcome;
-    }
-    if (scan.status != PASS_COMPLETED && scan.status != PASS_STOPPED)
+    outcome.last = !printed || scan.status == PASS_STOPPED;
+    if (!printed || (scan.status != PASS_COMPLETED && scan.status != PASS_STOPPED))
         return outcome;
     // With --json the counts are in the summary object, and a scan of many
     // images keeps to one line each: the first line for a person.
     PrintScanSummary(argument, disc, scan, options.json || options.named);
-    if (scan.status == PASS_STOPPED) {
-        outcome.last = true;
-        return outcome;
-    }
-    outcome.status = scan.total.counts.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    if (scan.status == PASS_COMPLETED)
+        outcome.status = scan.total.counts.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
     return outcome;
 }
 
