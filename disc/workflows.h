@@ -112,7 +112,8 @@ struct IsoImage {
     IsoImageResult written;
     // For each of written.data.troubles, the paths of the disc's files its sectors hold.
     std::vector<std::set<std::string>> troubleFiles;
-    // Some sector's data could not be restored or lay past the image.
+    // A trouble beyond Form 2 sectors giving their first 2048 bytes: data
+    // that could not be restored, or that lies past the image.
     bool Damaged() const;
 };
 
