@@ -56,28 +56,34 @@ std::string NoteText(const std::string &path, const std::string &text)
     return path.empty() ? text : path + ": " + text;
 }
 
+// The result as the words know it.
+ApiResult ResultOf(dravonis_result result)
+{
+    switch (RawEnum(result)) {
+    case DRAVONIS_OK: return ApiResult::OK;
+    case DRAVONIS_ERR_ARGUMENT: return ApiResult::ARGUMENT;
+    case DRAVONIS_ERR_OPEN: return ApiResult::OPEN;
+    case DRAVONIS_ERR_NOT_IMAGE: return ApiResult::NOT_IMAGE;
+    case DRAVONIS_ERR_READ: return ApiResult::READ;
+    case DRAVONIS_ERR_WRITE: return ApiResult::WRITE;
+    case DRAVONIS_ERR_REFUSED: return ApiResult::REFUSED;
+    case DRAVONIS_ERR_BACKUP: return ApiResult::BACKUP;
+    case DRAVONIS_ERR_STOPPED: return ApiResult::STOPPED;
+    case DRAVONIS_ERR_NOT_CORRECTABLE: return ApiResult::NOT_CORRECTABLE;
+    case DRAVONIS_ERR_NO_FILE_SYSTEM: return ApiResult::NO_FILE_SYSTEM;
+    case DRAVONIS_ERR_STATE: return ApiResult::STATE;
+    case DRAVONIS_ERR_NO_MEMORY: return ApiResult::NO_MEMORY;
+    case DRAVONIS_ERR_NOT_FOUND: return ApiResult::NOT_FOUND;
+    case DRAVONIS_ERR_UNRESTORED: return ApiResult::UNRESTORED;
+    }
+    return ApiResult::UNKNOWN;
+}
+
 extern "C" {
 
 DRAVONIS_API const char *dravonis_result_text(dravonis_result result)
 {
-    switch (RawEnum(result)) {
-    case DRAVONIS_OK: return "success";
-    case DRAVONIS_ERR_ARGUMENT: return "invalid argument";
-    case DRAVONIS_ERR_OPEN: return "the file could not be opened";
-    case DRAVONIS_ERR_NOT_IMAGE: return "not a raw CD image or cue sheet that can be read";
-    case DRAVONIS_ERR_READ: return "the file could not be read";
-    case DRAVONIS_ERR_WRITE: return "writing or flushing the image failed";
-    case DRAVONIS_ERR_REFUSED: return "refused; nothing was written";
-    case DRAVONIS_ERR_BACKUP: return "the backup could not be written or used";
-    case DRAVONIS_ERR_STOPPED: return "stopped on request";
-    case DRAVONIS_ERR_NOT_CORRECTABLE: return "the sector's parity cannot restore it";
-    case DRAVONIS_ERR_NO_FILE_SYSTEM: return "no file system found";
-    case DRAVONIS_ERR_STATE: return "not possible on this disc now";
-    case DRAVONIS_ERR_NO_MEMORY: return "out of memory";
-    case DRAVONIS_ERR_NOT_FOUND: return "no such file on the disc";
-    case DRAVONIS_ERR_UNRESTORED: return "some of the file's data could not be restored";
-    }
-    return "unknown result";
+    return ApiResultText(ResultOf(result));
 }
 
 DRAVONIS_API const char *dravonis_last_message(void)

@@ -10,14 +10,13 @@ bool ReadAddresses(const dravonis_track_address *list, size_t count, const char 
                    std::string &error)
 {
     if (count > 0 && !list) {
-        error = std::string(option) + ": a count without its list";
+        error = CountWithoutListText(option);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
         if (list[i].track < 0 || list[i].track > 99 || list[i].address > DRAVONIS_LAST_ADDRESS) {
-            error = std::string(option) +
-                    " needs N or TRACK=N, N a sector address (decimal or mm:ss:ff) up to 449999 (99:59:74), not " +
-                    std::to_string(list[i].track) + "=" + std::to_string(list[i].address);
+            error = TrackAddressOptionText(option, std::to_string(list[i].track) + "=" +
+                                                       std::to_string(list[i].address));
             return false;
         }
         if (!AddTrackAddress(out, list[i].track, list[i].address)) {
@@ -88,10 +87,9 @@ int AreaOf(IsoArea area)
 dravonis_result CheckDisc(const dravonis_disc *disc)
 {
     if (!disc)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "no disc");
+        return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::NO_DISC));
     if (disc->finished)
-        return Fail(DRAVONIS_ERR_STATE, NoteText(disc->shown, "its files were closed by a repair, a restore or a replace; "
-                                                              "open it again"));
+        return Fail(DRAVONIS_ERR_STATE, NoteText(disc->shown, TEXT_DISC_FINISHED));
     return DRAVONIS_OK;
 }
 
@@ -99,8 +97,7 @@ dravonis_result NeedsRepairAccess(const dravonis_disc &d)
 {
     if (d.access == FILE_READ_WRITE)
         return DRAVONIS_OK;
-    return Fail(DRAVONIS_ERR_STATE, NoteText(d.shown, "opened for reading only; open it with DRAVONIS_OPEN_REPAIR "
-                                                      "to write to it"));
+    return Fail(DRAVONIS_ERR_STATE, NoteText(d.shown, TEXT_DISC_READ_ONLY));
 }
 
 // Lines of one message, one after another.
@@ -125,8 +122,7 @@ std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written)
 dravonis_result CheckJobs(int jobs)
 {
     if (jobs < 0 || jobs > MAX_SCAN_JOBS)
-        return Fail(DRAVONIS_ERR_ARGUMENT,
-                    "jobs: a number of threads from 1 to " + std::to_string(MAX_SCAN_JOBS) + ", or 0 for every core");
+        return Fail(DRAVONIS_ERR_ARGUMENT, JobsRangeText());
     return DRAVONIS_OK;
 }
 
@@ -208,10 +204,8 @@ DiscScan ScanForApi(dravonis_disc &d, int jobs, CallbackObserver &observer, drav
         s.not_examined = r.skipped;
         s.not_examined_damaged = r.skippedDamaged;
         s.tail_bytes = r.tailBytes;
-        for (const DiscTrack &track : d.disc.tracks) {
-            s.not_examined_after_file_system += track.afterFileSystem;
-            s.file_system = s.file_system || track.files.Found();
-        }
+        s.not_examined_after_file_system = scan.afterFileSystem;
+        s.file_system = scan.fileSystem;
         WriteSized(s, summary);
     }
     return scan;
@@ -219,16 +213,16 @@ DiscScan ScanForApi(dravonis_disc &d, int jobs, CallbackObserver &observer, drav
 
 dravonis_result ScanFailure(const dravonis_disc &d, const DiscScan &scan)
 {
+    const std::string text = ScanEndText(scan);
     switch (scan.status) {
     case PASS_COMPLETED: return DRAVONIS_OK;
-    case PASS_STOPPED: return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, "interrupted"));
+    case PASS_STOPPED: return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, text));
     case PASS_READ_ERROR:
-        return Fail(DRAVONIS_ERR_READ, NoteText(d.disc.files[d.disc.tracks[scan.tracks.size() - 1].file]->Path(),
-                                                ReadErrorText(scan.tracks.back().errorAddress)));
+        return Fail(DRAVONIS_ERR_READ, NoteText(d.disc.files[d.disc.tracks[scan.tracks.size() - 1].file]->Path(), text));
     case PASS_OPEN_FAILED:
     case PASS_NOT_RAW_MODE2: break;
     }
-    return Fail(DRAVONIS_ERR_READ, NoteText(d.shown, "Error reading file."));
+    return Fail(DRAVONIS_ERR_READ, NoteText(d.shown, text));
 }
 
 extern "C" {
@@ -241,7 +235,7 @@ DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_acces
             *disc = nullptr;
         const int mode = RawEnum(access);
         if (!path || !disc || (mode != DRAVONIS_OPEN_READ && mode != DRAVONIS_OPEN_REPAIR))
-            return Fail(DRAVONIS_ERR_ARGUMENT, "a path, an access and a place for the disc are needed");
+            return Fail(DRAVONIS_ERR_ARGUMENT, ApiArgumentText(ApiArgument::OPEN_REQUEST));
         auto d = std::make_unique<dravonis_disc>();
         d->access = mode == DRAVONIS_OPEN_REPAIR ? FILE_READ_WRITE : FILE_READ_SHARED;
         d->shown = path;

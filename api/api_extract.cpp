@@ -2,28 +2,18 @@
 // caller's buffer or a file, over the same reading and the same checks.
 #include "api/api_internal.h"
 
-#include "disc/extract.h"
+#include "disc/workflows.h"
 #include "words/words.h"
-
-#include <cstring>
 
 namespace {
 
-// The file path names, found in disc's file system.
-dravonis_result FindFile(const dravonis_disc &d, const char *path, int form, ExtractItem &item)
+// DRAVONIS_ERR_ARGUMENT for a path or form the call cannot take.
+dravonis_result CheckFileArguments(const char *path, int form)
 {
     if (!path)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "no path of the disc");
+        return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_DISC_PATH);
     if (form != DRAVONIS_FORM_USER_DATA && form != DRAVONIS_FORM_RAW)
-        return Fail(DRAVONIS_ERR_ARGUMENT, "no such form");
-    const IsoMap map = ReadDiscFiles(d.disc);
-    if (!map.Found())
-        return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM, NoteText(d.shown, NoFileSystemText(map)));
-    if (!EntryToExtract(map, path, item))
-        return FindEntry(map, path).ambiguous ? Fail(DRAVONIS_ERR_REFUSED, NoteText(d.shown, AmbiguousPathText(path)))
-                                              : Fail(DRAVONIS_ERR_NOT_FOUND, NoteText(d.shown, UnknownPathText(path)));
-    if (item.directory)
-        return Fail(DRAVONIS_ERR_ARGUMENT, NoteText(d.shown, NotAFileText(item.shown)));
+        return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_SUCH_FORM);
     return DRAVONIS_OK;
 }
 
@@ -56,86 +46,79 @@ void FillReport(const DataResult &data, dravonis_extract_report *report)
     WriteSized(r, report);
 }
 
-// How a reading ended, in extract's words for the file named shown; a
-// file target (toFile) is "not written" when the reading failed.
-dravonis_result DataOutcome(const dravonis_disc &d, const std::string &shown, const DataResult &data, bool toFile)
+dravonis_result RefusalResult(FileRefusal refusal)
 {
-    const std::string name = PrintableName(shown);
-    const std::string lost = toFile ? ": not written: " : ": ";
-    switch (data.status) {
-    case DataStatus::DONE: break;
-    case DataStatus::READ_ERROR:
-        return Fail(DRAVONIS_ERR_READ, NoteText(d.shown, name + lost + ReadErrorText(data.errorAddress)));
-    case DataStatus::WRITE_FAILED:
-        return Fail(DRAVONIS_ERR_WRITE, NoteText(d.shown, name + lost + "writing it failed (is the disk full?)"));
-    case DataStatus::STOPPED:
-        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, name + (toFile ? ": interrupted; not written"
-                                                                          : ": interrupted")));
+    switch (refusal) {
+    case FileRefusal::NONE: return DRAVONIS_OK;
+    case FileRefusal::NO_FILE_SYSTEM: return DRAVONIS_ERR_NO_FILE_SYSTEM;
+    case FileRefusal::NOT_FOUND: return DRAVONIS_ERR_NOT_FOUND;
+    case FileRefusal::AMBIGUOUS:
+    case FileRefusal::TARGET: return DRAVONIS_ERR_REFUSED;
+    case FileRefusal::NO_FOLDER:
+    case FileRefusal::NOT_A_FOLDER:
+    case FileRefusal::FOLDER: return DRAVONIS_ERR_OPEN;
+    case FileRefusal::DIRECTORY:
+    case FileRefusal::NAMES_FOLDER:
+    case FileRefusal::TOO_SMALL: break;
     }
+    return DRAVONIS_ERR_ARGUMENT;
+}
+
+dravonis_result Refused(const dravonis_disc &d, const FileExtraction &file, const char *path, const char *out,
+                        size_t size)
+{
+    const NoteWords note = FileRefusalNote(file, d.shown, path, out ? out : "", size);
+    return Fail(RefusalResult(file.refusal), NoteText(note.path, note.text));
+}
+
+dravonis_result StatusResult(DataStatus status)
+{
+    switch (status) {
+    case DataStatus::DONE: break;
+    case DataStatus::READ_ERROR: return DRAVONIS_ERR_READ;
+    case DataStatus::WRITE_FAILED: return DRAVONIS_ERR_WRITE;
+    case DataStatus::STOPPED: return DRAVONIS_ERR_STOPPED;
+    }
+    return DRAVONIS_OK;
+}
+
+// Bytes read whole but for the runs that could not be restored, each said.
+dravonis_result TroublesOutcome(const dravonis_disc &d, const std::string &shown, const DataResult &data)
+{
     if (data.troubles.empty())
         return DRAVONIS_OK;
     std::string message;
     for (const DataTrouble &t : data.troubles)
-        AddLine(message, NoteText(d.shown, name + ": " + DataTroubleText(t)));
+        AddLine(message, NoteText(d.shown, ItemTroubleText(shown, t)));
     return Fail(DRAVONIS_ERR_UNRESTORED, message);
 }
 
-// The bytes into the caller's buffer, which the size query made large enough.
-class BufferSink final : public DataSink {
-public:
-    BufferSink(uint8_t *buffer, size_t size, const dravonis_callbacks *callbacks)
-        : buffer_(buffer), size_(size), callbacks_(callbacks)
-    {
-    }
-    bool Write(const uint8_t *data, size_t size) override
-    {
-        if (size > size_ - used_)
-            return false;
-        std::memcpy(buffer_ + used_, data, size);
-        used_ += size;
-        return true;
-    }
-    bool StopRequested() override { return AskProgress(callbacks_, DRAVONIS_PHASE_EXTRACT, used_, size_); }
-
-private:
-    uint8_t *buffer_;
-    size_t size_, used_ = 0;
-    const dravonis_callbacks *callbacks_;
-};
-
-// The one file's account, and the caller's stop requests, while it is written.
-class OneFileObserver final : public ExtractObserver {
-public:
-    OneFileObserver(const dravonis_callbacks *callbacks, uint64_t total) : callbacks_(callbacks), total_(total) {}
-    void OnItem(const ExtractPlan &, const ExtractedItem &done) override
-    {
-        item = done;
-        told = true;
-    }
-    bool StopRequested() override { return AskProgress(callbacks_, DRAVONIS_PHASE_EXTRACT, 0, total_); }
-
-    ExtractedItem item;
-    bool told = false;
-
-private:
-    const dravonis_callbacks *callbacks_;
-    uint64_t total_;
-};
-
-// What is in the way of writing the one item at folder: CheckTargets, as
-// extract checks each of its targets.
-dravonis_result RefusedTarget(const dravonis_disc &d, const std::string &folder, const ExtractPlan &plan, bool force,
-                              const std::string &out)
+// How the file came out: not there, there with troubles, or whole. A date
+// that could not be set leaves the bytes as sound as extract leaves them:
+// no failure.
+dravonis_result FileOutcome(const dravonis_disc &d, const std::string &shown, const ExtractedItem &done)
 {
-    const TargetKind there = InspectTarget(folder, {}).kind;
-    if (there == TargetKind::MISSING)
-        return Fail(DRAVONIS_ERR_OPEN, NoteText(PrintableName(out), CreateFailureText(OPEN_MISSING)));
-    if (there != TargetKind::FOLDER)
-        return Fail(DRAVONIS_ERR_OPEN, NoteText(PrintableName(folder), "not a folder; nothing written"));
-    const std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, d.disc.identities);
-    if (conflicts.empty())
-        return DRAVONIS_OK;
-    return Fail(DRAVONIS_ERR_REFUSED, NoteText(PrintableName(out), TargetConflictText(conflicts.front())));
+    const std::string lost = ItemNotWrittenText(shown, done);
+    if (lost.empty())
+        return TroublesOutcome(d, shown, done.data);
+    const dravonis_result result = done.created != OPEN_OK                 ? DRAVONIS_ERR_OPEN
+                                   : done.data.status != DataStatus::DONE ? StatusResult(done.data.status)
+                                                                          : DRAVONIS_ERR_WRITE;
+    return Fail(result, NoteText(d.shown, lost));
+}
+
+dravonis_result BufferOutcome(const dravonis_disc &d, const std::string &shown, const DataResult &data)
+{
+    if (data.status != DataStatus::DONE)
+        return Fail(StatusResult(data.status), NoteText(d.shown, DataEndText(shown, data, false)));
+    return TroublesOutcome(d, shown, data);
+}
+
+FileStop StopOf(const dravonis_callbacks *callbacks)
+{
+    return [callbacks](uint64_t done, uint64_t total) {
+        return AskProgress(callbacks, DRAVONIS_PHASE_EXTRACT, done, total);
+    };
 }
 
 } // namespace
@@ -155,24 +138,18 @@ DRAVONIS_API dravonis_result dravonis_disc_extract(dravonis_disc *disc, const ch
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!buffer && (size != 0 || !needed))
-            return Fail(DRAVONIS_ERR_ARGUMENT, "no buffer");
-        ExtractItem item;
-        if (const dravonis_result refused = FindFile(*disc, path, form, item))
-            return refused;
-        const uint64_t bytes = FileDataSize(item.entry, FormOf(form));
-        if (needed)
-            *needed = bytes;
+            return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_BUFFER);
+        if (const dravonis_result checked = CheckFileArguments(path, form))
+            return checked;
+        const FileExtraction file = ExtractFileToBuffer(disc->disc, path, FormOf(form), buffer, size, StopOf(callbacks));
+        if (needed && (file.refusal == FileRefusal::NONE || file.refusal == FileRefusal::TOO_SMALL))
+            *needed = file.bytes;
+        if (file.refusal != FileRefusal::NONE)
+            return Refused(*disc, file, path, nullptr, size);
         if (!buffer)
             return DRAVONIS_OK;
-        if (size < bytes)
-            return Fail(DRAVONIS_ERR_ARGUMENT, NoteText(disc->shown, PrintableName(item.shown) + " takes " +
-                                                                           std::to_string(bytes) + " bytes; the buffer holds " +
-                                                                           std::to_string(size)));
-        BufferSink sink(buffer, static_cast<size_t>(bytes), callbacks);
-        const DataResult data = ReadFileData(SourceOfTrack(disc->disc, disc->disc.tracks.front()), item.entry,
-                                             FormOf(form), sink);
-        FillReport(data, report);
-        return DataOutcome(*disc, item.shown, data, false);
+        FillReport(file.done.data, report);
+        return BufferOutcome(*disc, file.item.shown, file.done.data);
     });
 }
 
@@ -188,36 +165,15 @@ DRAVONIS_API dravonis_result dravonis_disc_extract_to_file(dravonis_disc *disc, 
         if (const dravonis_result checked = CheckDisc(disc))
             return checked;
         if (!out_path)
-            return Fail(DRAVONIS_ERR_ARGUMENT, "no file to write");
-        std::string folder, name;
-        if (!SplitFilePath(out_path, folder, name))
-            return Fail(DRAVONIS_ERR_ARGUMENT, NoteText(PrintableName(out_path), "names a folder, not a file"));
-        ExtractPlan plan;
-        plan.items.emplace_back();
-        ExtractItem &item = plan.items.front();
-        if (const dravonis_result refused = FindFile(*disc, path, form, item))
-            return refused;
-        item.parts = {name};
-        if (const dravonis_result refused = RefusedTarget(*disc, folder, plan, force != 0, out_path))
-            return refused;
-        OneFileObserver observer(callbacks, FileDataSize(item.entry, FormOf(form)));
-        const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc->disc, disc->disc.tracks.front()),
-                                                     FormOf(form), force != 0, observer);
-        if (result.folder != OPEN_OK)
-            return Fail(DRAVONIS_ERR_OPEN, NoteText(PrintableName(folder), CreateFailureText(result.folder)));
-        if (!observer.told)
-            return Fail(DRAVONIS_ERR_STOPPED, NoteText(disc->shown, PrintableName(item.shown) + ": interrupted; not written"));
-        const ExtractedItem &done = observer.item;
-        FillReport(done.data, report);
-        if (done.created != OPEN_OK)
-            return Fail(DRAVONIS_ERR_OPEN, NoteText(disc->shown, PrintableName(item.shown) + ": not written: " +
-                                                                     CreateFailureText(done.created)));
-        const std::string notKept = done.data.status == DataStatus::DONE ? NotKeptText(done) : "";
-        if (!notKept.empty())
-            return Fail(DRAVONIS_ERR_WRITE, NoteText(disc->shown, PrintableName(item.shown) + ": not written: " + notKept));
-        // A date that could not be set leaves the bytes as sound as extract
-        // leaves them: a note there, no failure.
-        return DataOutcome(*disc, item.shown, done.data, true);
+            return Fail(DRAVONIS_ERR_ARGUMENT, TEXT_NO_FILE_TO_WRITE);
+        if (const dravonis_result checked = CheckFileArguments(path, form))
+            return checked;
+        const FileExtraction file =
+            ExtractFileTo(disc->disc, path, FormOf(form), out_path, force != 0, StopOf(callbacks));
+        if (file.refusal != FileRefusal::NONE)
+            return Refused(*disc, file, path, out_path, 0);
+        FillReport(file.done.data, report);
+        return FileOutcome(*disc, file.item.shown, file.done);
     });
 }
 

@@ -2,6 +2,7 @@
 // sectors, from one scan.
 #include "api/api_internal.h"
 
+#include "disc/workflows.h"
 #include "words/words.h"
 
 extern "C" {
@@ -16,16 +17,14 @@ DRAVONIS_API dravonis_result dravonis_disc_files(dravonis_disc *disc, int jobs, 
             return checked;
         std::vector<TrackRow> rows;
         CallbackObserver observer(*disc, callbacks, &rows);
-        if (const dravonis_result failed = ScanFailure(*disc, ScanForApi(*disc, jobs, observer, nullptr)))
-            return failed;
-        const IsoMap &map = disc->disc.tracks.front().files;
-        if (!map.Found())
-            return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM, NoteText(disc->shown, NoFileSystemText(map)));
-        std::vector<SectorRow> sectors;
-        sectors.reserve(rows.size());
-        for (const TrackRow &row : rows)
-            sectors.push_back(row.row);
-        for (const FileHealth &f : FilesOfDisc(map, sectors)) {
+        const DiscScan scan = ScanForApi(*disc, jobs, observer, nullptr);
+        const FileList list = ListFiles(disc->disc, scan, rows);
+        if (list.refusal == FileListRefusal::SCAN)
+            return ScanFailure(*disc, scan);
+        if (list.refusal == FileListRefusal::NO_FILE_SYSTEM)
+            return Fail(DRAVONIS_ERR_NO_FILE_SYSTEM,
+                        NoteText(disc->shown, NoFileSystemText(disc->disc.tracks.front().files)));
+        for (const FileHealth &f : list.files) {
             dravonis_file file{};
             file.path = f.path.c_str();
             file.joliet = f.joliet.empty() ? nullptr : f.joliet.c_str();
@@ -42,7 +41,7 @@ DRAVONIS_API dravonis_result dravonis_disc_files(dravonis_disc *disc, int jobs, 
             file.data = f.data;
             file.missing = f.missing;
             if (on_file && on_file(file_context, &file) != 0)
-                return Fail(DRAVONIS_ERR_STOPPED, NoteText(disc->shown, "interrupted"));
+                return Fail(DRAVONIS_ERR_STOPPED, NoteText(disc->shown, TEXT_INTERRUPTED));
         }
         return DRAVONIS_OK;
     });

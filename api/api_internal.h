@@ -6,6 +6,7 @@
 #include <dravonis/dravonis.h>
 
 #include "disc/disc.h"
+#include "words/words.h"
 
 #include <cstddef>
 #include <cstring>
@@ -120,12 +121,12 @@ template <typename Body> dravonis_result Guarded(Body body)
     try {
         return body();
     } catch (const std::bad_alloc &) {
-        return Fail(DRAVONIS_ERR_NO_MEMORY, "out of memory");
+        return Fail(DRAVONIS_ERR_NO_MEMORY, OutOfResourcesText(true));
     } catch (const std::exception &e) {
         // The system refused a resource, such as a thread for the scan.
-        return Fail(DRAVONIS_ERR_NO_MEMORY, std::string("out of resources: ") + e.what());
+        return Fail(DRAVONIS_ERR_NO_MEMORY, OutOfResourcesText(false, e.what()));
     } catch (...) {
-        return Fail(DRAVONIS_ERR_NO_MEMORY, "out of resources");
+        return Fail(DRAVONIS_ERR_NO_MEMORY, OutOfResourcesText(false));
     }
 }
 

@@ -24,7 +24,7 @@ void PrintScanSummary(const std::string &shown, const Disc &disc, const DiscScan
 
 // The scan's summary object for --json (output.h's SummaryJson), with the
 // image first when image is not empty.
-std::string ScanSummaryJson(const Disc &disc, const DiscScan &scan, const std::string &image = "");
+std::string ScanSummaryJson(const DiscScan &scan, const std::string &image = "");
 
 // Says "no file system found" once when rows were listed but no track's
 // file system places them.

@@ -4,9 +4,9 @@
 // is written.
 #include "cli/commands.h"
 #include "cli/command_disc.h"
-#include "disc/cue_files.h"
 #include "cli/diagnostics.h"
 #include "cli/platform.h"
+#include "disc/workflows.h"
 #include "words/words.h"
 
 #include <algorithm>
@@ -16,43 +16,51 @@ namespace {
 // Files written at once: past a few, the disk is all that is left to wait for.
 constexpr int EXTRACT_JOBS = 4;
 
-// Each file's account on standard error as it is written.
+// What is skipped before the writing, and each file's account on standard
+// error as it is written.
 class ExtractReport final : public ExtractObserver {
 public:
     explicit ExtractReport(const std::string &image) : image_(image) {}
 
+    void OnPlanned(const IsoMap &map, const ExtractPlan &plan) override
+    {
+        for (const RefusedName &r : plan.refused)
+            PrintNote(image_, SkippedNameText(r, TreeUse::WRITTEN));
+        for (const IsoUnreadableDirectory &u : plan.unreadable)
+            PrintNote(image_, UnreadableDirectoryText(map, u, TreeUse::WRITTEN));
+    }
     void OnItem(const ExtractPlan &plan, const ExtractedItem &done) override
     {
-        const std::string shown = PrintableName(plan.items[done.item].shown);
-        if (done.created != OPEN_OK)
-            PrintNote(image_, shown + ": not written: " + CreateFailureText(done.created));
-        for (const DataTrouble &t : done.data.troubles)
-            PrintNote(image_, shown + ": " + DataTroubleText(t));
-        if (done.data.status == DataStatus::READ_ERROR)
-            PrintNote(image_, shown + ": not written: " + ReadErrorText(done.data.errorAddress));
-        else if (done.data.status == DataStatus::WRITE_FAILED)
-            PrintNote(image_, shown + ": not written: writing it failed (is the disk full?)");
-        else if (done.data.status == DataStatus::STOPPED)
-            PrintNote(image_, shown + ": interrupted; not written");
-        const std::string notKept = done.data.status == DataStatus::DONE ? NotKeptText(done) : "";
-        if (!notKept.empty())
-            PrintNote(image_, shown + ": not written: " + notKept);
-        else if (!done.timeSet && done.Written())
-            PrintNote(image_, shown + ": its date could not be set");
-        corrected_ += done.data.corrected;
-        failed_ = failed_ || done.data.status == DataStatus::READ_ERROR || done.data.status == DataStatus::WRITE_FAILED ||
-                  !notKept.empty();
+        for (const std::string &line : ExtractedItemTexts(plan.items[done.item].shown, done))
+            PrintNote(image_, line);
     }
     bool StopRequested() override { return ::StopRequested(); }
 
-    uint64_t Corrected() const { return corrected_; }
-    bool Failed() const { return failed_; }
-
 private:
     const std::string &image_;
-    uint64_t corrected_ = 0;
-    bool failed_ = false;
 };
+
+// Why nothing was written, on standard error.
+void PrintRefusal(const std::string &shown, const std::string &folder, const Extraction &e)
+{
+    switch (e.refusal) {
+    case ExtractRefusal::NONE: return;
+    case ExtractRefusal::NO_FILE_SYSTEM: PrintNote(shown, NoFileSystemText(e.map)); return;
+    case ExtractRefusal::NOT_A_FOLDER: PrintNote(folder, TEXT_NOT_A_FOLDER); return;
+    case ExtractRefusal::FOLDER: PrintNote(folder, CreateFailureText(e.written.folder)); return;
+    case ExtractRefusal::UNKNOWN_PATHS:
+        for (const std::string &path : e.plan.unknown)
+            PrintNote(shown, UnknownPathText(path));
+        for (const std::string &path : e.plan.ambiguous)
+            PrintNote(shown, AmbiguousPathText(path));
+        break;
+    case ExtractRefusal::TARGETS:
+        for (const TargetConflict &c : e.conflicts)
+            PrintNote(PrintableName(TargetPath(folder, e.plan.items[c.item].parts)), TargetConflictText(c));
+        break;
+    }
+    PrintNote(folder, TEXT_NOTHING_WRITTEN);
+}
 
 } // namespace
 
@@ -61,64 +69,23 @@ int ExtractCommand(const Arguments &args, std::string &usage)
     FirstAddresses bases;
     if (!ParseFirstAddresses(args, bases, usage))
         return EXIT_ERROR;
-    const std::string &shown = args.positional[0], &folder = args.positional[1];
-    const std::vector<std::string> paths(args.positional.begin() + 2, args.positional.end());
+    const std::string &shown = args.positional[0];
+    ExtractRequest request;
+    request.folder = args.positional[1];
+    request.paths.assign(args.positional.begin() + 2, args.positional.end());
+    request.form = args.Has("--raw") ? FileForm::RAW : FileForm::USER_DATA;
+    request.overwrite = args.Has("--force");
+    request.jobs = std::min(DefaultScanJobs(), EXTRACT_JOBS);
     Disc disc;
     if (!OpenCommandDisc(shown, bases, FILE_READ_SHARED, disc, usage))
         return EXIT_ERROR;
-    const IsoMap map = ReadDiscFiles(disc);
-    if (!map.Found()) {
-        PrintNote(shown, NoFileSystemText(map));
-        return EXIT_ERROR;
-    }
-    const ExtractPlan plan = PlanExtraction(map, paths);
-    for (const std::string &path : plan.unknown)
-        PrintNote(shown, UnknownPathText(path));
-    for (const std::string &path : plan.ambiguous)
-        PrintNote(shown, AmbiguousPathText(path));
-    if (!plan.unknown.empty() || !plan.ambiguous.empty()) {
-        PrintNote(folder, "nothing written");
-        return EXIT_ERROR;
-    }
-    const TargetKind there = InspectTarget(folder, {}).kind;
-    if (there != TargetKind::MISSING && there != TargetKind::FOLDER) {
-        PrintNote(folder, "not a folder; nothing written");
-        return EXIT_ERROR;
-    }
-    const DiscTrack &track = disc.tracks.front();
-    const bool force = args.Has("--force");
-    const std::vector<TargetConflict> conflicts = CheckTargets(folder, plan, force, disc.identities);
-    for (const TargetConflict &c : conflicts) {
-        std::string target = folder;
-        for (const std::string &part : plan.items[c.item].parts)
-            target = JoinPath(target, part);
-        PrintNote(PrintableName(target), TargetConflictText(c));
-    }
-    if (!conflicts.empty()) {
-        PrintNote(folder, "nothing written");
-        return EXIT_ERROR;
-    }
-    for (const RefusedName &r : plan.refused)
-        PrintNote(shown, PrintableName(r.shown) + ": skipped: " + NameProblemText(r.why));
-    for (const IsoUnreadableDirectory &u : plan.unreadable)
-        PrintNote(shown, UnreadableDirectoryText(map, u, "is written"));
-
     ExtractReport report(shown);
-    const ExtractResult result = WriteExtraction(folder, plan, SourceOfTrack(disc, track),
-                                                 args.Has("--raw") ? FileForm::RAW : FileForm::USER_DATA, force, report,
-                                                 std::min(DefaultScanJobs(), EXTRACT_JOBS));
+    const Extraction extraction = ExtractFiles(disc, request, report);
     for (auto &file : disc.files)
         file->Finish(false);
-    if (result.folder != OPEN_OK) {
-        PrintNote(folder, CreateFailureText(result.folder));
+    PrintRefusal(shown, request.folder, extraction);
+    if (extraction.refusal != ExtractRefusal::NONE)
         return EXIT_ERROR;
-    }
-    std::string summary = Counted(result.files, "file", "files") + " and " +
-                          Counted(result.directories, "directory", "directories") + " written";
-    if (report.Corrected() > 0)
-        summary += ", " + Sectors(report.Corrected()) + " corrected from their parity";
-    PrintNote(folder, (result.stopped ? "interrupted: " : "") + summary);
-    if (result.stopped || report.Failed())
-        return EXIT_ERROR;
-    return result.troubled || !plan.refused.empty() || !plan.unreadable.empty() ? EXIT_LISTED : EXIT_CLEAN;
+    PrintNote(request.folder, ExtractedText(extraction.written));
+    return !extraction.Whole() ? EXIT_ERROR : extraction.Clean() ? EXIT_CLEAN : EXIT_LISTED;
 }

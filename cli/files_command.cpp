@@ -5,6 +5,7 @@
 #include "cli/diagnostics.h"
 #include "cli/disc_pass.h"
 #include "cli/output.h"
+#include "disc/workflows.h"
 #include "words/words.h"
 
 #include <algorithm>
@@ -22,23 +23,6 @@ const char *KindWord(FileKind kind)
     case FileKind::FORM1: break;
     }
     return "form1";
-}
-
-// "clean", or "codes 1, correctable 2, data 0, missing 0" with the kinds met.
-std::string HealthText(const FileHealth &f)
-{
-    if (f.Clean())
-        return "clean";
-    std::string text;
-    const auto add = [&](uint64_t n, const char *what) {
-        if (n > 0)
-            text += (text.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
-    };
-    add(f.codes, "codes");
-    add(f.correctable, "correctable");
-    add(f.data, "data");
-    add(f.missing, "missing");
-    return text;
 }
 
 std::string FileJson(const FileHealth &f)
@@ -62,7 +46,29 @@ std::string FileText(const FileHealth &f, size_t pathWidth)
                   static_cast<unsigned long long>(f.size), KindWord(f.kind));
     std::string path = f.path;
     path.resize(std::max(pathWidth, path.size()), ' ');
-    return path + numbers + HealthText(f);
+    return path + numbers + FileHealthText(f);
+}
+
+// The listing on standard output, and what it could not list on standard
+// error; false when standard output failed.
+bool PrintFiles(const std::string &shown, const IsoMap &map, const FileList &list, bool json)
+{
+    size_t width = 0;
+    for (const FileHealth &f : list.files)
+        width = std::max(width, f.path.size());
+    bool printed = true;
+    for (const FileHealth &f : list.files)
+        printed = printed && PrintLine(json ? FileJson(f) : FileText(f, width));
+    if (!FlushOutput() || !printed) {
+        PrintNote("", TEXT_OUTPUT_FAILED);
+        return false;
+    }
+    for (const RefusedName &r : list.skipped)
+        PrintNote(shown, SkippedNameText(r, TreeUse::LISTED));
+    // A directory that cannot be read hides what lies below it: said, never passed over.
+    for (const IsoUnreadableDirectory &u : map.Unreadable())
+        PrintNote(shown, UnreadableDirectoryText(map, u, TreeUse::LISTED));
+    return true;
 }
 
 } // namespace
@@ -77,41 +83,20 @@ int FilesCommand(const Arguments &args, std::string &usage)
     Disc disc;
     if (!OpenCommandDisc(shown, bases, FILE_READ_SHARED, disc, usage))
         return EXIT_ERROR;
-    std::vector<SectorRow> rows;
-    const DiscScan scan = ScanCommandDisc(disc, [&](size_t, const SectorRow &row) {
-        rows.push_back(row);
+    std::vector<TrackRow> rows;
+    const DiscScan scan = ScanCommandDisc(disc, [&](size_t track, const SectorRow &row) {
+        rows.push_back({row, track});
         return true;
     }, jobs);
     for (auto &file : disc.files)
         file->Finish(false);
-    if (scan.status == PASS_STOPPED)
-        PrintNote(shown, "interrupted; no file was listed");
-    if (scan.status != PASS_COMPLETED)
-        return EXIT_ERROR;
+    const FileList list = ListFiles(disc, scan, rows);
     const IsoMap &map = disc.tracks.front().files;
-    if (!map.Found()) {
+    if (scan.status == PASS_STOPPED)
+        PrintNote(shown, TEXT_NO_FILE_LISTED);
+    else if (list.refusal == FileListRefusal::NO_FILE_SYSTEM)
         PrintNote(shown, NoFileSystemText(map));
+    if (list.refusal != FileListRefusal::NONE || !PrintFiles(shown, map, list, args.Has("--json")))
         return EXIT_ERROR;
-    }
-    const std::vector<FileHealth> files = FilesOfDisc(map, rows);
-    size_t width = 0;
-    for (const FileHealth &f : files)
-        width = std::max(width, f.path.size());
-    bool printed = true, damaged = false;
-    for (const FileHealth &f : files) {
-        printed = printed && PrintLine(args.Has("--json") ? FileJson(f) : FileText(f, width));
-        damaged = damaged || !f.Clean();
-    }
-    if (!FlushOutput() || !printed) {
-        PrintNote("", TEXT_OUTPUT_FAILED);
-        return EXIT_ERROR;
-    }
-    // A record no path can hold is not listed: its name is said instead.
-    const std::vector<RefusedName> skipped = SkippedRecords(map, false);
-    for (const RefusedName &r : skipped)
-        PrintNote(shown, PrintableName(r.shown) + ": not listed: " + NameProblemText(r.why));
-    // A directory that cannot be read hides what lies below it: said, never passed over.
-    for (const IsoUnreadableDirectory &u : map.Unreadable())
-        PrintNote(shown, UnreadableDirectoryText(map, u, "is listed"));
-    return damaged || !skipped.empty() || !map.Unreadable().empty() ? EXIT_LISTED : EXIT_CLEAN;
+    return list.troubled ? EXIT_LISTED : EXIT_CLEAN;
 }

@@ -33,6 +33,27 @@ struct ImageScan {
     bool last = false;        // stopped, or standard output failed: no image after it
 };
 
+// The walk of an open disc with its rows on standard output, and with
+// --json the summary object, which closes the JSON lines of any walk that
+// ran, so that a reader learns how it ended. printed: false once standard
+// output failed.
+DiscScan PrintedScan(Disc &disc, const std::string &argument, const ScanOptions &options, bool &printed)
+{
+    const std::string image = options.named ? argument : "";
+    printed = true;
+    const DiscScan scan = ScanCommandDisc(
+        disc,
+        [&](size_t track, const SectorRow &row) {
+            printed = PrintLine(TrackSectorLine(disc, track, row, "", options.json, image));
+            return printed;
+        },
+        options.jobs);
+    if (options.json && printed && !scan.tracks.empty())
+        printed = PrintLine(ScanSummaryJson(scan, image));
+    printed = FlushOutput() && printed;
+    return scan;
+}
+
 // One image: its rows on standard output (in text after a "== IMAGE" line
 // when images are named), its summary or its error on standard error.
 ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, std::string &usage)
@@ -49,38 +70,21 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, 
         return outcome;
     }
     bool printed = true;
-    const DiscScan scan = ScanCommandDisc(
-        disc,
-        [&](size_t track, const SectorRow &row) {
-            printed = PrintLine(TrackSectorLine(disc, track, row, "", options.json, options.named ? argument : ""));
-            return printed;
-        },
-        options.jobs);
-    // The summary object closes the JSON lines of any walk that ran, so a
-    // reader learns how it ended.
-    if (options.json && printed && !scan.tracks.empty()) {
-        printed = PrintLine(ScanSummaryJson(disc, scan, options.named ? argument : ""));
-    }
-    printed = FlushOutput() && printed;
+    const DiscScan scan = PrintedScan(disc, argument, options, printed);
     for (auto &file : disc.files)
         file->Finish(false);
     outcome.examined = scan.total.examined;
     outcome.listed = scan.total.counts.listed;
-    if (!printed) {
+    if (!printed)
         PrintNote("", TEXT_OUTPUT_FAILED);
-        outcome.last = true;
-        return outcome;
-    }
-    if (scan.status != PASS_COMPLETED && scan.status != PASS_STOPPED)
+    outcome.last = !printed || scan.status == PASS_STOPPED;
+    if (!printed || (scan.status != PASS_COMPLETED && scan.status != PASS_STOPPED))
         return outcome;
     // With --json the counts are in the summary object, and a scan of many
     // images keeps to one line each: the first line for a person.
     PrintScanSummary(argument, disc, scan, options.json || options.named);
-    if (scan.status == PASS_STOPPED) {
-        outcome.last = true;
-        return outcome;
-    }
-    outcome.status = scan.total.counts.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    if (scan.status == PASS_COMPLETED)
+        outcome.status = scan.total.counts.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
     return outcome;
 }
 
@@ -101,7 +105,7 @@ bool ImagesOf(const Arguments &args, std::vector<std::string> &images, bool &fol
         if (!ImagesInFolder(argument, images))
             listed = false;
         else if (images.size() == before) {
-            PrintNote(argument, "no .cue or .bin file in this folder");
+            PrintNote(argument, TEXT_NO_IMAGE_IN_FOLDER);
             listed = false;
         }
     }
@@ -122,30 +126,23 @@ int ScanCommand(const Arguments &args, std::string &usage)
     const bool listingFailed = !ImagesOf(args, images, folders);
     options.named = images.size() != 1 || folders;
 
-    size_t scanned = 0, failed = 0;
-    uint64_t examined = 0, listed = 0;
+    ImagesScanned total;
+    total.given = images.size();
     for (const std::string &image : images) {
         const ImageScan one = ScanOneImage(image, options, usage);
         if (!usage.empty())
             return EXIT_ERROR;
-        ++scanned;
-        failed += one.status == EXIT_ERROR;
-        examined += one.examined;
-        listed += one.listed;
+        ++total.scanned;
+        total.failed += one.status == EXIT_ERROR;
+        total.examined += one.examined;
+        total.listed += one.listed;
         if (one.last || StopRequested())
             break;
     }
     if (!options.named)
-        return failed > 0 ? EXIT_ERROR : listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
-
-    std::string total = "total: " + Counted(scanned, "image", "images") + ", " + Sectors(examined) + " examined, " +
-                        std::to_string(listed) + " listed";
-    if (failed > 0)
-        total += ", " + Counted(failed, "image", "images") + " with errors";
-    if (scanned < images.size())
-        total += "; interrupted, " + Counted(images.size() - scanned, "image", "images") + " not scanned";
-    PrintNote("", total);
-    if (failed > 0 || listingFailed || scanned < images.size())
+        return total.failed > 0 ? EXIT_ERROR : total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    PrintNote("", ScanTotalText(total));
+    if (total.failed > 0 || listingFailed || total.scanned < total.given)
         return EXIT_ERROR;
-    return listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+    return total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
 }

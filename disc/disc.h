@@ -192,6 +192,12 @@ struct DiscScan {
     PassStatus status = PASS_COMPLETED;  // of the last track walked
     std::vector<ScanResult> tracks;      // one per track walked, in order
     ScanResult total{};                  // all of them added up (each sector of a file not examined once)
+    // What the summary says of the disc beyond the counts: the kind every
+    // track examines (-1 when they differ), whether any track has a file
+    // system, a bare image's sectors after its data tracks' file systems.
+    int sectorKind = SECTOR_MODE2_FORM1;
+    bool fileSystem = false;
+    uint64_t afterFileSystem = 0;
 };
 
 // Walks every track of disc in order, each on jobs threads, reading each

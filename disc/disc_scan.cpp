@@ -38,12 +38,24 @@ private:
 void AddTrack(ScanResult &total, const ScanResult &result, uint64_t newlySkipped)
 {
     total.examined += result.examined;
-        total.counts.Add(result.counts);
+    total.counts.Add(result.counts);
     total.skipped += newlySkipped;
     total.skippedDamaged += result.skippedDamaged;
     total.tailBytes += result.tailBytes;
     total.status = result.status;
     total.errorAddress = result.errorAddress;
+}
+
+// What the summary says of the disc, once its tracks were walked.
+void AddDiscFacts(const Disc &disc, DiscScan &scan)
+{
+    scan.sectorKind = disc.tracks.empty() ? SECTOR_MODE2_FORM1 : disc.tracks.front().layout.sectorKind;
+    for (const DiscTrack &track : disc.tracks) {
+        if (track.layout.sectorKind != scan.sectorKind)
+            scan.sectorKind = -1;
+        scan.fileSystem = scan.fileSystem || track.files.Found();
+        scan.afterFileSystem += track.afterFileSystem;
+    }
 }
 
 } // namespace
@@ -80,6 +92,7 @@ DiscScan ScanDisc(Disc &disc, DiscObserver &observer, int jobs)
         if (result.status != PASS_COMPLETED)
             break;
     }
+    AddDiscFacts(disc, scan);
     return scan;
 }
 

@@ -1,210 +1,20 @@
-// Which of a disc's files go where in a folder, the check of every target
-// before a byte is written, and the writing; and the data track as an ISO
-// image under a temporary name until it is whole.
+// The check of every target before a byte is written, and the writing of
+// a disc's files into a folder; and the data track as an ISO image under a
+// temporary name until it is whole.
 #include "disc/extract.h"
 
 #include "disc/cue_files.h"
 #include "disc/disc.h"
-#include "fs/iso9660.h"
-#include "disc/parse.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
-#include <thread>
-#include <cctype>
-#include <map>
 #include <set>
-#include <utility>
+#include <thread>
 
 namespace {
-
-bool SameEntryData(const IsoEntry &a, const IsoEntry &b)
-{
-    return !a.extents.empty() && !b.extents.empty() && a.extents.front().block == b.extents.front().block &&
-           a.extents.front().dataLength == b.extents.front().dataLength && a.directory == b.directory;
-}
-
-bool Within(const std::string &path, const std::string &asked)
-{
-    return asked == "/" || path == asked || (path.size() > asked.size() && path.compare(0, asked.size(), asked) == 0 &&
-                                             path[asked.size()] == '/');
-}
-
-struct Candidate {
-    ExtractItem item;
-    size_t parent = SIZE_MAX;  // another candidate, or none (in the folder itself)
-    std::string primary, joliet;  // its paths in each tree that names it ("" where none does)
-};
-
-std::pair<uint32_t, uint32_t> ExtentKey(const IsoEntry &e)
-{
-    return {e.extents.front().block, e.extents.front().dataLength};
-}
-
-class Planner {
-public:
-    explicit Planner(const IsoMap &map) : map_(map) {}
-
-    // One candidate per record of the tree whose names are written (the
-    // Joliet tree where the disc has one, else the primary), the latest
-    // version of each name only; then the files only the primary tree
-    // names. A hard link is each of its names once, never a name of the
-    // other tree beside them.
-    std::vector<Candidate> Candidates()
-    {
-        const std::vector<IsoEntry> &primary = map_.Entries();
-        const std::vector<IsoEntry> &joliet = map_.JolietEntries();
-        std::vector<size_t> &primaryAt = primaryAt_, &jolietAt = jolietAt_;
-        primaryAt.assign(primary.size(), SIZE_MAX);
-        jolietAt.assign(joliet.size(), SIZE_MAX);
-        std::vector<bool> refusedPrimary(primary.size(), false), refusedJoliet(joliet.size(), false);
-        std::map<std::pair<uint32_t, uint32_t>, uint32_t> primaryByExtent;
-        for (uint32_t i = 1; i < primary.size(); ++i)
-            if (!primary[i].extents.empty())
-                primaryByExtent.emplace(ExtentKey(primary[i]), i);
-        // The files the Joliet tree names, by extent: a primary file of one
-        // of them is written under its Joliet names, whatever its primary
-        // names.
-        std::set<std::pair<uint32_t, uint32_t>> jolietFiles;
-        for (uint32_t i = 1; i < joliet.size(); ++i)
-            if (!joliet[i].directory && !joliet[i].extents.empty())
-                jolietFiles.insert(ExtentKey(joliet[i]));
-        // The Joliet tree's names first, with the primary record's data (its
-        // XA attributes) where that names the same extent.
-        for (uint32_t i = 1; i < joliet.size(); ++i) {
-            const IsoEntry &e = joliet[i];
-            if (refusedJoliet[e.parent]) {
-                refusedJoliet[i] = true;
-                continue;
-            }
-            if (!e.latest)
-                continue;  // an earlier version: written only when asked for
-            uint32_t same = 0;
-            if (!e.extents.empty()) {
-                const auto p = primaryByExtent.find({e.extents.front().block, e.extents.front().dataLength});
-                if (p != primaryByExtent.end() && SameEntryData(primary[p->second], e))
-                    same = p->second;
-            }
-            const size_t parent = e.parent == 0 ? SIZE_MAX : jolietAt[e.parent];
-            const size_t at = Add(same != 0 ? primary[same] : e, e.name, map_.JolietPathOf(i), parent);
-            if (at == SIZE_MAX) {
-                refusedJoliet[i] = true;
-                continue;
-            }
-            jolietAt[i] = at;
-            candidates_[at].joliet = map_.JolietPathOf(i);
-            if (same != 0) {
-                candidates_[at].primary = map_.PathOf(same);
-                if (primaryAt[same] == SIZE_MAX)
-                    primaryAt[same] = at;
-            }
-        }
-        // A primary directory is the Joliet directory that holds the Joliet
-        // names of its files (the two trees' directories are extents of their
-        // own), and so on upwards.
-        for (uint32_t i = 1; i < primary.size(); ++i) {
-            if (primaryAt[i] == SIZE_MAX || primary[i].directory)
-                continue;
-            size_t j = candidates_[primaryAt[i]].parent;
-            for (uint32_t p = primary[i].parent; p != 0 && j != SIZE_MAX && primaryAt[p] == SIZE_MAX;
-                 p = primary[p].parent, j = candidates_[j].parent)
-                primaryAt[p] = j;
-        }
-        // Then the files only the primary tree names (hidden from the Joliet
-        // one), with the directories above them the Joliet tree lacks.
-        std::vector<bool> needed(primary.size(), joliet.empty());
-        for (uint32_t i = 1; i < primary.size(); ++i)
-            if (primaryAt[i] == SIZE_MAX && !primary[i].directory && primary[i].latest &&
-                !jolietFiles.count(ExtentKey(primary[i])))
-                for (uint32_t p = i; p != 0 && primaryAt[p] == SIZE_MAX && !needed[p]; p = primary[p].parent)
-                    needed[p] = true;
-        for (uint32_t i = 1; i < primary.size(); ++i) {
-            const IsoEntry &e = primary[i];
-            if (primaryAt[i] != SIZE_MAX || !needed[i] || !e.latest)
-                continue;
-            if (refusedPrimary[e.parent] || (e.parent != 0 && primaryAt[e.parent] == SIZE_MAX)) {
-                refusedPrimary[i] = true;
-                continue;
-            }
-            const size_t at = Add(e, e.name, map_.PathOf(i), e.parent == 0 ? SIZE_MAX : primaryAt[e.parent]);
-            if (at == SIZE_MAX) {
-                refusedPrimary[i] = true;
-                continue;
-            }
-            primaryAt[i] = at;
-            candidates_[at].primary = map_.PathOf(i);
-        }
-        return std::move(candidates_);
-    }
-
-    // The candidate that writes entry of a tree (after Candidates), or
-    // SIZE_MAX.
-    size_t At(bool joliet, uint32_t entry) const
-    {
-        const std::vector<size_t> &at = joliet ? jolietAt_ : primaryAt_;
-        return entry < at.size() ? at[entry] : SIZE_MAX;
-    }
-
-    std::vector<RefusedName> refused;
-
-private:
-    // A candidate for entry named name under parent; SIZE_MAX, refused, when
-    // its name cannot be used.
-    size_t Add(const IsoEntry &entry, std::string name, const std::string &shown, size_t parent)
-    {
-        NameProblem why = CheckedName(name);
-        std::vector<std::string> parts;
-        if (parent != SIZE_MAX)
-            parts = candidates_[parent].item.parts;
-        parts.push_back(name);
-        std::vector<std::string> key;
-        for (const std::string &part : parts)
-            key.push_back(SameNameKey(part));
-        if (why == NameProblem::NONE && !taken_.insert(key).second)
-            why = NameProblem::TWICE;
-        if (why != NameProblem::NONE) {
-            refused.push_back({shown, why});
-            return SIZE_MAX;
-        }
-        Candidate c;
-        c.item.shown = shown;
-        c.item.parts = std::move(parts);
-        c.item.directory = entry.directory;
-        c.item.entry = entry;
-        c.parent = parent;
-        candidates_.push_back(std::move(c));
-        return candidates_.size() - 1;
-    }
-
-    const IsoMap &map_;
-    std::vector<Candidate> candidates_;
-    std::set<std::vector<std::string>> taken_;
-    std::vector<size_t> primaryAt_, jolietAt_;
-};
-
-// The record of the same name in the same directory that is its latest
-// version (entry itself when it is).
-uint32_t LatestOf(const std::vector<IsoEntry> &tree, uint32_t entry)
-{
-    const IsoEntry &e = tree[entry];
-    if (e.latest)
-        return entry;
-    for (uint32_t i = 0; i < tree.size(); ++i)
-        if (tree[i].latest && !tree[i].directory && tree[i].parent == e.parent && tree[i].name == e.name)
-            return i;
-    return entry;
-}
-
-// Whether candidate k is c or lies below it.
-bool Below(const std::vector<Candidate> &candidates, size_t k, size_t c)
-{
-    for (size_t at = k; at != SIZE_MAX; at = candidates[at].parent)
-        if (at == c)
-            return true;
-    return false;
-}
 
 // Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
@@ -250,153 +60,6 @@ bool Troubled(const DataResult &data)
 }
 
 } // namespace
-
-std::vector<RefusedName> SkippedRecords(const IsoMap &map, bool joliet)
-{
-    std::vector<RefusedName> refused;
-    for (const IsoSkippedRecord &r : joliet ? map.JolietSkipped() : map.Skipped()) {
-        std::string name = r.name;
-        const NameProblem why = CheckedName(name);
-        const std::string parent = joliet ? map.JolietPathOf(r.parent) : map.PathOf(r.parent);
-        // The walk leaves out only names CheckedName refuses as well.
-        refused.push_back({(parent == "/" ? "" : parent) + "/" + r.name,
-                           why == NameProblem::NONE ? NameProblem::SEPARATOR : why});
-    }
-    return refused;
-}
-
-NameProblem CheckedName(std::string &name)
-{
-    if (!name.empty() && name.back() == '.' && name != "." && name != "..")
-        name.pop_back();
-    if (name.empty() || name == "." || name == "..")
-        return NameProblem::DOT;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F)
-            return NameProblem::CONTROL;
-        if (c == '/' || c == '\\' || c == ':')
-            return NameProblem::SEPARATOR;
-    }
-    return IsReservedName(name) ? NameProblem::RESERVED : NameProblem::NONE;
-}
-
-ExtractPlan PlanExtraction(const IsoMap &map, const std::vector<std::string> &paths)
-{
-    ExtractPlan plan;
-    Planner planner(map);
-    std::vector<Candidate> candidates = planner.Candidates();
-    const bool joliet = !map.JolietEntries().empty();
-    // The records the walk left out, in the tree whose names are written:
-    // each refused by name, with what lies below it.
-    for (RefusedName &r : SkippedRecords(map, joliet))
-        planner.refused.push_back(std::move(r));
-    // The directories that could not be read hide what lies below them in
-    // the tree written (a Joliet tree has none: one that cannot be walked
-    // is left out whole).
-    const std::vector<IsoUnreadableDirectory> unreadable = joliet ? std::vector<IsoUnreadableDirectory>{}
-                                                                  : map.Unreadable();
-    std::vector<bool> chosen(candidates.size(), paths.empty());
-    std::vector<bool> unreadableWanted(unreadable.size(), paths.empty());
-    std::vector<std::string> asked;  // in capitals: names match whatever their case
-    for (const std::string &path : paths)
-        asked.push_back(AsciiUpper(TreePath(path)));
-    const auto names = [&](const std::string &shown, const std::string &a) {
-        return !shown.empty() && Within(AsciiUpper(TreePath(shown)), a);
-    };
-    std::map<size_t, std::pair<uint32_t, uint32_t>> versionAsked;  // candidate -> the extent asked for it
-    for (size_t p = 0; p < paths.size(); ++p) {
-        bool found = asked[p] == "/";
-        if (found)
-            chosen.assign(candidates.size(), true);
-        const FoundEntry entry = found ? FoundEntry{} : FindEntry(map, paths[p]);
-        if (entry.ambiguous) {
-            plan.ambiguous.push_back(paths[p]);
-            continue;
-        }
-        size_t c = SIZE_MAX;
-        if (entry.found) {
-            found = true;
-            const std::vector<IsoEntry> &tree = entry.joliet ? map.JolietEntries() : map.Entries();
-            const uint32_t latest = LatestOf(tree, entry.entry);
-            c = planner.At(entry.joliet, latest);
-            const std::string path = entry.joliet ? map.JolietPathOf(entry.entry) : map.PathOf(entry.entry);
-            // A primary name of a file the Joliet tree writes under its own.
-            for (size_t i = 0; c == SIZE_MAX && i < candidates.size(); ++i)
-                if (tree[entry.entry].directory ? candidates[i].item.directory &&
-                                                      EqualIgnoringCase(candidates[i].joliet, path)
-                                                : !candidates[i].item.directory &&
-                                                      ExtentKey(candidates[i].item.entry) == ExtentKey(tree[latest]))
-                    c = i;
-            if (c != SIZE_MAX && !tree[entry.entry].directory) {
-                // Two versions of one name asked for: one target, one file.
-                ExtractItem item;
-                EntryToExtract(map, paths[p], item);
-                const auto before = versionAsked.emplace(c, ExtentKey(item.entry));
-                if (!before.second && before.first->second != ExtentKey(item.entry)) {
-                    planner.refused.push_back({path, NameProblem::TWICE});
-                    continue;
-                }
-                if (latest != entry.entry) {
-                    // An earlier version, written in place of the latest
-                    // under the name they share.
-                    candidates[c].item.entry = item.entry;
-                    candidates[c].item.shown = path;
-                }
-            }
-        }
-        if (c != SIZE_MAX)
-            for (size_t i = 0; i < candidates.size(); ++i)
-                if (!chosen[i] && (Below(candidates, i, c) || Below(candidates, c, i)))
-                    chosen[i] = true;
-        // A refused entry, or a path below one, is said as refused; a path
-        // below a directory that could not be read, as that.
-        for (const RefusedName &r : planner.refused)
-            found = found || names(r.shown, asked[p]) || Within(asked[p], AsciiUpper(r.shown));
-        for (size_t u = 0; u < unreadable.size(); ++u) {
-            const std::string dir = AsciiUpper(map.PathOf(unreadable[u].entry));
-            if (Within(asked[p], dir) || Within(dir, asked[p])) {
-                unreadableWanted[u] = true;
-                found = true;
-            }
-        }
-        if (!found)
-            plan.unknown.push_back(paths[p]);
-    }
-    for (size_t i = 0; i < candidates.size(); ++i)
-        if (chosen[i])
-            plan.items.push_back(std::move(candidates[i].item));
-    for (RefusedName &r : planner.refused) {
-        bool wanted = paths.empty() || r.why == NameProblem::TWICE;
-        for (const std::string &a : asked)
-            wanted = wanted || names(r.shown, a) || Within(a, AsciiUpper(r.shown));
-        if (wanted)
-            plan.refused.push_back(std::move(r));
-    }
-    for (size_t u = 0; u < unreadable.size(); ++u)
-        if (unreadableWanted[u])
-            plan.unreadable.push_back(unreadable[u]);
-    return plan;
-}
-
-bool EntryToExtract(const IsoMap &map, const std::string &path, ExtractItem &item)
-{
-    const FoundEntry found = FindEntry(map, path);
-    if (!found.found)
-        return false;
-    const IsoEntry &entry = (found.joliet ? map.JolietEntries() : map.Entries())[found.entry];
-    item.shown = found.joliet ? map.JolietPathOf(found.entry) : map.PathOf(found.entry);
-    item.parts.clear();
-    item.directory = entry.directory;
-    item.entry = entry;
-    if (found.joliet)
-        for (const IsoEntry &primary : map.Entries())
-            if (SameEntryData(primary, entry)) {
-                item.entry = primary;
-                break;
-            }
-    return true;
-}
 
 bool SplitFilePath(const std::string &path, std::string &folder, std::string &name)
 {
@@ -574,6 +237,60 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The folders of plan made, so that files go into them on any thread; the
+// indices of its files in files.
+std::vector<ExtractedItem> MakeFolders(const std::string &folder, const ExtractPlan &plan, std::vector<size_t> &files)
+{
+    std::vector<ExtractedItem> folders(plan.items.size());
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (!plan.items[i].directory) {
+            files.push_back(i);
+            continue;
+        }
+        folders[i].item = i;
+        folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
+    }
+    return folders;
+}
+
+// What one item adds to the result.
+void Account(const ExtractItem &item, const ExtractedItem &done, ExtractResult &result)
+{
+    if (item.directory)
+        result.directories += done.created == OPEN_OK;
+    else
+        result.files += done.Written();
+    result.corrected += done.data.corrected;
+    result.failed = result.failed || done.data.status == DataStatus::READ_ERROR ||
+                    done.data.status == DataStatus::WRITE_FAILED || done.NotKept();
+    result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.closed ||
+                      done.placed != OPEN_OK || !done.timeSet;
+}
+
+// Each item told of in the plan's order, the files as the writers finish
+// them. After a stop, the files other threads finished meanwhile are still
+// told of: they were written.
+void TellItems(const ExtractPlan &plan, const std::vector<ExtractedItem> &folders, FileWriters &writers,
+               ExtractObserver &observer, ExtractResult &result)
+{
+    size_t nextFile = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        ExtractedItem done = folders[i];
+        if (!plan.items[i].directory) {
+            if (!writers.Take(nextFile++, done)) {
+                result.stopped = true;  // never begun
+                continue;
+            }
+            if (done.data.status == DataStatus::STOPPED) {
+                result.stopped = true;
+                writers.Stop();
+            }
+        }
+        Account(plan.items[i], done, result);
+        observer.OnItem(plan, done);
+    }
+}
+
 } // namespace
 
 ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan, const SectorSource &source,
@@ -583,17 +300,8 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
     result.folder = MakeFolder(folder);
     if (result.folder != OPEN_OK)
         return result;
-    // The folders first, so that files go into them on any thread.
-    std::vector<ExtractedItem> folders(plan.items.size());
     std::vector<size_t> files;
-    for (size_t i = 0; i < plan.items.size(); ++i) {
-        if (!plan.items[i].directory) {
-            files.push_back(i);
-            continue;
-        }
-        folders[i].item = i;
-        folders[i].created = MakeFolderIn(folder, plan.items[i].parts);
-    }
+    const std::vector<ExtractedItem> folders = MakeFolders(folder, plan, files);
     NameKeys planned;
     for (const ExtractItem &item : plan.items)
         planned.insert(KeyOf(item.parts));
@@ -602,29 +310,7 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
     };
     {
         FileWriters writers(files, jobs, write);
-        size_t nextFile = 0;
-        // After a stop, the files other threads finished meanwhile are still
-        // told of: they were written.
-        for (size_t i = 0; i < plan.items.size(); ++i) {
-            ExtractedItem done = folders[i];
-            if (!plan.items[i].directory) {
-                if (!writers.Take(nextFile++, done)) {
-                    result.stopped = true;  // never begun
-                    continue;
-                }
-                if (done.data.status == DataStatus::STOPPED) {
-                    result.stopped = true;
-                    writers.Stop();
-                }
-                if (done.Written())
-                    ++result.files;
-            } else if (done.created == OPEN_OK) {
-                ++result.directories;
-            }
-            result.troubled = result.troubled || done.created != OPEN_OK || Troubled(done.data) || !done.closed ||
-                              done.placed != OPEN_OK || !done.timeSet;
-            observer.OnItem(plan, done);
-        }
+        TellItems(plan, folders, writers, observer, result);
     }
     // Timed last, deepest first: writing into a folder changes its time.
     for (size_t i = plan.items.size(); i-- > 0;)

@@ -109,11 +109,15 @@ struct ExtractedItem {
     OpenFailure placed = OPEN_OK;   // it could not be given its name (it was deleted)
     bool timeSet = true;
     bool Written() const { return created == OPEN_OK && data.status == DataStatus::DONE && closed && placed == OPEN_OK; }
+    // All its bytes were written, and it was then not kept (deleted).
+    bool NotKept() const { return data.status == DataStatus::DONE && (!closed || placed != OPEN_OK); }
 };
 
 class ExtractObserver {
 public:
     virtual ~ExtractObserver() = default;
+    // The plan, once every target is checked, before a byte is written (ExtractFiles).
+    virtual void OnPlanned(const IsoMap &, const ExtractPlan &) {}
     virtual void OnItem(const ExtractPlan &plan, const ExtractedItem &done) = 0;
     // Asked on the threads that write files too.
     virtual bool StopRequested() { return false; }
@@ -123,7 +127,9 @@ struct ExtractResult {
     bool stopped = false;
     OpenFailure folder = OPEN_OK;  // the folder itself could not be made
     uint64_t files = 0, directories = 0;  // written
+    uint64_t corrected = 0;  // sectors whose data came back from their parity
     bool troubled = false;  // anything left unrestorable, unwritten or past the image
+    bool failed = false;    // a file could not be read, written or kept
 };
 
 // Makes folder when it is missing, then every item of plan in it, each

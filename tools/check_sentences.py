@@ -20,12 +20,7 @@ code such as the RIFF chunk "fmt ", the names of a command's arguments,
 each in capitals ("IMAGE DIR [PATH...]", "IMAGE OUT.iso"). These are: "no such file", " sectors",
 "line " (pieces of a sentence say words too).
 
-What is known to remain elsewhere is listed in tools/sentence_allowlist.txt,
-one "path<TAB>literal" a line (the literal as written, without its quotes).
-An entry whose literal is gone is reported, not failed (other branches move
-sentences too); --prune drops such entries from the list.
-
-usage: check_sentences.py [--prune] [SOURCE_DIR]   (exit 0 clean, 1 on a sentence)
+usage: check_sentences.py [SOURCE_DIR]   (exit 0 clean, 1 on a sentence)
 """
 import os
 import re
@@ -36,7 +31,6 @@ FOLDERS = ("codec", "channel", "engine", "fs", "disc", "api", "cli")
 # Where sentences belong.
 EXEMPT = ("words/", "engine/dialog_texts.cpp")
 SOURCE_SUFFIXES = (".c", ".cpp", ".h")
-ALLOWLIST = os.path.join("tools", "sentence_allowlist.txt")
 
 ESCAPE = re.compile(r"\\(x[0-9A-Fa-f]+|[0-7]{1,3}|.)")
 CONVERSION = re.compile(r"%[-+ #0]*(\d+|\*)?(\.(\d+|\*))?[hlLqjzt]*[diouxXeEfFgGaAcspn%]")
@@ -118,47 +112,16 @@ def sentences(root):
                         yield path, number, body
 
 
-def read_allowlist(root):
-    """The lines of the allowlist, and the (path, literal) each entry names."""
-    try:
-        with open(os.path.join(root, ALLOWLIST), encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except FileNotFoundError:
-        return [], {}
-    entries = {}
-    for index, line in enumerate(lines):
-        if line and not line.startswith("#"):
-            path, _, body = line.partition("\t")
-            entries[index] = (path, body)
-    return lines, entries
-
-
-def prune(root, lines, entries, stale):
-    kept = [line for i, line in enumerate(lines) if entries.get(i) not in stale]
-    with open(os.path.join(root, ALLOWLIST), "w", encoding="utf-8") as f:
-        f.write("".join(line + "\n" for line in kept))
-
-
 def main(args):
-    pruning = "--prune" in args
-    args = [a for a in args if a != "--prune"]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
     for body in rule_misjudged():
         print(f'check_sentences: the rule misjudges "{body}"')
         return 1
-    lines, entries = read_allowlist(root)
-    allowed, seen, failures = set(entries.values()), set(), 0
+    failures = 0
     for path, number, body in sentences(root):
-        seen.add((path, body))
-        if (path, body) not in allowed:
-            print(f'{path}:{number}: a sentence outside words/: "{body}"')
-            failures += 1
-    stale = allowed - seen
-    for path, body in sorted(stale):
-        print(f'{ALLOWLIST}: "{body}" is no longer in {path}' + ("; dropped" if pruning else ""))
-    if pruning and stale:
-        prune(root, lines, entries, stale)
-    print(f"check_sentences: {failures} sentences outside words/, {len(allowed & seen)} allowed")
+        print(f'{path}:{number}: a sentence outside words/: "{body}"')
+        failures += 1
+    print(f"check_sentences: {failures} sentences outside words/")
     return 1 if failures else 0
 
 

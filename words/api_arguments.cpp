@@ -12,8 +12,48 @@ std::string ApiArgumentText(ApiArgument refused, uint64_t size)
     case ApiArgument::CHECKED_SECTOR: return "a check is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999";
     case ApiArgument::CORRECTED_SECTOR:
         return "a correction is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999";
+    case ApiArgument::NO_DISC: return "no disc";
+    case ApiArgument::OPEN_REQUEST: return "a path, an access and a place for the disc are needed";
     }
     return "";
+}
+
+std::string CountWithoutListText(const char *option)
+{
+    return std::string(option) + ": a count without its list";
+}
+
+const char TEXT_DISC_FINISHED[] = "its files were closed by a repair, a restore or a replace; open it again";
+const char TEXT_DISC_READ_ONLY[] = "opened for reading only; open it with DRAVONIS_OPEN_REPAIR to write to it";
+
+std::string OutOfResourcesText(bool memory, const char *what)
+{
+    if (memory)
+        return "out of memory";
+    return what ? std::string("out of resources: ") + what : std::string("out of resources");
+}
+
+const char *ApiResultText(ApiResult result)
+{
+    switch (result) {
+    case ApiResult::OK: return "success";
+    case ApiResult::ARGUMENT: return "invalid argument";
+    case ApiResult::OPEN: return "the file could not be opened";
+    case ApiResult::NOT_IMAGE: return "not a raw CD image or cue sheet that can be read";
+    case ApiResult::READ: return "the file could not be read";
+    case ApiResult::WRITE: return "writing or flushing the image failed";
+    case ApiResult::REFUSED: return "refused; nothing was written";
+    case ApiResult::BACKUP: return "the backup could not be written or used";
+    case ApiResult::STOPPED: return "stopped on request";
+    case ApiResult::NOT_CORRECTABLE: return "the sector's parity cannot restore it";
+    case ApiResult::NO_FILE_SYSTEM: return "no file system found";
+    case ApiResult::STATE: return "not possible on this disc now";
+    case ApiResult::NO_MEMORY: return "out of memory";
+    case ApiResult::NOT_FOUND: return "no such file on the disc";
+    case ApiResult::UNRESTORED: return "some of the file's data could not be restored";
+    case ApiResult::UNKNOWN: break;
+    }
+    return "unknown result";
 }
 
 const char TEXT_NOT_CORRECTABLE[] = "its parity cannot restore this sector";

@@ -112,8 +112,9 @@ std::string NoFileSystemText(const IsoMap &map)
     return text;
 }
 
-std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirectory &directory, const char *what)
+std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirectory &directory, TreeUse use)
 {
     return "[unreadable directory " + PrintableName(map.PathOf(directory.entry)) +
-           "]: " + IsoProblemText(directory.why, directory.block) + "; nothing below it " + what;
+           "]: " + IsoProblemText(directory.why, directory.block) + "; nothing below it " +
+           (use == TreeUse::LISTED ? "is listed" : "is written");
 }

@@ -8,6 +8,7 @@
 #include "disc/disc.h"
 #include "disc/repair.h"
 #include "disc/restore.h"
+#include "disc/workflows.h"
 
 #include <cstdint>
 #include <string>
@@ -121,10 +122,13 @@ std::string NoFileSystemText(const IsoMap &map);
 // Why a walk stopped at block (sector block + 150): "sector 180 cannot be
 // read as data", "a record in sector 180 has a name of no bytes", ...
 std::string IsoProblemText(IsoProblem why, uint32_t block);
+// What a command does with the file system's tree: files lists it,
+// extract writes it.
+enum class TreeUse { LISTED, WRITTEN };
 // A directory that could not be read, as files and extract name it:
 // "[unreadable directory /copy]: sector 180 cannot be read as data;
-// nothing below it is listed" (what: "listed", "written").
-std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirectory &directory, const char *what);
+// nothing below it is listed" ("is written" for extract).
+std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirectory &directory, TreeUse use);
 
 // ---- Replacing a file ---------------------------------------------------------
 
@@ -285,8 +289,46 @@ extern const char TEXT_FOLDER_UNLISTED[];
 // replace (a buffer and a file, or neither), a sector buffer too small
 // (size), a sector kind or address that cannot be built, checked or
 // corrected.
-enum class ApiArgument { DISC_PATH, REPLACEMENT, SECTOR_BUFFER, BUILT_SECTOR, CHECKED_SECTOR, CORRECTED_SECTOR };
+enum class ApiArgument {
+    DISC_PATH,
+    REPLACEMENT,
+    SECTOR_BUFFER,
+    BUILT_SECTOR,
+    CHECKED_SECTOR,
+    CORRECTED_SECTOR,
+    NO_DISC,       // no disc handle given
+    OPEN_REQUEST   // a path, an access or the place for the handle missing
+};
 std::string ApiArgumentText(ApiArgument refused, uint64_t size = 0);
+// A list of addresses given as a count without the list: "--from: a
+// count without its list".
+std::string CountWithoutListText(const char *option);
+// A disc whose files a repair, a restore or a replace closed.
+extern const char TEXT_DISC_FINISHED[];   // "its files were closed by ...; open it again"
+// A disc opened for reading, asked to write.
+extern const char TEXT_DISC_READ_ONLY[];  // "opened for reading only; open it with DRAVONIS_OPEN_REPAIR to write to it"
+// The memory or another resource (what the system said, if anything) ran out.
+std::string OutOfResourcesText(bool memory, const char *what = nullptr);
+// What each result of a C API call means, as dravonis_result_text says it.
+enum class ApiResult {
+    OK,
+    ARGUMENT,
+    OPEN,
+    NOT_IMAGE,
+    READ,
+    WRITE,
+    REFUSED,
+    BACKUP,
+    STOPPED,
+    NOT_CORRECTABLE,
+    NO_FILE_SYSTEM,
+    STATE,
+    NO_MEMORY,
+    NOT_FOUND,
+    UNRESTORED,
+    UNKNOWN
+};
+const char *ApiResultText(ApiResult result);
 // A struct whose size field this library does not know: "dravonis_scan_summary:
 // a size of 8 bytes; this library knows 16 to 64 (set size to sizeof the struct)".
 std::string StructSizeText(const char *name, uint64_t size, uint64_t first, uint64_t own);
@@ -297,5 +339,77 @@ extern const char TEXT_NEW_BYTES[];            // "the new bytes"
 extern const char TEXT_REPLACE_INTERRUPTED[];  // "interrupted; nothing was written"
 // why + " Nothing was written.": a refusal of a replace.
 std::string NothingWrittenText(const std::string &why);
+
+// ---- Extract, iso, files and scan ------------------------------------------------
+
+extern const char TEXT_NOTHING_WRITTEN[];     // "nothing written"
+extern const char TEXT_NOT_A_FOLDER[];        // "not a folder; nothing written"
+extern const char TEXT_WRITING_FAILED[];      // "writing it failed (is the disk full?)"
+extern const char TEXT_INTERRUPTED[];         // "interrupted"
+extern const char TEXT_NO_FILE_LISTED[];      // "interrupted; no file was listed"
+extern const char TEXT_NO_IMAGE_IN_FOLDER[];  // "no .cue or .bin file in this folder"
+extern const char TEXT_NO_DISC_PATH[];        // "no path of the disc"
+extern const char TEXT_NO_SUCH_FORM[];        // "no such form"
+extern const char TEXT_NO_BUFFER[];           // "no buffer"
+extern const char TEXT_NO_FILE_TO_WRITE[];    // "no file to write"
+
+// "interrupted: " before an account of what was done, when it was.
+std::string InterruptedText(const std::string &account, bool interrupted);
+// "/A:B: skipped: its name holds a path separator ..." (extract; "not
+// listed" for files).
+std::string SkippedNameText(const RefusedName &refused, TreeUse use);
+// How a file's reading ended, for the file shown: "/X.BIN: not written:
+// Error reading file at sector N." (toFile), "/X.BIN: interrupted", ...;
+// "" when it was read whole.
+std::string DataEndText(const std::string &shown, const DataResult &data, bool toFile);
+// "/X.BIN: bytes 0-2047 (sector 200) could not be restored ...".
+std::string ItemTroubleText(const std::string &shown, const DataTrouble &trouble);
+// Why an item of an extraction is not there: its target could not be made,
+// its reading failed or was stopped, it was not kept; "" when it was written.
+std::string ItemNotWrittenText(const std::string &shown, const ExtractedItem &done);
+// Every line of one item's account: its troubles, why it was not written,
+// or that its date could not be set.
+std::vector<std::string> ExtractedItemTexts(const std::string &shown, const ExtractedItem &done);
+// "3 files and 1 directory written, 2 sectors corrected from their parity",
+// after "interrupted: " when it was.
+std::string ExtractedText(const ExtractResult &result);
+// Why one file was not read out of the disc image (path as the user gave
+// it, out the file it was to go to, size the buffer's).
+NoteWords FileRefusalNote(const FileExtraction &file, const std::string &image, const std::string &path,
+                           const std::string &out, size_t size);
+
+// Why the ISO image was not written: "it is a folder; nothing written", ...
+std::string IsoRefusalText(const IsoImage &image);
+// A trouble of the ISO image's data, with the files its sectors hold.
+std::string IsoTroubleText(const DataTrouble &trouble, const std::set<std::string> &paths);
+// How its reading ended short ("" when whole).
+std::string IsoEndText(const DataResult &data);
+// Why the whole image did not get its name.
+std::string IsoUnplacedText(PlaceResult placed);
+// "300 sectors written, 2 sectors corrected from their parity".
+std::string IsoWrittenText(const DataResult &data);
+
+// A file's health as files lists it: "clean", or "codes 1, correctable 2"
+// with the kinds of damage met.
+std::string FileHealthText(const FileHealth &health);
+
+// "2978 sectors examined, 12 listed".
+std::string ExaminedText(uint64_t examined, uint64_t listed);
+// "track 02: a.bin, from 00:02:00: 300 sectors examined, 0 listed".
+std::string TrackScanText(const Disc &disc, size_t track, const ScanResult &result);
+// A scan of many images, added up.
+struct ImagesScanned {
+    uint64_t given = 0, scanned = 0, failed = 0;
+    uint64_t examined = 0, listed = 0;
+};
+// "total: 3 images, 900 sectors examined, 2 listed, 1 image with errors".
+std::string ScanTotalText(const ImagesScanned &images);
+// The option that examines the damaged sectors below a track's first
+// examined address: "--from 150", "--from 1=150" on a cue sheet.
+std::string FromHintText(const Disc &disc);
+// How a scan that did not complete ended: "interrupted", the read error, ...
+std::string ScanEndText(const DiscScan &scan);
+// What a front end's count of scan threads must be, 0 for every core.
+std::string JobsRangeText();
 
 #endif
