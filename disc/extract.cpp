@@ -320,7 +320,8 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
 }
 
 IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_t end, const std::string &out,
-                             bool overwrite, const std::function<bool()> &stopRequested)
+                             bool overwrite, const std::function<bool()> &stopRequested,
+                             const ExpectedSectors &expected)
 {
     IsoImageResult result;
     std::string folder, name;
@@ -335,7 +336,7 @@ IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_
         return result;
     result.temporary = JoinPath(folder, temporary.back());
     NewFileSink sink(file, stopRequested);
-    result.data = ReadUserData(source, first, end, sink);
+    result.data = ReadUserData(source, first, end, sink, expected);
     if (result.data.status != DataStatus::DONE) {
         DiscardOutFile(file, folder, temporary);
         return result;

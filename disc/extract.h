@@ -161,8 +161,10 @@ struct IsoImageResult {
 // first under a temporary name beside it, renamed to out once complete
 // (over an existing file only with overwrite; check the target with
 // CheckTarget first), and deleted on any failure or stop, so that no half
-// image is ever left under either name.
+// image is ever left under either name. expected: what the file system
+// puts at each address (ReadUserData).
 IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_t end, const std::string &out,
-                             bool overwrite, const std::function<bool()> &stopRequested);
+                             bool overwrite, const std::function<bool()> &stopRequested,
+                             const ExpectedSectors &expected = {});
 
 #endif

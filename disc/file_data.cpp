@@ -127,6 +127,13 @@ public:
           out_(size_t{READ_BLOCK_SECTORS} * CD_SECTOR_SIZE)
     {
     }
+    // A track's data read as 2048 bytes a sector, with what the file system
+    // places at each address (a Form 2 file's sector is one, not damage).
+    Reader(const SectorSource &source, const ExpectedSectors &placed, DataSink &sink)
+        : Reader(source, Shape::FORM1, EXPECT_NONE, sink)
+    {
+        placed_ = placed;
+    }
 
     // False once the reading has ended (an error, a stop, the image's end).
     bool Read(const Run &run)
@@ -181,7 +188,8 @@ private:
         if (shape_ == Shape::XA || (shape_ == Shape::RAW && xa_))
             v = CheckXaSector(sector, address, expect_);
         else if (shape_ == Shape::FORM1 || shape_ == Shape::RAW)
-            v = CheckForm1Data(sector, address, source_.sectorKind, expect_);
+            v = CheckForm1Data(sector, address, source_.sectorKind,
+                               placed_.count != 0 ? placed_.At(address, placedHint_) : expect_);
         const size_t size = lastBytes != 0 ? lastBytes : BytesOf(shape_);
         const size_t from = shape_ == Shape::FORM1 ? UserDataOffset(source_.sectorKind)
                             : shape_ == Shape::XA  ? size_t{CD_SUBHEADER_OFFSET}
@@ -220,6 +228,8 @@ private:
     const SectorSource &source_;
     const Shape shape_;
     const SectorExpectation expect_;  // what the file holds; EXPECT_NONE for a track's data
+    ExpectedSectors placed_;          // a track's: what each address holds, where known
+    size_t placedHint_ = 0;
     const bool xa_;
     DataSink &sink_;
     std::vector<uint8_t> sectors_, out_;
@@ -340,9 +350,10 @@ DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileFo
     return reader.Finish(promised);
 }
 
-DataResult ReadUserData(const SectorSource &source, uint64_t first, uint64_t end, DataSink &sink)
+DataResult ReadUserData(const SectorSource &source, uint64_t first, uint64_t end, DataSink &sink,
+                        const ExpectedSectors &placed)
 {
-    Reader reader(source, Shape::FORM1, EXPECT_NONE, sink);
+    Reader reader(source, placed, sink);
     if (end > first)
         reader.Read(Run{first, end - first, 0});
     return reader.Finish(end > first ? (end - first) * ISO_BLOCK_SIZE : 0);

@@ -105,8 +105,11 @@ uint64_t FileDataSize(const IsoEntry &file, FileForm form);
 DataResult ReadFileData(const SectorSource &source, const IsoEntry &file, FileForm form, DataSink &sink);
 
 // The 2048-byte user data of every sector from first up to end (an ISO
-// image of a data track): Form 2 sectors give their first 2048 bytes.
-DataResult ReadUserData(const SectorSource &source, uint64_t first, uint64_t end, DataSink &sink);
+// image of a data track): Form 2 sectors give their first 2048 bytes. A
+// sector that placed puts in a Form 2 file gets its frame put right where
+// its Form 2 EDC confirms it, and is a Form 2 sector, never Form 1 damage.
+DataResult ReadUserData(const SectorSource &source, uint64_t first, uint64_t end, DataSink &sink,
+                        const ExpectedSectors &placed = {});
 
 // The ISO 9660 volume space size (in logical blocks) recorded in the
 // primary volume descriptor of source, read and corrected like any data;

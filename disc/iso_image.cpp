@@ -49,8 +49,10 @@ IsoImage MakeIsoImage(const Disc &disc, const std::string &out, bool overwrite, 
     }
     const DiscTrack &track = disc.tracks.front();
     const SectorSource source = SourceOfTrack(disc, track);
-    image.written = WriteIsoImage(source, track.firstAddress, IsoEnd(source, track), out, overwrite, stop);
     const IsoMap map = ReadDiscFiles(disc);
+    const std::vector<ExpectedRun> placed = ExpectedRunsOf(map);
+    image.written = WriteIsoImage(source, track.firstAddress, IsoEnd(source, track), out, overwrite, stop,
+                                  ExpectedSectors{placed.data(), placed.size()});
     // Sectors past the image hold no file's data: none are looked up.
     for (const DataTrouble &t : image.written.data.troubles)
         image.troubleFiles.push_back(t.kind == TroubleKind::PAST_IMAGE ? std::set<std::string>{}

@@ -173,18 +173,30 @@ TEST_F(SampleDisc, TheIsoImageIsCheckedThenWrittenToItsVolumeSpace)
     ASSERT_EQ(image.refusal, IsoRefusal::NONE);
     ASSERT_TRUE(image.written.finished);
     EXPECT_EQ(fs::file_size(iso), uint64_t{VolumeSpaceBlocks(SourceOfTrack(disc, disc.tracks.front()))} * 2048);
-    // Every trouble lies in the stream: its Form 2 sectors give their first
-    // 2048 bytes, and the one whose subheader copy is damaged is said as
-    // unrestorable, which is damage.
-    ASSERT_EQ(image.troubleFiles.size(), image.written.data.troubles.size());
-    ASSERT_FALSE(image.troubleFiles.empty());
-    bool unrestorable = false;
-    for (size_t i = 0; i < image.troubleFiles.size(); ++i) {
-        EXPECT_EQ(image.troubleFiles[i], std::set<std::string>{"/STREAM.XA"});
-        unrestorable = unrestorable || image.written.data.troubles[i].kind == TroubleKind::UNRESTORABLE;
+    // The stream's Form 2 sectors give their first 2048 bytes, the one whose
+    // subheader copy is damaged too, once its own Form 2 EDC has put the
+    // frame right: one run, in the stream, and no damage.
+    ASSERT_EQ(image.written.data.troubles.size(), 1u);
+    EXPECT_EQ(image.written.data.troubles[0].kind, TroubleKind::FORM2);
+    EXPECT_EQ(image.troubleFiles[0], std::set<std::string>{"/STREAM.XA"});
+    EXPECT_FALSE(image.Damaged());
+
+    // A stream sector whose data fails its Form 2 EDC is damage that no
+    // parity can restore, and said so, in the stream's words.
+    const DataTrouble &stream = image.written.data.troubles[0];
+    const uint64_t hit = stream.firstAddress + stream.sectors / 2;
+    {
+        std::fstream f(bin, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>((hit - 150) * 2352 + 100));
+        f.put('\x5a');
     }
-    EXPECT_TRUE(unrestorable);
-    EXPECT_TRUE(image.Damaged());
+    const IsoImage damaged = MakeIsoImage(disc, iso, true, nullptr);
+    ASSERT_EQ(damaged.refusal, IsoRefusal::NONE);
+    bool form2Damaged = false;
+    for (const DataTrouble &t : damaged.written.data.troubles)
+        form2Damaged = form2Damaged || (t.kind == TroubleKind::FORM2_DAMAGED && t.firstAddress == hit);
+    EXPECT_TRUE(form2Damaged);
+    EXPECT_TRUE(damaged.Damaged());
 }
 
 // Keeps every row, and stops the walk after the first when asked to.
