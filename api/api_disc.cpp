@@ -3,6 +3,7 @@
 #include "api/api_internal.h"
 
 #include "words/words.h"
+#include "disc/disc_scan.h"
 
 namespace {
 
@@ -217,8 +218,10 @@ dravonis_result ScanFailure(const dravonis_disc &d, const DiscScan &scan)
     switch (scan.status) {
     case PASS_COMPLETED: return DRAVONIS_OK;
     case PASS_STOPPED: return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, text));
-    case PASS_READ_ERROR:
-        return Fail(DRAVONIS_ERR_READ, NoteText(d.disc.files[d.disc.tracks[scan.tracks.size() - 1].file]->Path(), text));
+    case PASS_READ_ERROR: {
+        const NoteWords note = ScanReadErrorNote(d.disc, scan);
+        return Fail(DRAVONIS_ERR_READ, NoteText(note.path, note.text));
+    }
     case PASS_OPEN_FAILED:
     case PASS_NOT_RAW_MODE2: break;
     }

@@ -3,6 +3,9 @@
 #include "api/api_internal.h"
 
 #include "disc/workflows.h"
+#include "disc/disc_files.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 #include "words/words.h"
 
 extern "C" {

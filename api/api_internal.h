@@ -6,6 +6,8 @@
 #include <dravonis/dravonis.h>
 
 #include "disc/disc.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 #include "words/words.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include "disc/repair.h"
 #include "disc/restore.h"
+#include "disc/repair_rules.h"
 #include "words/words.h"
 
 namespace {

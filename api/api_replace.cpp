@@ -4,6 +4,7 @@
 #include "api/api_internal.h"
 
 #include "words/words.h"
+#include "disc/file_replace.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include "cli/diagnostics.h"
 #include "cli/platform.h"
 #include "disc/parse.h"
+#include "disc/disc_scan.h"
 #include "words/words.h"
 
 namespace {
@@ -108,9 +109,10 @@ DiscScan ScanCommandDisc(Disc &disc, const std::function<bool(size_t track, cons
         CommandObserver observer(onRow);
         scan = ScanDisc(disc, observer, jobs);
     }
-    if (scan.status == PASS_READ_ERROR)
-        PrintNote(disc.files[disc.tracks[scan.tracks.size() - 1].file]->Path(),
-                  ReadErrorText(scan.tracks.back().errorAddress));
+    if (scan.status == PASS_READ_ERROR) {
+        const NoteWords note = ScanReadErrorNote(disc, scan);
+        PrintNote(note.path, note.text);
+    }
     return scan;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/arguments.h"
 #include "disc/disc.h"
+#include "disc/disc_scan.h"
 #include "words/words.h"
 
 #include <functional>

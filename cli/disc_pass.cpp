@@ -3,6 +3,7 @@
 #include "cli/command_disc.h"
 #include "cli/diagnostics.h"
 #include "cli/output.h"
+#include "disc/disc_scan.h"
 
 std::string TrackSectorLine(const Disc &disc, size_t track, const SectorRow &row, const std::string &outcome,
                             bool json, const std::string &image)

@@ -3,6 +3,7 @@
 #define DRAVONIS_CLI_DISC_PASS_H
 
 #include "cli/command_disc.h"
+#include "disc/disc_scan.h"
 
 #include <functional>
 #include <string>

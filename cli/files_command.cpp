@@ -6,6 +6,9 @@
 #include "cli/disc_pass.h"
 #include "cli/output.h"
 #include "disc/workflows.h"
+#include "disc/disc_files.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 #include "words/words.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 // The image is opened once and held from the scan's first read to the last
 // write, so the backup holds exactly what the writes replace.
 #include "disc/repair.h"
+#include "disc/repair_rules.h"
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/disc_pass.h"

@@ -10,6 +10,7 @@
 #include "cli/output.h"
 #include "cli/platform.h"
 #include "words/words.h"
+#include "disc/file_replace.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/platform.h"
 #include "words/words.h"
+#include "disc/disc_scan.h"
 
 #include <vector>
 

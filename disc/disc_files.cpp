@@ -3,6 +3,8 @@
 #include "disc/disc.h"
 #include "disc/file_data.h"
 #include "disc/parse.h"
+#include "disc/disc_files.h"
+#include "disc/disc_scan.h"
 
 #include <algorithm>
 #include <map>

@@ -2,6 +2,7 @@
 // sectors the user names among those listed, the tracks it must leave
 // alone, its backup's plan and the rewrite of one row.
 #include "disc/disc.h"
+#include "disc/repair_rules.h"
 
 #include <algorithm>
 

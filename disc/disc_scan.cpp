@@ -1,6 +1,7 @@
 // The pass over a disc: its tracks one after another, each over its own
 // file and addresses.
 #include "disc/disc.h"
+#include "disc/disc_scan.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "disc/workflows.h"
 
 #include "disc/cue_files.h"
+#include "disc/disc_files.h"
 
 #include <cstring>
 

@@ -6,6 +6,7 @@
 #include "disc/disc.h"
 #include "fs/iso9660.h"
 #include "disc/parse.h"
+#include "disc/disc_files.h"
 
 #include <map>
 #include <set>

@@ -1,6 +1,9 @@
 // The files workflow as one call, over a finished scan: every file and
 // directory with the health of its sectors, and what could not be listed.
 #include "disc/workflows.h"
+#include "disc/disc_files.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 
 FileList ListFiles(const Disc &disc, const DiscScan &scan, const std::vector<TrackRow> &rows)
 {

@@ -5,6 +5,9 @@
 // plan, and written through the guarded write.
 #include "disc/disc.h"
 #include "disc/parse.h"
+#include "disc/disc_files.h"
+#include "disc/file_data.h"
+#include "disc/file_replace.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 // The iso workflow as one call: the target checked, the data track's extent
 // decided, the image written, and each trouble placed in the disc's files.
 #include "disc/workflows.h"
+#include "disc/disc_scan.h"
 
 namespace {
 

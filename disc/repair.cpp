@@ -1,6 +1,8 @@
 // The repair's workflow: refusals first, each before anything is written,
 // then the backup, then the rewrites, counted as they go.
 #include "disc/repair.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 
 namespace {
 

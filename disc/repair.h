@@ -7,6 +7,8 @@
 #define DRAVONIS_DISC_REPAIR_H
 
 #include "disc/disc.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "disc/restore.h"
 
 #include "disc/cue_sheet.h"
+#include "disc/repair_rules.h"
 
 RestoreResult RestoreDisc(Disc &disc, const RestoreRequest &request, RestoreObserver &observer)
 {

@@ -4,6 +4,7 @@
 #ifndef DRAVONIS_DISC_RESTORE_H
 #define DRAVONIS_DISC_RESTORE_H
 
+#include "disc/backup.h"
 #include "disc/disc.h"
 
 #include <cstdint>

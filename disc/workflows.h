@@ -8,6 +8,10 @@
 #define DRAVONIS_DISC_WORKFLOWS_H
 
 #include "disc/disc.h"
+#include "disc/extract.h"
+#include "disc/disc_files.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 // What extract, iso, files and scan come to, for both front ends: the
 // refusals, each file's account, the summaries.
 #include "words/words.h"
+#include "disc/disc_files.h"
 
 const char TEXT_NOTHING_WRITTEN[] = "nothing written";
 const char TEXT_NOT_A_FOLDER[] = "not a folder; nothing written";

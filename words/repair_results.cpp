@@ -2,6 +2,8 @@
 #include "words/words.h"
 
 #include "engine/dialog_texts.h"  // the texts the command line shares with the dialog
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 
 #include <cstdio>
 

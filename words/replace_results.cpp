@@ -1,5 +1,6 @@
 // What a replace refused, wrote and left.
 #include "words/words.h"
+#include "disc/file_replace.h"
 
 #include <cstdio>
 

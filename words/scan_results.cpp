@@ -2,6 +2,7 @@
 #include "words/words.h"
 
 #include "engine/dialog_texts.h"  // the texts the command line shares with the dialog
+#include "disc/disc_scan.h"
 
 std::string ExaminedText(uint64_t examined, uint64_t listed)
 {

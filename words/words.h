@@ -9,6 +9,10 @@
 #include "disc/repair.h"
 #include "disc/restore.h"
 #include "disc/workflows.h"
+#include "disc/disc_files.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
+#include "disc/file_replace.h"
 
 #include <cstdint>
 #include <string>

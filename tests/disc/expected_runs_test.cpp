@@ -2,6 +2,7 @@
 // file's and directory's data sectors by their form, an interleaved file's
 // gaps left out, and the lookup at the edges of every run.
 #include "disc/disc.h"
+#include "disc/disc_scan.h"
 #include "image_builder.h"
 #include "samples/samples.h"
 

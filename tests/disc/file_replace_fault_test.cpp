@@ -3,6 +3,7 @@
 // replace there, the backup is on the disk before the first write, and a
 // stop ends it after the sector in hand.
 #include "disc/disc.h"
+#include "disc/file_replace.h"
 #include "fake_image_file.h"
 #include "samples/samples.h"
 #include "words/words.h"

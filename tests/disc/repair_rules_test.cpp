@@ -2,6 +2,7 @@
 // sector in each mode, which of the listed sectors a user's names choose,
 // which tracks it leaves alone, and what its backup holds.
 #include "disc/disc.h"
+#include "disc/repair_rules.h"
 
 #include <gtest/gtest.h>
 

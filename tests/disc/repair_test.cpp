@@ -3,6 +3,7 @@
 // that a restore puts back.
 #include "disc/repair.h"
 #include "disc/restore.h"
+#include "disc/repair_rules.h"
 #include "damaged_image.h"
 #include "image_builder.h"
 

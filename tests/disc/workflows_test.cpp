@@ -2,6 +2,9 @@
 // writes nothing and tells the observer nothing, and what is written is
 // what the counts say.
 #include "disc/workflows.h"
+#include "disc/disc_files.h"
+#include "disc/repair_rules.h"
+#include "disc/disc_scan.h"
 #include "image_builder.h"
 #include "samples/samples.h"
 

@@ -10,6 +10,7 @@
 // image in the in-memory file layer) into a scratch folder: nothing may
 // land outside it, and nothing in it may be a link.
 #include "disc/disc.h"
+#include "disc/workflows.h"
 #include "fake_image_file.h"
 #include "fuzz_target.h"
 #include "fs/iso9660.h"
