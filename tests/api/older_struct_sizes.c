@@ -23,8 +23,10 @@
 /* The grown library's field past each of this header's structs. */
 enum { ADDED = sizeof(uint64_t) };
 
-/* size bytes, zeroed, right before a page that may not be touched; the
- * struct's size field set to sized (the program's sizeof, or another). */
+/* size bytes, zeroed, right before a page that may not be touched (the
+ * structs' sizes are multiples of their 8-byte alignment; a size that is
+ * not one ends a few bytes short of the page, still aligned); the struct's
+ * size field set to sized (the program's sizeof, or another). */
 static void *before_guard(size_t size, size_t sized)
 {
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
@@ -32,7 +34,7 @@ static void *before_guard(size_t size, size_t sized)
     unsigned char *at;
     if (pages == MAP_FAILED || mprotect(pages + page, page, PROT_NONE) != 0)
         abort();
-    at = pages + page - size;
+    at = pages + page - ((size + 7) & ~(size_t)7);
     memset(at, 0, size);
     memcpy(at, &sized, sizeof sized);
     return at;
