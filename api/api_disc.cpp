@@ -108,14 +108,11 @@ void AddLine(std::string &message, const std::string &line)
 }
 
 // Flushes and closes every file of the disc; the words of each that failed.
-std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written)
+std::string FinishApiDisc(dravonis_disc &d, const std::vector<bool> &written)
 {
     std::string failures;
-    for (size_t i = 0; i < d.disc.files.size(); ++i) {
-        const FinishResult result = d.disc.files[i]->Finish(i < written.size() && written[i]);
-        if (result != FinishResult::OK)
-            AddLine(failures, NoteText(d.disc.files[i]->Path(), FinishText(result)));
-    }
+    for (const FinishFailure &f : FinishDisc(d.disc, written))
+        AddLine(failures, NoteText(d.disc.files[f.file]->Path(), FinishText(f.result)));
     d.finished = true;
     return failures;
 }
@@ -268,8 +265,7 @@ DRAVONIS_API void dravonis_disc_close(dravonis_disc *disc)
     if (!disc)
         return;
     if (!disc->finished)
-        for (auto &file : disc->disc.files)
-            file->Finish(false);
+        FinishDisc(disc->disc);
     delete disc;
 }
 

@@ -177,7 +177,7 @@ dravonis_result NeedsRepairAccess(const dravonis_disc &d);
 void AddLine(std::string &message, const std::string &line);
 // Flushes (where written says so) and closes every file of the disc, which
 // is finished then; the words of each that failed.
-std::string FinishDisc(dravonis_disc &d, const std::vector<bool> &written);
+std::string FinishApiDisc(dravonis_disc &d, const std::vector<bool> &written);
 // DRAVONIS_OK for a count of scan threads the API takes (0: every core).
 dravonis_result CheckJobs(int jobs);
 

@@ -94,7 +94,7 @@ dravonis_result Refused(const dravonis_disc &d, const RepairResult &r, const std
 // How the writes ended, once the files are finished.
 dravonis_result Rewritten(dravonis_disc &d, const RepairResult &r, RepairMode mode)
 {
-    const std::string unfinished = FinishDisc(d, r.written);
+    const std::string unfinished = FinishApiDisc(d, r.written);
     std::string message;
     if (r.noHeader > 0)
         AddLine(message, NoteText(d.shown, NoHeaderSectorsText(r.noHeader)));
@@ -154,7 +154,7 @@ dravonis_result Restored(dravonis_disc &d, const std::string &backupPath, const 
 {
     if (r.report.oldFormat && r.Written())
         d.notes.push_back(NoteText(backupPath, TEXT_OLD_FORMAT_BACKUP));
-    const std::string unfinished = FinishDisc(d, {r.Written()});
+    const std::string unfinished = FinishApiDisc(d, {r.Written()});
     std::string message;
     if (r.failure.problem != BackupProblem::NONE)
         AddLine(message, NoteText(r.failure.aboutImage ? d.disc.files.front()->Path() : backupPath,

@@ -57,6 +57,7 @@ dravonis_result RefusalResult(ReplaceRefusal refusal)
     case ReplaceRefusal::NONE: return DRAVONIS_OK;
     case ReplaceRefusal::NO_FILE_SYSTEM: return DRAVONIS_ERR_NO_FILE_SYSTEM;
     case ReplaceRefusal::NOT_FOUND: return DRAVONIS_ERR_NOT_FOUND;
+    case ReplaceRefusal::INPUT_OPEN: return DRAVONIS_ERR_OPEN;
     case ReplaceRefusal::INPUT_READ:
     case ReplaceRefusal::IMAGE_READ: return DRAVONIS_ERR_READ;
     case ReplaceRefusal::BACKUP: return DRAVONIS_ERR_BACKUP;
@@ -66,23 +67,15 @@ dravonis_result RefusalResult(ReplaceRefusal refusal)
     return DRAVONIS_ERR_REFUSED;
 }
 
-// The replace once its bytes are at hand: its refusal, or how its writes ended.
-dravonis_result Replace(dravonis_disc &d, const std::string &path, const ReplacementBytes &bytes,
-                        const std::string &input, const ReplaceOptions &options, const dravonis_callbacks *callbacks,
-                        ReplaceResult &r)
+// The replace's result: its refusal, or how its writes ended.
+dravonis_result Replaced(dravonis_disc &d, const std::string &path, const std::string &input,
+                         const ReplaceOptions &options, const ReplaceResult &r)
 {
-    ApiReplaceObserver observer(callbacks);
-    r = ReplaceFile(d.disc, path, bytes, options, observer);
-    if (r.refusal == ReplaceRefusal::STOPPED)
-        return Fail(DRAVONIS_ERR_STOPPED, NoteText(d.shown, TEXT_REPLACE_INTERRUPTED));
     if (r.refusal != ReplaceRefusal::NONE) {
-        const bool aboutBackup = r.refusal == ReplaceRefusal::BACKUP && !r.backup.aboutImage;
-        return Fail(RefusalResult(r.refusal), NoteText(aboutBackup ? options.backupPath : d.shown,
-                                                       NothingWrittenText(ReplaceRefusalText(r, path, input))));
+        const NoteWords note = ReplaceRefusalNote(r, d.shown, path, input, options.backupPath);
+        return Fail(RefusalResult(r.refusal), NoteText(note.path, note.text));
     }
-    std::vector<bool> written(d.disc.files.size(), false);
-    written[d.disc.tracks.front().file] = r.written > 0;
-    const std::string unfinished = FinishDisc(d, written);
+    const std::string unfinished = FinishApiDisc(d, FilesWritten(d.disc, r));
     std::string message;
     if (r.end != ReplaceEnd::COMPLETED)
         AddLine(message, NoteText(d.shown, ReplaceEndText(r, options.backupPath, true)));
@@ -125,30 +118,14 @@ DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const ch
         ReplaceOptions o;
         o.backupPath = given.backup_path ? given.backup_path : "";
         o.force = given.force != 0;
-        ReplaceResult r;
-        dravonis_result result;
-        if (given.bytes) {
-            const std::string input = given.input_name ? given.input_name : TEXT_NEW_BYTES;
-            result = Replace(d, path, BytesOfBuffer(given.bytes, given.byte_count), input, o, callbacks, r);
-        } else {
-            const std::string input = given.input_name ? given.input_name : given.input_path;
-            for (const auto &file : d.disc.files)
-                if (file->IsFileAt(given.input_path))
-                    return Fail(DRAVONIS_ERR_REFUSED, NoteText(input, TEXT_REPLACE_WITH_IMAGE));
-            OpenFailure why = OPEN_OK;
-            const ImageHandle in = OpenExistingFile(given.input_path, FILE_READ_SHARED, &why);
-            if (in == INVALID_IMAGE_HANDLE)
-                return Fail(DRAVONIS_ERR_OPEN,
-                            NoteText(input, NothingWrittenText(OpenFailureText(why, FILE_READ_SHARED))));
-            ReplacementBytes bytes;
-            if (ReplacementFromFile(in, bytes)) {
-                result = Replace(d, path, bytes, input, o, callbacks, r);
-            } else {
-                r.refusal = ReplaceRefusal::INPUT_READ;
-                result = Fail(DRAVONIS_ERR_READ, NoteText(d.shown, NothingWrittenText(ReplaceRefusalText(r, path, input))));
-            }
-            CloseImageFile(in);
-        }
+        ApiReplaceObserver observer(callbacks);
+        const ReplaceResult r =
+            given.bytes ? ReplaceFile(d.disc, path, BytesOfBuffer(given.bytes, given.byte_count), o, observer)
+                        : ReplaceFileFrom(d.disc, path, given.input_path, o, observer);
+        const std::string input = given.input_name ? given.input_name
+                                  : given.bytes    ? TEXT_NEW_BYTES
+                                                   : given.input_path;
+        const dravonis_result result = Replaced(d, path, input, o, r);
         FillSummary(r, summary);
         return result;
     });

@@ -116,10 +116,10 @@ DiscScan ScanCommandDisc(Disc &disc, const std::function<bool(size_t track, cons
     return scan;
 }
 
-bool FinishFile(DiscFile &file, bool written)
+bool FinishCommandDisc(Disc &disc, const std::vector<bool> &written)
 {
-    const FinishResult result = file.Finish(written);
-    if (result != FinishResult::OK)
-        PrintNote(file.Path(), FinishText(result));
-    return result == FinishResult::OK;
+    const std::vector<FinishFailure> failures = FinishDisc(disc, written);
+    for (const FinishFailure &f : failures)
+        PrintNote(disc.files[f.file]->Path(), FinishText(f.result));
+    return failures.empty();
 }

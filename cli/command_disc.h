@@ -35,9 +35,9 @@ bool OpenCommandDisc(const std::string &argument, const FirstAddresses &bases, F
 // read error is said on standard error.
 DiscScan ScanCommandDisc(Disc &disc, const std::function<bool(size_t track, const SectorRow &)> &onRow, int jobs);
 
-// Finish (flushed when written), after saying why on standard error when
-// it failed.
-bool FinishFile(DiscFile &file, bool written);
+// FinishDisc, saying on standard error why each file that failed did;
+// true when none did.
+bool FinishCommandDisc(Disc &disc, const std::vector<bool> &written = {});
 
 
 #endif

@@ -81,8 +81,7 @@ int ExtractCommand(const Arguments &args, std::string &usage)
         return EXIT_ERROR;
     ExtractReport report(shown);
     const Extraction extraction = ExtractFiles(disc, request, report);
-    for (auto &file : disc.files)
-        file->Finish(false);
+    FinishDisc(disc);
     PrintRefusal(shown, request.folder, extraction);
     if (extraction.refusal != ExtractRefusal::NONE)
         return EXIT_ERROR;

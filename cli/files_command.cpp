@@ -91,8 +91,7 @@ int FilesCommand(const Arguments &args, std::string &usage)
         rows.push_back({row, track});
         return true;
     }, jobs);
-    for (auto &file : disc.files)
-        file->Finish(false);
+    FinishDisc(disc);
     const FileList list = ListFiles(disc, scan, rows);
     const IsoMap &map = disc.tracks.front().files;
     if (scan.status == PASS_STOPPED)

@@ -43,8 +43,7 @@ int IsoCommand(const Arguments &args, std::string &usage)
     if (!OpenCommandDisc(shown, bases, FILE_READ_SHARED, disc, usage))
         return EXIT_ERROR;
     const IsoImage image = MakeIsoImage(disc, out, args.Has("--force"), StopRequested);
-    for (auto &file : disc.files)
-        file->Finish(false);
+    FinishDisc(disc);
     if (image.refusal != IsoRefusal::NONE) {
         PrintNote(out, IsoRefusalText(image));
         return EXIT_ERROR;

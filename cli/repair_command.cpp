@@ -147,9 +147,7 @@ int RepairCommand(const Arguments &args, std::string &usage)
         return EXIT_ERROR;
     }
     const bool printed = FlushOutput() && observer.printed;
-    bool finished = true;
-    for (size_t i = 0; i < disc.files.size(); ++i)
-        finished = FinishFile(*disc.files[i], result.written[i]) && finished;
+    const bool finished = FinishCommandDisc(disc, result.written);
     ReportRepair(shown, disc, result, options.request.mode, printed);
     return result.failed == 0 && !result.stopped && printed && finished ? EXIT_CLEAN : EXIT_ERROR;
 }

@@ -58,40 +58,16 @@ int ReplaceCommand(const Arguments &args, std::string &usage)
     Disc disc;
     if (!OpenCommandDisc(shown, bases, FILE_READ_WRITE, disc, usage))
         return EXIT_ERROR;
-    for (const auto &file : disc.files)
-        if (file->IsFileAt(input)) {
-            PrintNote(input, TEXT_REPLACE_WITH_IMAGE);
-            return EXIT_ERROR;
-        }
-    OpenFailure why = OPEN_OK;
-    const ImageHandle in = OpenExistingFile(input.c_str(), FILE_READ_SHARED, &why);
-    if (in == INVALID_IMAGE_HANDLE) {
-        PrintNote(input, NothingWrittenText(OpenFailureText(why, FILE_READ_SHARED)));
-        return EXIT_ERROR;
-    }
-    ReplacementBytes bytes;
-    ReplaceResult result;
     CommandReplaceObserver observer;
     ReplaceOptions options;
     options.backupPath = args.Value("--backup", "");
     options.force = args.Has("--force");
-    if (ReplacementFromFile(in, bytes))
-        result = ReplaceFile(disc, path, bytes, options, observer);
-    else
-        result.refusal = ReplaceRefusal::INPUT_READ;
-    CloseImageFile(in);
+    const ReplaceResult result = ReplaceFileFrom(disc, path, input, options, observer);
     const bool printed = FlushOutput() && observer.printed;
-    bool finished = true;
-    for (auto &file : disc.files)
-        finished = FinishFile(*file, result.written > 0 && file == disc.files[disc.tracks.front().file]) && finished;
-    if (result.refusal == ReplaceRefusal::STOPPED) {
-        PrintNote(shown, TEXT_REPLACE_INTERRUPTED);
-        return EXIT_ERROR;
-    }
+    const bool finished = FinishCommandDisc(disc, FilesWritten(disc, result));
     if (result.refusal != ReplaceRefusal::NONE) {
-        const bool aboutBackup = result.refusal == ReplaceRefusal::BACKUP && !result.backup.aboutImage;
-        PrintNote(aboutBackup ? options.backupPath : shown,
-                  NothingWrittenText(ReplaceRefusalText(result, path, input)));
+        const NoteWords note = ReplaceRefusalNote(result, shown, path, input, options.backupPath);
+        PrintNote(note.path, note.text);
         return EXIT_ERROR;
     }
     return ReportReplace(shown, options.backupPath, result, printed) && finished ? EXIT_CLEAN : EXIT_ERROR;

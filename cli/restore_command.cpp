@@ -73,6 +73,6 @@ int RestoreCommand(const Arguments &args, std::string &usage)
         PrintNote(request.backupPath, TEXT_OLD_FORMAT_BACKUP);
     DiscFile &image = *disc.files.front();
     const bool printed = FlushOutput() && observer.printed;
-    const bool finished = FinishFile(image, result.Written());
+    const bool finished = FinishCommandDisc(disc, {result.Written()});
     return ReportRestore(shown, image, request.backupPath, result, finished, printed) ? EXIT_CLEAN : EXIT_ERROR;
 }

@@ -72,8 +72,7 @@ ImageScan ScanOneImage(const std::string &argument, const ScanOptions &options, 
     }
     bool printed = true;
     const DiscScan scan = PrintedScan(disc, argument, options, printed);
-    for (auto &file : disc.files)
-        file->Finish(false);
+    FinishDisc(disc);
     outcome.examined = scan.total.examined;
     outcome.listed = scan.total.counts.listed;
     if (!printed)

@@ -176,4 +176,13 @@ DiscOpening OpenDisc(const std::string &argument, const FirstAddresses &bases, F
 // found for a disc without one.
 IsoMap ReadDiscFiles(const Disc &disc);
 
+// A file of the disc whose flush or close failed.
+struct FinishFailure {
+    size_t file;  // into disc.files
+    FinishResult result;
+};
+// Flushes the files written (written[i] for disc.files[i]; none past its
+// end) and closes every file of the disc: the failures, in file order.
+std::vector<FinishFailure> FinishDisc(Disc &disc, const std::vector<bool> &written = {});
+
 #endif

@@ -82,3 +82,14 @@ FinishResult DiscFile::Finish(bool written)
         return FinishResult::FLUSH_FAILED;
     return replaced ? FinishResult::REPLACED : FinishResult::OK;
 }
+
+std::vector<FinishFailure> FinishDisc(Disc &disc, const std::vector<bool> &written)
+{
+    std::vector<FinishFailure> failures;
+    for (size_t i = 0; i < disc.files.size(); ++i) {
+        const FinishResult result = disc.files[i]->Finish(i < written.size() && written[i]);
+        if (result != FinishResult::OK)
+            failures.push_back({i, result});
+    }
+    return failures;
+}

@@ -475,3 +475,33 @@ ReplaceResult ReplaceFile(Disc &disc, const std::string &path, const Replacement
     replacer.Write(observer);
     return result;
 }
+
+ReplaceResult ReplaceFileFrom(Disc &disc, const std::string &path, const std::string &inputPath,
+                              const ReplaceOptions &options, ReplaceObserver &observer)
+{
+    ReplaceResult result;
+    for (const auto &file : disc.files)
+        if (file->IsFileAt(inputPath)) {
+            result.refusal = ReplaceRefusal::INPUT_IS_IMAGE;
+            return result;
+        }
+    const ImageHandle in = OpenExistingFile(inputPath.c_str(), FILE_READ_SHARED, &result.inputOpen);
+    if (in == INVALID_IMAGE_HANDLE) {
+        result.refusal = ReplaceRefusal::INPUT_OPEN;
+        return result;
+    }
+    ReplacementBytes bytes;
+    if (ReplacementFromFile(in, bytes))
+        result = ReplaceFile(disc, path, bytes, options, observer);
+    else
+        result.refusal = ReplaceRefusal::INPUT_READ;
+    CloseImageFile(in);
+    return result;
+}
+
+std::vector<bool> FilesWritten(const Disc &disc, const ReplaceResult &result)
+{
+    std::vector<bool> written(disc.files.size(), false);
+    written[disc.tracks.front().file] = result.written > 0;
+    return written;
+}

@@ -63,6 +63,8 @@ enum class ReplaceRefusal {
     DAMAGED_SECTOR,       // its sector at `address` is no data sector of the kind it gets (audio, another mode), or damaged beyond telling
     SUBHEADER,            // sector `sector` of the new bytes (2336-byte form): its two subheader copies differ
     INPUT_READ,           // the new bytes could not be read
+    INPUT_IS_IMAGE,       // the new bytes' file is one of the disc's own (ReplaceFileFrom)
+    INPUT_OPEN,           // the new bytes' file could not be opened: `inputOpen` says why
     IMAGE_READ,           // the image's sector at `address` could not be read
     BACKUP,               // the backup could not be written: `backup` says why
     STOPPED               // a stop request before the first write
@@ -88,6 +90,7 @@ struct ReplaceResult {
     IsoProblem noFileSystem = IsoProblem::NONE;  // NO_FILE_SYSTEM: why the walk stopped
     uint32_t noFileSystemBlock = 0;               //   and where
     BackupFailure backup;             // BACKUP
+    OpenFailure inputOpen = OPEN_OK;  // INPUT_OPEN
     // The plan, and how far it went.
     uint64_t oldSize = 0, newSize = 0;  // bytes, as recorded before and after
     uint64_t dataSectors = 0, zeroedSectors = 0, directorySectors = 0;
@@ -123,5 +126,15 @@ struct ReplaceOptions {
 // flushed before the first write.
 ReplaceResult ReplaceFile(Disc &disc, const std::string &path, const ReplacementBytes &bytes,
                           const ReplaceOptions &options, ReplaceObserver &observer);
+
+// Which of the disc's files a replace wrote (for FinishDisc): the first
+// track's, when any sector was written.
+std::vector<bool> FilesWritten(const Disc &disc, const ReplaceResult &result);
+
+// ReplaceFile with the new bytes of the file at inputPath, which is never
+// one of the disc's own files, by whatever name (INPUT_IS_IMAGE); one that
+// cannot be opened is INPUT_OPEN, one whose size cannot be read INPUT_READ.
+ReplaceResult ReplaceFileFrom(Disc &disc, const std::string &path, const std::string &inputPath,
+                              const ReplaceOptions &options, ReplaceObserver &observer);
 
 #endif

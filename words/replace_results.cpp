@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-const char TEXT_REPLACE_WITH_IMAGE[] = "this is the image itself, not bytes to put in it. Nothing was written.";
 
 namespace {
 
@@ -64,6 +63,8 @@ std::string ReplaceRefusalText(const ReplaceResult &r, const std::string &path, 
         return "the two subheader copies of sector " + std::to_string(r.sector) + " of " + input + " (bytes " +
                std::to_string(r.sector * 2336) + " to " + std::to_string(r.sector * 2336 + 7) + ") differ.";
     case ReplaceRefusal::INPUT_READ: return input + ": Error reading file.";
+    case ReplaceRefusal::INPUT_IS_IMAGE: return "this is the image itself, not bytes to put in it.";
+    case ReplaceRefusal::INPUT_OPEN: return OpenFailureText(r.inputOpen, FILE_READ_SHARED);
     case ReplaceRefusal::IMAGE_READ: return ReadErrorText(r.address);
     case ReplaceRefusal::BACKUP: return BackupFailureText(r.backup, true);
     case ReplaceRefusal::STOPPED: break;
@@ -93,4 +94,14 @@ std::string ReplacedText(const ReplaceResult &r)
 {
     return r.path + " replaced: " + Counted(r.newSize, "byte", "bytes") + " (was " + std::to_string(r.oldSize) + "); " +
            Rewritten(r, r.written);
+}
+
+NoteWords ReplaceRefusalNote(const ReplaceResult &r, const std::string &shown, const std::string &path,
+                             const std::string &input, const std::string &backupPath)
+{
+    if (r.refusal == ReplaceRefusal::STOPPED)
+        return {shown, TEXT_REPLACE_INTERRUPTED};
+    const bool aboutInput = r.refusal == ReplaceRefusal::INPUT_IS_IMAGE || r.refusal == ReplaceRefusal::INPUT_OPEN;
+    const bool aboutBackup = r.refusal == ReplaceRefusal::BACKUP && !r.backup.aboutImage;
+    return {aboutInput ? input : aboutBackup ? backupPath : shown, NothingWrittenText(ReplaceRefusalText(r, path, input))};
 }

@@ -89,6 +89,11 @@ extern const char TEXT_BACKUP_GIVEN_FIRST[];
 // A restore onto a disc of several image files.
 extern const char TEXT_RESTORE_ACROSS_FILES[];
 
+// A note as both front ends give it: the file it is about, and its text.
+struct NoteWords {
+    std::string path, text;
+};
+
 // ---- Files in and out -------------------------------------------------------
 
 // A name from the image made safe to print: each control character (and
@@ -137,11 +142,15 @@ std::string UnreadableDirectoryText(const IsoMap &map, const IsoUnreadableDirect
 // ---- Replacing a file ---------------------------------------------------------
 
 // The new bytes named as the image itself.
-extern const char TEXT_REPLACE_WITH_IMAGE[];  // "this is the image itself, not bytes to put in it. Nothing was written."
 // Why a replace of path (as the user gave it) by input's bytes wrote
 // nothing: "FILE is N bytes; PATH has room for M: moving it would mean
 // rebuilding the file system.", ...; "" for none, or a stop.
 std::string ReplaceRefusalText(const ReplaceResult &result, const std::string &path, const std::string &input);
+// The refusal as a note on the file it is about: the image as the user
+// named it (shown), the new bytes' file (input) or the backup's, its text
+// ending in " Nothing was written.", or "interrupted; nothing was written".
+NoteWords ReplaceRefusalNote(const ReplaceResult &result, const std::string &shown, const std::string &path,
+                             const std::string &input, const std::string &backupPath);
 // How writes that began did not complete: "interrupted: 3 sectors
 // rewritten, 2 not written; restore puts the image back from B", ...
 // (printed: the account of each sector reached its reader); "" when they
@@ -153,10 +162,6 @@ std::string ReplacedText(const ReplaceResult &result);
 
 // ---- Repairing and restoring --------------------------------------------------
 
-// A note as both front ends give it: the file it is about, and its text.
-struct NoteWords {
-    std::string path, text;
-};
 
 // "--sector needs a decimal sector address, or TRACK=address, not 'WORD'".
 std::string SectorArgumentText(const std::string &word);
