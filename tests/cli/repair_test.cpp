@@ -1,5 +1,6 @@
 // `repair` and `restore`: what is rewritten, what is refused, and the backup
 // that gives the original file back byte for byte.
+#include "backup_bytes.h"
 #include "cli_runner.h"
 #include "image_builder.h"
 
@@ -12,43 +13,7 @@
 
 namespace {
 
-// CRC-32 of IEEE 802.3 bit by bit: the backup's checksums, worked out apart
-// from the program.
-uint32_t Crc32(const uint8_t *bytes, size_t count)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-uint64_t GetLe(const uint8_t *at, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
-
-void PutLe(uint8_t *at, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-enum { HEADER = 24, RECORD = 2364, OLD_RECORD = 2356 };
-
-// Sets every checksum of a backup again after a deliberate change, so that
-// the checks behind them are reached.
-void Reseal(std::vector<uint8_t> &b)
-{
-    PutLe(b.data() + 20, Crc32(b.data(), 20), 4);
-    for (size_t at = HEADER; at + RECORD <= b.size(); at += RECORD)
-        PutLe(b.data() + at + RECORD - 4, Crc32(b.data() + at, RECORD - 4), 4);
-}
+enum { HEADER = BACKUP_HEADER, RECORD = BACKUP_RECORD, OLD_RECORD = BACKUP_OLD_RECORD };
 
 void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
@@ -171,15 +136,15 @@ TEST_F(CliRepair, BackupThenRestoreGivesBackTheOriginalFile)
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 8), "DRAVBAK2");
     EXPECT_EQ(GetLe(saved.data() + 8, 8), original.size());
     EXPECT_EQ(saved[16], 2);
-    EXPECT_EQ(GetLe(saved.data() + 20, 4), Crc32(saved.data(), 20));
+    EXPECT_EQ(GetLe(saved.data() + 20, 4), ReferenceCrc32(saved.data(), 20));
     const std::vector<uint8_t> repaired = ReadFileBytes(image);
     for (int i = 0; i < 2; ++i) {
         const uint8_t *record = saved.data() + HEADER + i * RECORD;
         const uint32_t address = i == 0 ? 180 : 230;
         EXPECT_EQ(GetLe(record, 4), address);
-        EXPECT_EQ(GetLe(record + 4, 4), Crc32(repaired.data() + SectorOffset(address), CD_SECTOR_SIZE));
+        EXPECT_EQ(GetLe(record + 4, 4), ReferenceCrc32(repaired.data() + SectorOffset(address), CD_SECTOR_SIZE));
         EXPECT_TRUE(std::equal(record + 8, record + 8 + CD_SECTOR_SIZE, original.begin() + SectorOffset(address)));
-        EXPECT_EQ(GetLe(record + RECORD - 4, 4), Crc32(record, RECORD - 4));
+        EXPECT_EQ(GetLe(record + RECORD - 4, 4), ReferenceCrc32(record, RECORD - 4));
     }
     EXPECT_NE(repaired, original);
     struct stat imageInfo {}, backupInfo {};

@@ -2,6 +2,7 @@
 // and when it leaves no file, and each check RestoreBackup makes before it
 // writes anything back.
 #include "disc/backup.h"
+#include "backup_bytes.h"
 #include "damaged_image.h"
 #include "image_builder.h"
 
@@ -13,30 +14,7 @@
 
 namespace {
 
-enum { HEADER = 24, RECORD = 2364, OLD_RECORD = 2356, FIRST = 150 };
-
-uint64_t GetLe(const uint8_t *at, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
-
-void PutLe(uint8_t *at, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Every checksum of a backup set again after a deliberate change, so that
-// the check behind them is the one reached.
-void Reseal(std::vector<uint8_t> &b)
-{
-    PutLe(b.data() + 20, Crc32(b.data(), 20), 4);
-    for (size_t at = HEADER; at + RECORD <= b.size(); at += RECORD)
-        PutLe(b.data() + at + RECORD - 4, Crc32(b.data() + at, RECORD - 4), 4);
-}
+enum { HEADER = BACKUP_HEADER, RECORD = BACKUP_RECORD, OLD_RECORD = BACKUP_OLD_RECORD, FIRST = 150 };
 
 void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
@@ -113,7 +91,7 @@ TEST_F(BackupTest, WriteBackupRecordsEachSectorAsItWasAndWhatItWillBe)
     EXPECT_EQ(std::memcmp(b.data(), "DRAVBAK2", 8), 0);
     EXPECT_EQ(GetLe(b.data() + 8, 8), original.size());
     EXPECT_EQ(GetLe(b.data() + 16, 4), 4u);
-    EXPECT_EQ(GetLe(b.data() + 20, 4), Crc32(b.data(), 20));
+    EXPECT_EQ(GetLe(b.data() + 20, 4), ReferenceCrc32(b.data(), 20));
     for (size_t i = 0; i < writes.size(); ++i) {
         const uint8_t *r = b.data() + HEADER + i * RECORD;
         const uint32_t address = writes[i].address;
@@ -122,9 +100,9 @@ TEST_F(BackupTest, WriteBackupRecordsEachSectorAsItWasAndWhatItWillBe)
         // A replaced sector's CRC is the one given; a rewrite's is of the
         // sector its regeneration makes.
         EXPECT_EQ(GetLe(r + 4, 4), writes[i].replaced ? writes[i].writtenCrc
-                                                      : Crc32(clean.At(address).data(), CD_SECTOR_SIZE));
+                                                      : ReferenceCrc32(clean.At(address).data(), CD_SECTOR_SIZE));
         EXPECT_EQ(std::memcmp(r + 8, original.data() + SectorOffset(address), CD_SECTOR_SIZE), 0);
-        EXPECT_EQ(GetLe(r + RECORD - 4, 4), Crc32(r, RECORD - 4));
+        EXPECT_EQ(GetLe(r + RECORD - 4, 4), ReferenceCrc32(r, RECORD - 4));
     }
     EXPECT_EQ(ReadFileBytes(imagePath), original);
 }
