@@ -400,11 +400,11 @@ private:
         if (root[0] != ROOT_RECORD_SIZE && root[0] != 2 * ROOT_RECORD_SIZE)
             return Fail(IsoProblem::DAMAGED_ROOT, block);
         root[0] = ROOT_RECORD_SIZE;
-        if (ParseRecord(root, ROOT_RECORD_SIZE, tree.root) != IsoProblem::NONE || !(tree.root.flags & FLAG_DIRECTORY) ||
-            tree.root.idLength != 1 || root[33] != 0)
-            return Fail(IsoProblem::DAMAGED_ROOT, block);
+        const bool parsed = ParseRecord(root, ROOT_RECORD_SIZE, tree.root) == IsoProblem::NONE;
         tree.root.id = tree.root.date = tree.root.systemUse = nullptr;  // they pointed into root
         tree.root.systemUseLength = 0;
+        if (!parsed || !(tree.root.flags & FLAG_DIRECTORY) || tree.root.idLength != 1 || root[33] != 0)
+            return Fail(IsoProblem::DAMAGED_ROOT, block);
         return true;
     }
 
