@@ -5,17 +5,32 @@
 #include "disc/merge.h"
 
 #include "disc/cue_files.h"
+#include "disc/merge_blocks.h"
 #include "disc/merge_out.h"
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
-constexpr size_t MERGE_BLOCK_SECTORS = 256;
-constexpr size_t MERGE_BLOCK_BYTES = MERGE_BLOCK_SECTORS * CD_SECTOR_SIZE;
-
 using Dumps = std::vector<std::unique_ptr<Dump>>;
+
+// What the writing of OUT shares.
+struct Merging {
+    const Dumps &dumps;
+    IsoMap map;  // the first dump's file system, which places the rows
+    MergeObserver &observer;
+    MergeResult &result;
+    size_t jobs;  // blocks decided at once
+};
+
+// The blocks decided at once: jobs, or every core for 0.
+size_t Jobs(int jobs)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<size_t>(jobs > 0 ? std::min(jobs, 64) : cores == 0 ? 1 : std::min(cores, 16u));
+}
 
 bool OpenDumps(const MergeRequest &request, Dumps &dumps, MergeResult &result)
 {
@@ -90,85 +105,82 @@ bool CreateOut(const std::string &path, const std::set<std::vector<std::string>>
     return false;
 }
 
-// A block of every dump, read at once, and what OUT gets for it.
-class BlockMerger {
-public:
-    BlockMerger(const Dumps &dumps, MergeObserver &observer, MergeResult &result)
-        : dumps_(dumps), observer_(observer), result_(result), map_(ReadDiscFiles(dumps.front()->disc)),
-          blocks_(dumps.size(), std::vector<uint8_t>(MERGE_BLOCK_BYTES)), held_(dumps.size()),
-          copies_(dumps.size()), out_(MERGE_BLOCK_BYTES)
-    {
-    }
-
-    // Addresses first.. (count of them, at most a block) decided and
-    // written to file; false, with result_.end, when that failed or stopped.
-    bool Merge(uint64_t first, size_t count, ImageHandle file)
-    {
-        for (size_t d = 0; d < dumps_.size(); ++d)
-            if (!ReadDumpSectors(*dumps_[d], first, count, blocks_[d].data(), held_[d])) {
-                result_.end = MergeEnd::READ_FAILED;
-                result_.dump = d;
-                result_.address = first;
-                return false;
-            }
-        for (size_t i = 0; i < count; ++i)
-            if (!Decide(first + i, i)) {
-                result_.end = MergeEnd::STOPPED;
-                return false;
-            }
-        const int bytes = static_cast<int>(count * CD_SECTOR_SIZE);
-        if (WriteImageFile(file, out_.data(), bytes) == bytes)
-            return true;
-        result_.end = MergeEnd::WRITE_FAILED;
-        return false;
-    }
-
-private:
-    bool Decide(uint64_t address, size_t i);
-    void Tally(const MergeRow &row);
-
-    const Dumps &dumps_;
-    MergeObserver &observer_;
-    MergeResult &result_;
-    IsoMap map_;
-    std::vector<std::vector<uint8_t>> blocks_;
-    std::vector<std::vector<bool>> held_;
-    std::vector<const uint8_t *> copies_;
-    std::vector<uint8_t> out_;
-};
-
-bool BlockMerger::Decide(uint64_t address, size_t i)
+// The rows of a block told, counted by dump, track and file, in order.
+bool TellRows(const MergeBlock &block, MergeObserver &observer, MergeResult &result)
 {
-    for (size_t d = 0; d < dumps_.size(); ++d)
-        copies_[d] = held_[d][i] ? blocks_[d].data() + i * CD_SECTOR_SIZE : nullptr;
-    const Dump &first = *dumps_.front();
-    const SectorCopies copies{copies_.data(), copies_.size(), static_cast<uint32_t>(address),
-                              IsAudioAddress(first, address)};
-    MergeRow row;
-    row.merge = MergeSector(copies, out_.data() + i * CD_SECTOR_SIZE);
-    ++result_.outcomes[static_cast<size_t>(row.merge.outcome)];
-    if (row.merge.outcome == MergeOutcome::SAME)
-        return true;
-    row.address = static_cast<uint32_t>(address);
-    row.track = TrackOfAddress(first, address);
-    row.placed = !copies.audio && map_.Found();
-    if (row.placed)
-        row.place = map_.Locate(row.address);
-    Tally(row);
-    return observer_.OnRow(row);
+    for (size_t o = 0; o < MERGE_OUTCOMES; ++o)
+        result.outcomes[o] += block.outcomes[o];
+    for (const MergeRow &row : block.rows) {
+        for (size_t d = 0; d < result.taken.size(); ++d)
+            if ((row.merge.from >> d & 1) != 0)
+                ++result.taken[d];
+        if (row.merge.outcome == MergeOutcome::UNVERIFIED)
+            ++result.unverified[row.track];
+        if (row.placed && IsoAreaHasPath(row.place.area)) {
+            const bool lost = row.merge.outcome == MergeOutcome::LOST || row.merge.outcome == MergeOutcome::MISSING;
+            (lost ? result.damaged : result.whole).insert(row.place.path);
+        }
+        if (!observer.OnRow(row))
+            return false;
+    }
+    return true;
 }
 
-void BlockMerger::Tally(const MergeRow &row)
+// A batch of decided blocks told and written in order.
+bool WriteBatch(const std::vector<MergeBlock> &blocks, size_t count, const Merging &m, ImageHandle file)
 {
-    for (size_t d = 0; d < dumps_.size(); ++d)
-        if ((row.merge.from >> d & 1) != 0)
-            ++result_.taken[d];
-    if (row.merge.outcome == MergeOutcome::UNVERIFIED)
-        ++result_.unverified[row.track];
-    if (!IsoAreaHasPath(row.place.area))
-        return;
-    const bool damaged = row.merge.outcome == MergeOutcome::LOST || row.merge.outcome == MergeOutcome::MISSING;
-    (damaged ? result_.damaged : result_.whole).insert(row.place.path);
+    for (size_t b = 0; b < count; ++b) {
+        const MergeBlock &block = blocks[b];
+        if (block.readFailed) {
+            m.result.end = MergeEnd::READ_FAILED;
+            m.result.dump = block.failedDump;
+            m.result.address = block.first;
+            return false;
+        }
+        if (!TellRows(block, m.observer, m.result)) {
+            m.result.end = MergeEnd::STOPPED;
+            return false;
+        }
+        const int bytes = static_cast<int>(block.count * CD_SECTOR_SIZE);
+        if (WriteImageFile(file, block.out.data(), bytes) != bytes) {
+            m.result.end = MergeEnd::WRITE_FAILED;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the next batch of an image starts: a segment, and an address in it.
+struct Cursor {
+    size_t segment = 0;
+    uint64_t address = 0;
+};
+
+// The next blocks of image from cursor on, at most blocks.size(); how many.
+size_t NextBatch(const OutImage &image, Cursor &cursor, std::vector<MergeBlock> &blocks)
+{
+    size_t count = 0;
+    while (count < blocks.size() && cursor.segment < image.segments.size()) {
+        const OutSegment &s = image.segments[cursor.segment];
+        cursor.address = std::max(cursor.address, s.first);
+        if (cursor.address >= s.first + s.sectors) {
+            ++cursor.segment;
+            continue;
+        }
+        MergeBlock &block = blocks[count++];
+        block.first = cursor.address;
+        block.count = static_cast<size_t>(std::min<uint64_t>(MERGE_BLOCK_SECTORS, s.first + s.sectors - cursor.address));
+        cursor.address += block.count;
+    }
+    return count;
+}
+
+uint64_t SectorsIn(const std::vector<MergeBlock> &blocks, size_t count)
+{
+    uint64_t sectors = 0;
+    for (size_t b = 0; b < count; ++b)
+        sectors += blocks[b].count;
+    return sectors;
 }
 
 uint64_t SectorsOf(const OutPlan &plan)
@@ -180,25 +192,34 @@ uint64_t SectorsOf(const OutPlan &plan)
     return total;
 }
 
-bool WriteImage(BlockMerger &merger, const OutImage &image, ImageHandle file, MergeObserver &observer,
-                MergeResult &result, uint64_t &done, uint64_t total)
+// Every address of image, a batch of blocks at a time: the next batch
+// decided while the last one is written.
+bool WriteImage(const Merging &m, const OutImage &image, ImageHandle file, uint64_t &done, uint64_t total)
 {
-    for (const OutSegment &s : image.segments)
-        for (uint64_t a = s.first; a < s.first + s.sectors; a += MERGE_BLOCK_SECTORS) {
-            if (observer.StopRequested()) {
-                result.end = MergeEnd::STOPPED;
-                return false;
-            }
-            const size_t count = static_cast<size_t>(std::min<uint64_t>(MERGE_BLOCK_SECTORS, s.first + s.sectors - a));
-            if (!merger.Merge(a, count, file))
-                return false;
-            done += count;
-            observer.OnProgress(done, total);
+    std::vector<MergeBlock> batches[2] = {std::vector<MergeBlock>(m.jobs), std::vector<MergeBlock>(m.jobs)};
+    Cursor cursor;
+    size_t count = NextBatch(image, cursor, batches[0]);
+    DecideBlocks(m.dumps, m.map, batches[0], count);
+    for (int k = 0; count > 0; k ^= 1) {
+        if (m.observer.StopRequested()) {
+            m.result.end = MergeEnd::STOPPED;
+            return false;
         }
+        std::vector<MergeBlock> &next = batches[k ^ 1];
+        const size_t nextCount = NextBatch(image, cursor, next);
+        std::thread deciding([&] { DecideBlocks(m.dumps, m.map, next, nextCount); });
+        const bool written = WriteBatch(batches[k], count, m, file);
+        deciding.join();
+        if (!written)
+            return false;
+        done += SectorsIn(batches[k], count);
+        m.observer.OnProgress(done, total);
+        count = nextCount;
+    }
     return true;
 }
 
-bool WriteOut(const OutPlan &plan, const Dumps &dumps, MergeObserver &observer, MergeResult &result,
+bool WriteOut(const OutPlan &plan, const Dumps &dumps, int jobs, MergeObserver &observer, MergeResult &result,
               std::vector<OutFile> &files)
 {
     std::set<std::vector<std::string>> planned;
@@ -207,14 +228,14 @@ bool WriteOut(const OutPlan &plan, const Dumps &dumps, MergeObserver &observer, 
         SplitFilePath(target, folder, name);
         planned.insert({SameNameKey(name)});
     }
-    BlockMerger merger(dumps, observer, result);
+    const Merging m{dumps, ReadDiscFiles(dumps.front()->disc), observer, result, Jobs(jobs)};
     uint64_t done = 0;
     for (const OutImage &image : plan.images) {
         files.emplace_back();
         if (!CreateOut(image.path, planned, files.back(), result))
             return false;
         result.target = image.path;
-        if (!WriteImage(merger, image, files.back().handle, observer, result, done, SectorsOf(plan)))
+        if (!WriteImage(m, image, files.back().handle, done, SectorsOf(plan)))
             return false;
     }
     if (plan.cuePath.empty())
@@ -282,7 +303,7 @@ MergeResult MergeDumps(const MergeRequest &request, MergeObserver &observer)
         return result;
     result.taken.assign(dumps.size(), 0);
     std::vector<OutFile> files;
-    if (WriteOut(plan, dumps, observer, result, files))
+    if (WriteOut(plan, dumps, request.jobs, observer, result, files))
         PlaceOut(files, request.overwrite, result);
     else
         DiscardOut(files);

@@ -45,12 +45,13 @@ uint64_t Holders(const std::vector<Copy> &held, const uint8_t *bytes)
     return mask;
 }
 
+// The copies the dumps hold, their codes not yet checked.
 std::vector<Copy> HeldCopies(const SectorCopies &c)
 {
     std::vector<Copy> held;
     for (size_t d = 0; d < c.count; ++d)
         if (c.copies[d])
-            held.push_back({c.copies[d], d, c.audio ? CodeCheck::NO_CODE : CheckSectorCodes(c.copies[d], c.address)});
+            held.push_back({c.copies[d], d, CodeCheck::NO_CODE});
     return held;
 }
 
@@ -77,7 +78,8 @@ SectorMerge AllAlike(const SectorCopies &c, const std::vector<Copy> &held, uint8
     const Copy &first = held.front();
     if (!c.audio && IsFillSector(first.bytes))
         return Taken(first.bytes, MergeOutcome::MISSING, 0, out);
-    return Taken(first.bytes, first.check == CodeCheck::FAIL ? MergeOutcome::KEPT : MergeOutcome::SAME, MaskOf(held), out);
+    const bool fails = !c.audio && CheckSectorCodes(first.bytes, c.address) == CodeCheck::FAIL;
+    return Taken(first.bytes, fails ? MergeOutcome::KEPT : MergeOutcome::SAME, MaskOf(held), out);
 }
 
 // The copies that pass: one sector (copied), or several (a conflict: the
@@ -130,11 +132,14 @@ void Vote(const std::vector<Copy> &copies, uint8_t *out)
 
 SectorMerge MergeSector(const SectorCopies &c, uint8_t *out)
 {
-    const std::vector<Copy> held = HeldCopies(c);
+    std::vector<Copy> held = HeldCopies(c);
     if (held.empty())
         return {MergeOutcome::MISSING, 0};
     if (std::all_of(held.begin(), held.end(), [&](const Copy &k) { return Alike(k.bytes, held[0].bytes); }))
         return AllAlike(c, held, out);
+    if (!c.audio)
+        for (Copy &k : held)
+            k.check = CheckSectorCodes(k.bytes, c.address);
     const std::vector<Copy> readable = Readable(held);
     if (readable.empty())
         return Taken(held[0].bytes, MergeOutcome::MISSING, 0, out);
