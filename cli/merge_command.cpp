@@ -93,6 +93,8 @@ int MergeCommand(const Arguments &args, std::string &usage)
     const bool json = args.Has("--json");
     MergeLines lines(json);
     const MergeResult result = MergeDumps(request, lines);
+    for (const DiscNote &note : result.notes)
+        PrintNote(note.path, DiscNoteText(note));
     if (lines.Failed())
         PrintNote("", TEXT_OUTPUT_FAILED);
     if (result.refusal != MergeRefusal::NONE || result.end != MergeEnd::COMPLETED) {

@@ -37,6 +37,7 @@ bool OpenDumps(const MergeRequest &request, Dumps &dumps, MergeResult &result)
     for (size_t d = 0; d < request.dumps.size(); ++d) {
         dumps.push_back(std::make_unique<Dump>());
         result.opening = OpenDump(request.dumps[d], request.bases, *dumps.back());
+        result.notes.insert(result.notes.end(), result.opening.notes.begin(), result.opening.notes.end());
         if (result.opening.refusal != DiscRefusal::NONE) {
             result.refusal = MergeRefusal::OPENING;
             result.dump = d;

@@ -66,7 +66,8 @@ enum class MergeEnd {
 struct MergeResult {
     MergeRefusal refusal = MergeRefusal::NONE;
     size_t dump = 0;
-    DiscOpening opening;
+    DiscOpening opening;               // the last dump's opening (OPENING: the one refused)
+    std::vector<DiscNote> notes;       // what opening the dumps noted, in order
     DumpDifference difference;
     std::string target;
     TargetConflict conflict;

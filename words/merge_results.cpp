@@ -8,6 +8,13 @@ namespace {
 
 const char NOTHING_WRITTEN[] = "; nothing written";
 
+// text, and that nothing was written: as a sentence of its own after one
+// that ends with a full stop.
+std::string NothingWritten(const std::string &text)
+{
+    return text + (!text.empty() && text.back() == '.' ? " Nothing written." : NOTHING_WRITTEN);
+}
+
 const char *const OutcomeNames[MERGE_OUTCOMES] = {"same",   "copied",  "voted",    "combined", "corrected",
                                                   "lost",   "missing", "conflict", "kept",     "unverified"};
 
@@ -49,7 +56,7 @@ NoteWords RefusalNote(const MergeResult &r, const std::vector<std::string> &dump
     case MergeRefusal::TOO_MANY_DUMPS:
         return {"", "at most " + std::to_string(MERGE_MAX_DUMPS) + " dumps can be merged at once" + NOTHING_WRITTEN};
     case MergeRefusal::OPENING:
-        return {r.opening.path, DiscRefusalText(r.opening, FILE_READ_SHARED) + NOTHING_WRITTEN};
+        return {r.opening.path, NothingWritten(DiscRefusalText(r.opening, FILE_READ_SHARED))};
     case MergeRefusal::DIFFERENT: return {dumps[r.dump], DifferenceText(r.difference, dumps[0]) + NOTHING_WRITTEN};
     case MergeRefusal::OUT_NAME: return {"", std::string("OUT must end in .cue or .bin") + NOTHING_WRITTEN};
     case MergeRefusal::TARGET: return {r.target, TargetRefusalText(r.conflict)};
@@ -84,9 +91,9 @@ NoteWords MergeFailureNote(const MergeResult &r, const std::vector<std::string> 
     switch (r.end) {
     case MergeEnd::COMPLETED: break;
     case MergeEnd::STOPPED: return {"", std::string("interrupted") + NOTHING_WRITTEN};
-    case MergeEnd::READ_FAILED: return {dumps[r.dump], ReadErrorText(r.address) + " Nothing written."};
-    case MergeEnd::CREATE_FAILED: return {r.target, CreateFailureText(r.created) + " Nothing written."};
-    case MergeEnd::WRITE_FAILED: return {r.target, std::string("Error writing file.") + " Nothing written."};
+    case MergeEnd::READ_FAILED: return {dumps[r.dump], NothingWritten(ReadErrorText(r.address))};
+    case MergeEnd::CREATE_FAILED: return {r.target, NothingWritten(CreateFailureText(r.created))};
+    case MergeEnd::WRITE_FAILED: return {r.target, NothingWritten("Error writing file.")};
     case MergeEnd::PLACE_FAILED: return {r.target, IsoUnplacedText(r.placed)};
     }
     return {"", ""};
