@@ -1,4 +1,6 @@
-// The merge's decision for one address, over copies built with the codec.
+// The merge's decision for one address, over copies built with the codec,
+// and how dumps are compared and laid out by address.
+#include "disc/merge_layout.h"
 #include "disc/merge_sector.h"
 
 #include "test_sectors.h"
@@ -130,6 +132,49 @@ TEST(MergeSector, ADumpWithoutTheSectorIsNoVote)
     EXPECT_EQ(merge.outcome, MergeOutcome::COPIED);
     EXPECT_EQ(merge.from, Dumps({3}));
     EXPECT_TRUE(out == p);
+}
+
+} // namespace
+
+namespace {
+
+struct LayoutCase {
+    std::string name;
+    std::vector<DumpTrack> other;
+    DumpDifferenceKind kind;
+    int track;
+};
+
+TEST(MergeLayout, TheFirstDifferenceOfTwoDumpsTracks)
+{
+    const std::vector<DumpTrack> first{{1, TrackType::MODE2_2352, 150, 1150}, {2, TrackType::AUDIO, 1300, 2000}};
+    const std::vector<LayoutCase> cases{
+        {"the same tracks", first, DumpDifferenceKind::NONE, 0},
+        {"CDI for MODE2", {{1, TrackType::CDI_2352, 150, 1150}, first[1]}, DumpDifferenceKind::NONE, 0},
+        {"a track fewer", {first[0]}, DumpDifferenceKind::TRACKS, 0},
+        {"data for audio", {first[0], {2, TrackType::MODE1_2352, 1300, 2000}}, DumpDifferenceKind::TYPE, 2},
+        {"another start", {first[0], {2, TrackType::AUDIO, 1301, 2001}}, DumpDifferenceKind::START, 2},
+        {"a sector short", {{1, TrackType::MODE2_2352, 150, 1149}, first[1]}, DumpDifferenceKind::LENGTH, 1},
+    };
+    for (const LayoutCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dump a, b;
+        a.tracks = first;
+        b.tracks = c.other;
+        const DumpDifference d = CompareDumps(a, b);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.track, c.track);
+    }
+}
+
+TEST(MergeLayout, APregapIsTheNextTracksAndPastTheLastIsAudio)
+{
+    Dump dump;
+    dump.tracks = {{1, TrackType::MODE2_2352, 150, 1150}, {2, TrackType::AUDIO, 1300, 2000}};
+    EXPECT_FALSE(IsAudioAddress(dump, 1149));
+    EXPECT_TRUE(IsAudioAddress(dump, 1150));  // track 2's pregap
+    EXPECT_EQ(TrackOfAddress(dump, 1200), 2);
+    EXPECT_TRUE(IsAudioAddress(dump, 2000));
 }
 
 } // namespace
