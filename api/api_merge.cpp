@@ -57,6 +57,7 @@ dravonis_result MergeFailureResult(const MergeResult &r)
     switch (r.refusal) {
     case MergeRefusal::NONE: break;
     case MergeRefusal::OPENING: return OpeningResult(r.opening.refusal);
+    case MergeRefusal::AUDIO_FILE: return DRAVONIS_ERR_NOT_IMAGE;
     case MergeRefusal::DIFFERENT:
     case MergeRefusal::TARGET: return DRAVONIS_ERR_REFUSED;
     default: return DRAVONIS_ERR_ARGUMENT;

@@ -43,6 +43,12 @@ bool OpenDumps(const MergeRequest &request, Dumps &dumps, MergeResult &result)
             result.dump = d;
             return false;
         }
+        if (!dumps.back()->container.empty()) {
+            result.refusal = MergeRefusal::AUDIO_FILE;
+            result.dump = d;
+            result.target = dumps.back()->container;
+            return false;
+        }
     }
     for (size_t d = 1; d < dumps.size(); ++d) {
         result.difference = CompareDumps(*dumps.front(), *dumps[d]);

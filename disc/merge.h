@@ -48,6 +48,7 @@ enum class MergeRefusal {
     TOO_FEW_DUMPS,   // fewer than two
     TOO_MANY_DUMPS,  // more than MERGE_MAX_DUMPS
     OPENING,         // dump `dump` could not be opened: opening says why
+    AUDIO_FILE,      // dump `dump` keeps audio in a WAVE, AIFF or FLAC file (`target`), not as raw sectors
     DIFFERENT,       // dump `dump`'s tracks do not agree with the first's: difference says where
     OUT_NAME,        // OUT ends in neither .cue nor .bin
     TARGET           // `target` may not be written: conflict says why

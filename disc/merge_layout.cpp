@@ -1,6 +1,8 @@
 // The dumps laid out by sector address, compared, and read in blocks.
 #include "disc/merge_layout.h"
 
+#include "disc/audio_length.h"
+
 #include <algorithm>
 #include <map>
 
@@ -28,6 +30,20 @@ const DiscFile *FileAt(Dump &dump, const std::string &path, DiscOpening &opening
     opening.refusal = DiscRefusal::OPEN_FAILED;
     opening.path = path;
     return nullptr;
+}
+
+// Whether the file holds its audio in a container (WAVE, AIFF, FLAC), as
+// its first bytes say: its bytes are no raw sectors.
+bool IsAudioContainer(const DiscFile &file)
+{
+    const int64_t size = ImageFileSize(file.Handle());
+    const ReadFileAt read = [&](uint64_t offset, size_t count) {
+        std::string bytes(count, '\0');
+        const int got = ReadImageFileAt(file.Handle(), static_cast<int64_t>(offset), bytes.data(), static_cast<int>(count));
+        bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+        return bytes;
+    };
+    return ReadAudioLength(size < 0 ? 0 : static_cast<uint64_t>(size), read).unknown != AudioLengthProblem::NOT_AUDIO;
 }
 
 // How far the disc moved a data track from where its sheet put it (its
@@ -59,6 +75,8 @@ void LayOutCueDump(const std::string &argument, Dump &dump, DiscOpening &opening
         if (!file)
             return;
         dump.files.push_back({file, t.fileFirstAddress + shift, SectorsOf(*file)});
+        if (t.type == TrackType::AUDIO && dump.container.empty() && IsAudioContainer(*file))
+            dump.container = t.path;
     }
 }
 

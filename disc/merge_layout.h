@@ -28,6 +28,7 @@ struct Dump {
     std::vector<std::unique_ptr<DiscFile>> audioFiles;  // an audio track's own files, which the disc leaves closed
     std::vector<DumpTrack> tracks;
     std::vector<DumpFile> files;  // in disc order
+    std::string container;        // a file of WAVE, AIFF or FLAC audio: not raw sectors (refused)
 };
 
 // Opens argument as OpenDisc does (reading, shared with other readers),

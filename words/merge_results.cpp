@@ -57,6 +57,9 @@ NoteWords RefusalNote(const MergeResult &r, const std::vector<std::string> &dump
         return {"", "at most " + std::to_string(MERGE_MAX_DUMPS) + " dumps can be merged at once" + NOTHING_WRITTEN};
     case MergeRefusal::OPENING:
         return {r.opening.path, NothingWritten(DiscRefusalText(r.opening, FILE_READ_SHARED))};
+    case MergeRefusal::AUDIO_FILE:
+        return {r.target, std::string("audio in a WAVE, AIFF or FLAC file, not raw sectors: merge dumps that keep ") +
+                              "their audio as BINARY tracks" + NOTHING_WRITTEN};
     case MergeRefusal::DIFFERENT: return {dumps[r.dump], DifferenceText(r.difference, dumps[0]) + NOTHING_WRITTEN};
     case MergeRefusal::OUT_NAME: return {"", std::string("OUT must end in .cue or .bin") + NOTHING_WRITTEN};
     case MergeRefusal::TARGET: return {r.target, TargetRefusalText(r.conflict)};

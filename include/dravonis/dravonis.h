@@ -656,7 +656,8 @@ typedef struct dravonis_merge_summary {
  * OUT written under temporary names and given its names once whole; the
  * dumps are only read. Refusals write nothing: DRAVONIS_ERR_ARGUMENT (a
  * count out of range, an OUT neither .cue nor .bin, bad addresses),
- * DRAVONIS_ERR_OPEN, DRAVONIS_ERR_NOT_IMAGE, DRAVONIS_ERR_READ (a dump),
+ * DRAVONIS_ERR_OPEN, DRAVONIS_ERR_NOT_IMAGE (also audio in a WAVE, AIFF or
+ * FLAC file, which is no raw sectors), DRAVONIS_ERR_READ (a dump),
  * DRAVONIS_ERR_REFUSED (dumps of another disc, an OUT that is a dump's
  * file or exists without force); then DRAVONIS_ERR_STOPPED,
  * DRAVONIS_ERR_READ or DRAVONIS_ERR_WRITE, with nothing kept. Each with

@@ -1,6 +1,7 @@
 // merge: dumps of the sample disc, each damaged elsewhere, in the layouts
 // dumping tools write (one file, one file per track, with and without the
 // pregap), merged into the image they were read from.
+#include "audio_files.h"
 #include "cli_runner.h"
 #include "image_builder.h"
 
@@ -271,6 +272,29 @@ TEST_F(CliMerge, DumpsOfAnotherDiscAndAnOutThatIsADumpAreRefused)
     EXPECT_EQ(ReadText(dir.File("taken.bin")), "mine");
     EXPECT_EQ(RunCli({"merge", a, b, "-o", dir.File("taken.bin"), "--force"}).status, 0);
     EXPECT_TRUE(ReadFileBytes(dir.File("taken.bin")) == pristine);
+}
+
+TEST_F(CliMerge, AudioInAWaveFileIsRefused)
+{
+    const Disc pristine = MakeDisc();
+    const std::string split = SplitDump("split", pristine, true);
+    Bare("wave (Track 1).bin", pristine.data);
+    Bytes wave;
+    const std::string header = WaveHeader(static_cast<uint32_t>(pristine.pregap2.size() + pristine.audio2.size()));
+    wave.insert(wave.end(), header.begin(), header.end());
+    wave.insert(wave.end(), pristine.pregap2.begin(), pristine.pregap2.end());
+    wave.insert(wave.end(), pristine.audio2.begin(), pristine.audio2.end());
+    Bare("wave (Track 2).wav", wave);
+    const std::string cue = dir.File("wave.cue");
+    WriteText(cue, "FILE \"wave (Track 1).bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+                   "FILE \"wave (Track 2).wav\" WAVE\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                   "    INDEX 01 00:02:00\r\n");
+    Remember(cue);
+    const CliRun run = RunCli({"merge", split, cue, "-o", dir.File("best.cue")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(dir.File("wave (Track 2).wav") + ": audio in a WAVE, AIFF or FLAC file"), std::string::npos)
+        << run.err;
+    ExpectNothingWritten();
 }
 
 } // namespace
