@@ -146,6 +146,11 @@ SectorMerge MergeSector(const SectorCopies &c, uint8_t *out)
     SectorMerge merge;
     if (TakePassing(readable, held, out, merge))
         return merge;
+    // Every copy read alike where there is no code: as sure as a vote gets.
+    const bool unanimous = std::all_of(readable.begin(), readable.end(),
+                                       [&](const Copy &k) { return Alike(k.bytes, readable[0].bytes); });
+    if (unanimous && readable.size() >= 2 && (c.audio || readable[0].check == CodeCheck::NO_CODE))
+        return Taken(readable[0].bytes, MergeOutcome::VOTED, MaskOf(readable), out);
     Bytes guess;
     Vote(readable, guess.data());
     const CodeCheck voted = c.audio ? CodeCheck::NO_CODE : CheckSectorCodes(guess.data(), c.address);

@@ -101,6 +101,7 @@ std::vector<Case> Cases()
         {"two sound copies that differ, a tie", {otherHere, p}, false, MergeOutcome::CONFLICT, Dumps({1}), otherHere},
         {"audio outvoted in one of three", {a, glitch, a}, true, MergeOutcome::VOTED, Dumps({1, 2, 3}), a},
         {"audio in two dumps that differ", {glitch, a}, true, MergeOutcome::UNVERIFIED, Dumps({1}), glitch},
+        {"audio read alike by every dump that read it", {Filled(0), a, a}, true, MergeOutcome::VOTED, Dumps({2, 3}), a},
         {"a Form 2 sector without EDC in two dumps that differ", {Form2ZeroEdc(1), Form2ZeroEdc(2)}, false,
          MergeOutcome::UNVERIFIED, Dumps({1}), Form2ZeroEdc(1)},
         {"scratched beyond correction in the same bytes", {scratchA, Scratched(scratchA, 120, 5)}, false,
