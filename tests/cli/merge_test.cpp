@@ -244,6 +244,20 @@ TEST_F(CliMerge, DumpsOfEverySplitMeetAtTheirAddresses)
     EXPECT_EQ(whole.status, 0) << whole.err;
     EXPECT_TRUE(ReadFileBytes(dir.File("disc.bin")) == pristine.OneFile());
     EXPECT_EQ(ReadText(dir.File("disc.cue")), ONE_FILE_CUE);
+
+    // In the gapless dump's layout: its pregaps as PREGAP, the files as its
+    // own. Two dumps only: the audio glitch has no majority, and the first
+    // dump's bytes are written, unverified.
+    const CliRun gap = RunCli({"merge", second, first, "-o", dir.File("gap.cue")});
+    EXPECT_EQ(gap.status, 1) << gap.err;
+    EXPECT_NE(gap.err.find("track 02: 1 sector unverified"), std::string::npos) << gap.err;
+    EXPECT_TRUE(ReadFileBytes(dir.File("gap (Track 2).bin")) == pristine.audio2);
+    EXPECT_EQ(ReadText(dir.File("gap.cue")),
+              "FILE \"gap (Track 1).bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+              "FILE \"gap (Track 2).bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n"
+              "FILE \"gap (Track 3).bin\" BINARY\r\n  TRACK 03 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n");
+    EXPECT_TRUE(ReadFileBytes(dir.File("gap (Track 3).bin")) == pristine.audio3);
+    EXPECT_EQ(RunProgram({DRAVONIS_CLI, "scan", dir.File("gap.cue")}).status, 1);
 }
 
 TEST_F(CliMerge, DumpsOfAnotherDiscAndAnOutThatIsADumpAreRefused)
