@@ -22,7 +22,7 @@ struct MergeRequest {
     std::string out;                 // OUT.cue or OUT.bin (PlanMergeOut)
     bool overwrite = false;          // over existing files (never a dump's)
     FirstAddresses bases;            // --first-address, for every dump
-    int jobs = 0;                    // blocks decided at once; 0: one a core
+    int jobs = 0;                    // blocks decided at once; 0: one a core (fewer for many dumps)
 };
 
 // One sector that is not the same passing sector in every dump.

@@ -19,11 +19,18 @@ struct Merging {
     size_t jobs;  // blocks decided at once
 };
 
-// The blocks decided at once: jobs, or every core for 0.
-size_t Jobs(int jobs)
+// What the blocks in memory may take at once: two batches of a block a
+// dump each.
+constexpr size_t MERGE_MEMORY_BYTES = size_t{256} << 20;
+
+// The blocks decided at once: jobs, or every core for 0; fewer where that
+// many blocks of every dump would pass MERGE_MEMORY_BYTES.
+size_t Jobs(int jobs, size_t dumps)
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<size_t>(jobs > 0 ? std::min(jobs, 64) : cores == 0 ? 1 : std::min(cores, 16u));
+    const size_t asked = static_cast<size_t>(jobs > 0 ? std::min(jobs, 64) : cores == 0 ? 1 : std::min(cores, 16u));
+    const size_t room = MERGE_MEMORY_BYTES / (2 * dumps * MERGE_BLOCK_SECTORS * CD_SECTOR_SIZE);
+    return std::max<size_t>(1, std::min(asked, room));
 }
 
 bool CreateOut(const std::string &path, const std::set<std::vector<std::string>> &planned, OutFile &file,
@@ -176,7 +183,7 @@ bool WriteOut(const OutPlan &plan, const Dumps &dumps, int jobs, MergeObserver &
         SplitFilePath(target, folder, name);
         planned.insert({SameNameKey(name)});
     }
-    const Merging m{dumps, ReadDiscFiles(dumps.front()->disc), observer, result, Jobs(jobs)};
+    const Merging m{dumps, ReadDiscFiles(dumps.front()->disc), observer, result, Jobs(jobs, dumps.size())};
     uint64_t done = 0;
     for (const OutImage &image : plan.images) {
         files.emplace_back();
