@@ -1,13 +1,16 @@
-// The merge's decision for one address, over copies built with the codec,
-// and how dumps are compared and laid out by address.
+// The merge's decision for one address, over copies built with the codec;
+// how dumps are compared and laid out by address; the workflow's refusals.
+#include "disc/merge.h"
 #include "disc/merge_layout.h"
 #include "disc/merge_sector.h"
 
+#include "image_builder.h"
 #include "test_sectors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +179,56 @@ TEST(MergeLayout, APregapIsTheNextTracksAndPastTheLastIsAudio)
     EXPECT_TRUE(IsAudioAddress(dump, 1150));  // track 2's pregap
     EXPECT_EQ(TrackOfAddress(dump, 1200), 2);
     EXPECT_TRUE(IsAudioAddress(dump, 2000));
+}
+
+} // namespace
+
+namespace {
+
+// Stops at the first row it is told of.
+class StopAtFirstRow : public MergeObserver {
+public:
+    bool OnRow(const MergeRow &) override { return false; }
+};
+
+TEST(MergeDumps, RefusalsAndAStopAreValuesAndLeaveNothing)
+{
+    TempDir dir;
+    TestImage image = TestImage::Clean(40);
+    image.WriteTo(dir.File("a.bin"));
+    image.At(180)[500] ^= 0x10;  // another pressing: its codes sealed in
+    BuildSector(image.At(180).data(), SECTOR_MODE2_FORM1, 180);
+    image.WriteTo(dir.File("b.bin"));
+    MergeObserver quiet;
+    const struct {
+        std::vector<std::string> dumps;
+        std::string out;
+        MergeRefusal refusal;
+    } cases[] = {
+        {{dir.File("a.bin")}, dir.File("o.bin"), MergeRefusal::TOO_FEW_DUMPS},
+        {{dir.File("a.bin"), dir.File("none.bin")}, dir.File("o.bin"), MergeRefusal::OPENING},
+        {{dir.File("a.bin"), dir.File("b.bin")}, dir.File("o.iso"), MergeRefusal::OUT_NAME},
+        {{dir.File("a.bin"), dir.File("b.bin")}, dir.File("b.bin"), MergeRefusal::TARGET},
+    };
+    for (const auto &c : cases) {
+        MergeRequest request;
+        request.dumps = c.dumps;
+        request.out = c.out;
+        request.overwrite = true;
+        EXPECT_EQ(MergeDumps(request, quiet).refusal, c.refusal) << c.out;
+    }
+    MergeRequest request;
+    request.dumps = {dir.File("a.bin"), dir.File("b.bin")};
+    request.out = dir.File("o.bin");
+    StopAtFirstRow stop;
+    const MergeResult stopped = MergeDumps(request, stop);
+    EXPECT_EQ(stopped.end, MergeEnd::STOPPED);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    const MergeResult merged = MergeDumps(request, quiet);
+    EXPECT_EQ(merged.end, MergeEnd::COMPLETED);
+    EXPECT_EQ(merged.Count(MergeOutcome::CONFLICT), 1u);
+    EXPECT_FALSE(merged.Clean());
+    EXPECT_EQ(merged.written, std::vector<std::string>{dir.File("o.bin")});
 }
 
 } // namespace
