@@ -5,9 +5,7 @@
 #include "words/words.h"
 #include "disc/disc_scan.h"
 
-namespace {
-
-bool ReadAddresses(const dravonis_track_address *list, size_t count, const char *option, FirstAddresses &out,
+bool ReadTrackAddresses(const dravonis_track_address *list, size_t count, const char *option, FirstAddresses &out,
                    std::string &error)
 {
     if (count > 0 && !list) {
@@ -28,7 +26,7 @@ bool ReadAddresses(const dravonis_track_address *list, size_t count, const char 
     return true;
 }
 
-dravonis_result RefusalResult(DiscRefusal refusal)
+dravonis_result OpeningResult(DiscRefusal refusal)
 {
     switch (refusal) {
     case DiscRefusal::NONE: return DRAVONIS_OK;
@@ -42,6 +40,8 @@ dravonis_result RefusalResult(DiscRefusal refusal)
     }
     return DRAVONIS_ERR_ARGUMENT;
 }
+
+namespace {
 
 // The API's numbers are the libraries' own, so rows pass through as they
 // are; these say so wherever either side changes.
@@ -243,8 +243,8 @@ DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_acces
         if (const dravonis_result unknown = ReadOptions(options, o))
             return unknown;
         std::string error;
-        if (!ReadAddresses(o.first_addresses, o.first_address_count, "--first-address", d->bases, error) ||
-            !ReadAddresses(o.from, o.from_count, "--from", d->from, error))
+        if (!ReadTrackAddresses(o.first_addresses, o.first_address_count, "--first-address", d->bases, error) ||
+            !ReadTrackAddresses(o.from, o.from_count, "--from", d->from, error))
             return Fail(DRAVONIS_ERR_ARGUMENT, error);
         const DiscOpening opening = OpenDisc(path, d->bases, d->access, d->disc, d->from);
         for (const DiscNote &note : opening.notes)
@@ -253,7 +253,7 @@ DRAVONIS_API dravonis_result dravonis_disc_open(const char *path, dravonis_acces
             const bool usage =
                 opening.refusal == DiscRefusal::ADDRESS_FOR_TRACKS || opening.refusal == DiscRefusal::NO_SUCH_TRACK;
             const std::string text = DiscRefusalText(opening, d->access);
-            return Fail(RefusalResult(opening.refusal), usage ? text : NoteText(opening.path, text));
+            return Fail(OpeningResult(opening.refusal), usage ? text : NoteText(opening.path, text));
         }
         *disc = d.release();
         return DRAVONIS_OK;

@@ -68,6 +68,8 @@ DRAVONIS_FIRST_LAYOUT(dravonis_repair_summary, missing);
 DRAVONIS_FIRST_LAYOUT(dravonis_extract_report, first_trouble);
 DRAVONIS_FIRST_LAYOUT(dravonis_replace_options, force);
 DRAVONIS_FIRST_LAYOUT(dravonis_replace_summary, written);
+DRAVONIS_FIRST_LAYOUT(dravonis_merge_options, on_merged);
+DRAVONIS_FIRST_LAYOUT(dravonis_merge_summary, clean);
 #undef DRAVONIS_FIRST_LAYOUT
 
 // DRAVONIS_ERR_ARGUMENT, worded, for a size the library does not know;
@@ -180,5 +182,12 @@ void AddLine(std::string &message, const std::string &line);
 std::string FinishApiDisc(dravonis_disc &d, const std::vector<bool> &written);
 // DRAVONIS_OK for a count of scan threads the API takes (0: every core).
 dravonis_result CheckJobs(int jobs);
+
+// The caller's track addresses for option (--first-address, --from) into
+// out; false, with the words in error, for a bad list.
+bool ReadTrackAddresses(const dravonis_track_address *list, size_t count, const char *option, FirstAddresses &out,
+                        std::string &error);
+// The result of a disc that could not be opened.
+dravonis_result OpeningResult(DiscRefusal refusal);
 
 #endif

@@ -105,6 +105,18 @@ JsonObject &JsonObject::Texts(const char *key, const std::vector<std::string> &v
     return Field(key, array);
 }
 
+JsonObject &JsonObject::Numbers(const char *key, const std::vector<uint64_t> &values)
+{
+    std::string array(1, '[');
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            array += ',';
+        array += std::to_string(values[i]);
+    }
+    array += ']';
+    return Field(key, array);
+}
+
 JsonObject &JsonObject::Object(const char *key, const JsonObject &value)
 {
     return Field(key, value.Str());

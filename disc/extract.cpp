@@ -128,10 +128,8 @@ std::vector<std::string> KeyOf(const std::vector<std::string> &parts)
     return key;
 }
 
-// A new file beside the target folder/target..., under a name of its own
-// ("NAME.partial", or ".partial1"...: neither anything there, nor another
-// target of the plan, which a later file would find taken). parts gets its
-// name.
+} // namespace
+
 ImageHandle CreateBeside(const std::string &folder, const std::vector<std::string> &target, const NameKeys &planned,
                          std::vector<std::string> &parts, OpenFailure &created)
 {
@@ -147,6 +145,29 @@ ImageHandle CreateBeside(const std::string &folder, const std::vector<std::strin
     }
     return INVALID_IMAGE_HANDLE;
 }
+
+PlaceResult PlaceBeside(ImageHandle file, const std::string &folder, const std::vector<std::string> &temporary,
+                        const std::vector<std::string> &target, bool overwrite)
+{
+    bool timeSet = true;
+    if (SyncImageFile(file) != 0) {
+        DiscardOutFile(file, folder, temporary);
+        return PlaceResult::FLUSH_FAILED;
+    }
+    if (!FinishOutFile(file, NO_FILE_TIME, timeSet)) {
+        RemoveOutFile(folder, temporary);
+        return PlaceResult::FLUSH_FAILED;
+    }
+    const OpenFailure placed = PlaceOutFile(folder, target, temporary.back(), overwrite);
+    if (placed != OPEN_OK) {
+        RemoveOutFile(folder, temporary);
+        return placed == OPEN_EXISTS || placed == OPEN_NOT_FILE ? PlaceResult::EXISTS : PlaceResult::RENAME_FAILED;
+    }
+    SyncFolderOf(JoinPath(folder, target.back()).c_str());
+    return PlaceResult::PLACED;
+}
+
+namespace {
 
 // One file of the plan written, or why not: under a temporary name until it
 // is whole and closed, then renamed to its own, so that no kill, full disk
@@ -341,25 +362,7 @@ IsoImageResult WriteIsoImage(const SectorSource &source, uint64_t first, uint64_
         DiscardOutFile(file, folder, temporary);
         return result;
     }
-    bool timeSet = true;
-    if (SyncImageFile(file) != 0) {
-        DiscardOutFile(file, folder, temporary);
-        result.placed = PlaceResult::FLUSH_FAILED;
-        return result;
-    }
-    if (!FinishOutFile(file, NO_FILE_TIME, timeSet)) {
-        RemoveOutFile(folder, temporary);
-        result.placed = PlaceResult::FLUSH_FAILED;
-        return result;
-    }
-    const OpenFailure placed = PlaceOutFile(folder, target, temporary.back(), overwrite);
-    if (placed != OPEN_OK) {
-        RemoveOutFile(folder, temporary);
-        result.placed = placed == OPEN_EXISTS || placed == OPEN_NOT_FILE ? PlaceResult::EXISTS : PlaceResult::RENAME_FAILED;
-        return result;
-    }
-    SyncFolderOf(out.c_str());
-    result.placed = PlaceResult::PLACED;
-    result.finished = true;
+    result.placed = PlaceBeside(file, folder, temporary, target, overwrite);
+    result.finished = result.placed == PlaceResult::PLACED;
     return result;
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,21 @@ ExtractResult WriteExtraction(const std::string &folder, const ExtractPlan &plan
 
 // Seconds since 1970-01-01 UTC of a directory record's recording date.
 int64_t SecondsOfIsoDate(const std::array<uint8_t, 7> &date);
+
+// A new file beside the target folder/target..., under a name of its own
+// ("NAME.partial", or ".partial1"...: neither anything there, nor another
+// target of planned, which a later file would find taken). parts gets its
+// name; created why none could be made.
+ImageHandle CreateBeside(const std::string &folder, const std::vector<std::string> &target,
+                         const std::set<std::vector<std::string>> &planned, std::vector<std::string> &parts,
+                         OpenFailure &created);
+
+// A file CreateBeside made, written whole: flushed, closed and given the
+// name target (over an existing file only with overwrite, and then only
+// over a regular file of one name), its folder flushed. On anything but
+// PLACED it is deleted.
+PlaceResult PlaceBeside(ImageHandle file, const std::string &folder, const std::vector<std::string> &temporary,
+                        const std::vector<std::string> &target, bool overwrite);
 
 // ---- The data track as an ISO image ----------------------------------------
 

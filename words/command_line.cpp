@@ -32,6 +32,9 @@ const Summary Summaries[] = {
     {"replace",
      "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
      "      directory records (--backup: save every sector first; --force: even a file other names share)"},
+    {"merge",
+     "merge dumps of one disc into OUT (.cue: its layout, .bin: one file), each sector as its own codes prove it:\n"
+     "      copied, voted, combined or corrected, else lost; the dumps are only read (--force: overwrite OUT)"},
     {"sample", "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)"},
 };
 

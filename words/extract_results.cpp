@@ -109,14 +109,20 @@ NoteWords FileRefusalNote(const FileExtraction &file, const std::string &image, 
     return {image, ""};
 }
 
-std::string IsoRefusalText(const IsoImage &image)
+std::string TargetRefusalText(const TargetConflict &c)
 {
-    const TargetConflict &c = image.conflict;
-    if (image.refusal == IsoRefusal::NAMES_FOLDER || (c.found == TargetKind::FOLDER && !c.image))
+    if (c.found == TargetKind::FOLDER && !c.image)
         return std::string("it is a folder") + NOTHING_WRITTEN_AFTER;
     if (c.found == TargetKind::FILE && !c.image && !c.linked)
         return std::string("the file already exists (--force overwrites it)") + NOTHING_WRITTEN_AFTER;
     return TargetConflictText(c) + NOTHING_WRITTEN_AFTER;
+}
+
+std::string IsoRefusalText(const IsoImage &image)
+{
+    if (image.refusal == IsoRefusal::NAMES_FOLDER)
+        return std::string("it is a folder") + NOTHING_WRITTEN_AFTER;
+    return TargetRefusalText(image.conflict);
 }
 
 std::string IsoTroubleText(const DataTrouble &t, const std::set<std::string> &paths)

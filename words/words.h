@@ -13,6 +13,7 @@
 #include "disc/repair_rules.h"
 #include "disc/disc_scan.h"
 #include "disc/file_replace.h"
+#include "disc/merge.h"
 
 #include <cstdint>
 #include <string>
@@ -106,6 +107,9 @@ std::string NameProblemText(NameProblem why);
 // What is in a target's way: "a file exists there", "a symbolic link is
 // there (never followed)", ...
 std::string TargetConflictText(const TargetConflict &conflict);
+// Why a file a command writes may not be written there: "it is a folder",
+// "the file already exists (--force overwrites it)", ..., "; nothing written".
+std::string TargetRefusalText(const TargetConflict &conflict);
 
 // Why a file whose bytes were all written was not kept (it was deleted),
 // said after "not written: ": its close failed, or it could not be given
@@ -306,7 +310,8 @@ enum class ApiArgument {
     CHECKED_SECTOR,
     CORRECTED_SECTOR,
     NO_DISC,       // no disc handle given
-    OPEN_REQUEST   // a path, an access or the place for the handle missing
+    OPEN_REQUEST,  // a path, an access or the place for the handle missing
+    MERGE_REQUEST  // a dump's path or OUT's missing
 };
 std::string ApiArgumentText(ApiArgument refused, uint64_t size = 0);
 // A list of addresses given as a count without the list: "--from: a
@@ -420,5 +425,17 @@ std::string FromHintText(const Disc &disc);
 std::string ScanEndText(const DiscScan &scan);
 // What a front end's count of scan threads must be, 0 for every core.
 std::string JobsRangeText();
+
+// ---- Merging dumps ----------------------------------------------------------
+
+// "copied", "voted", ...: each outcome as rows and JSON name it.
+const char *MergeOutcomeName(MergeOutcome outcome);
+// Why a merge wrote nothing, or how its writing failed: the file concerned
+// and what became of it.
+NoteWords MergeFailureNote(const MergeResult &result, const std::vector<std::string> &dumps);
+// The summary: OUT's files, sectors per outcome, the sectors taken from
+// each dump, the unverified sectors per track, the files whole again and
+// those still damaged.
+std::vector<std::string> MergeSummaryLines(const MergeResult &result, const std::vector<std::string> &dumps);
 
 #endif

@@ -598,6 +598,77 @@ DRAVONIS_API dravonis_result dravonis_disc_replace(dravonis_disc *disc, const ch
                                                    const dravonis_callbacks *callbacks,
                                                    dravonis_replace_summary *summary);
 
+/* ---- Merging dumps ------------------------------------------------------------ */
+
+enum { DRAVONIS_MERGE_MAX_DUMPS = 64 };
+
+/* What a merge wrote for a sector, as the command line's merge names it. */
+typedef enum dravonis_merge_outcome {
+    DRAVONIS_MERGE_SAME = 0,      /* the same passing sector (or one without codes) in every dump: not told */
+    DRAVONIS_MERGE_COPIED,        /* a copy that passes its codes */
+    DRAVONIS_MERGE_VOTED,         /* a vote per byte across three or more copies, checked where there are codes */
+    DRAVONIS_MERGE_COMBINED,      /* the copies' bytes chosen run by run, checked */
+    DRAVONIS_MERGE_CORRECTED,     /* the parity put the vote or a copy right */
+    DRAVONIS_MERGE_LOST,          /* nothing passes: the vote written as the best guess */
+    DRAVONIS_MERGE_MISSING,       /* every dump left it unread */
+    DRAVONIS_MERGE_CONFLICT,      /* copies that pass their codes differ: the one most dumps hold */
+    DRAVONIS_MERGE_KEPT,          /* every dump holds it alike and its codes fail: written as it is */
+    DRAVONIS_MERGE_UNVERIFIED,    /* no code to check, two copies that differ: the first dump's */
+    DRAVONIS_MERGE_OUTCOMES
+} dravonis_merge_outcome;
+
+/* A sector that is not the same passing sector in every dump. */
+typedef struct dravonis_merged_sector {
+    uint32_t address;
+    int track;                       /* the first dump's track that holds it (or whose pregap it is) */
+    dravonis_merge_outcome outcome;
+    uint64_t from;                   /* bit d set: the bytes of dump d (from 0, in the order given) were taken */
+    const char *file;                /* the file of the first dump's file system it lies in, or NULL */
+} dravonis_merged_sector;
+
+/* Told of each such sector in address order; a nonzero return stops the
+ * merge (nothing is kept: DRAVONIS_ERR_STOPPED). */
+typedef int (*dravonis_merged_fn)(void *context, const dravonis_merged_sector *sector);
+
+typedef struct dravonis_merge_options {
+    size_t size;             /* sizeof(dravonis_merge_options), set by the caller */
+    /* The address of a track's first sector, for every dump (the command
+     * line's --first-address). */
+    const dravonis_track_address *first_addresses;
+    size_t first_address_count;
+    int force;               /* nonzero: over an existing OUT (never a dump's file) */
+    int jobs;                /* blocks decided at once; 0: one a core */
+    dravonis_merged_fn on_merged;  /* NULL: not told; called with the callbacks' context */
+} dravonis_merge_options;
+
+typedef struct dravonis_merge_summary {
+    size_t size;             /* sizeof(dravonis_merge_summary), set by the caller */
+    uint64_t outcomes[DRAVONIS_MERGE_OUTCOMES];    /* sectors, by dravonis_merge_outcome */
+    uint64_t taken[DRAVONIS_MERGE_MAX_DUMPS];      /* by dump: sectors told whose bytes came from it */
+    int clean;               /* 1: nothing lost, missing, unverified or in conflict (the command line's 0) */
+} dravonis_merge_summary;
+
+/* Merges dump_count dumps (paths of .bin or .cue files, UTF-8, 2 to
+ * DRAVONIS_MERGE_MAX_DUMPS) of one disc into out_path (.cue: a cue sheet
+ * and track files in the first dump's layout; .bin: one file, and a cue
+ * sheet beside it for several tracks), as the command line's merge does:
+ * dumps aligned by sector address, each sector decided by its own codes,
+ * OUT written under temporary names and given its names once whole; the
+ * dumps are only read. Refusals write nothing: DRAVONIS_ERR_ARGUMENT (a
+ * count out of range, an OUT neither .cue nor .bin, bad addresses),
+ * DRAVONIS_ERR_OPEN, DRAVONIS_ERR_NOT_IMAGE (also audio in a WAVE, AIFF or
+ * FLAC file, which is no raw sectors), DRAVONIS_ERR_READ (a dump),
+ * DRAVONIS_ERR_REFUSED (dumps of another disc, an OUT that is a dump's
+ * file or exists without force); then DRAVONIS_ERR_STOPPED,
+ * DRAVONIS_ERR_READ or DRAVONIS_ERR_WRITE, with nothing kept. Each with
+ * dravonis_last_message() in the command line's words.
+ * callbacks->on_progress is asked between blocks (DRAVONIS_PHASE_WRITE,
+ * done of total sectors); on_sector is not called. *summary (unless NULL)
+ * is filled however it ends. */
+DRAVONIS_API dravonis_result dravonis_merge(const char *const *dump_paths, size_t dump_count, const char *out_path,
+                                            const dravonis_merge_options *options,
+                                            const dravonis_callbacks *callbacks, dravonis_merge_summary *summary);
+
 #ifdef __cplusplus
 }
 #endif

@@ -790,6 +790,89 @@ static void test_replace_from_file(void)
     free(cli_made.bytes);
 }
 
+/* ---- Merging dumps ------------------------------------------------------------ */
+
+/* Bytes first..first+count-1 of a sector of the file inverted: a scratch. */
+static void scratch(const char *path, long sector, long first, long count)
+{
+    FILE *f = fopen(path, "r+b");
+    unsigned char bytes[2352];
+    long i;
+    if (!f || fseek(f, sector * 2352, SEEK_SET) != 0 || fread(bytes, 1, sizeof bytes, f) != sizeof bytes)
+        abort();
+    for (i = first; i < first + count; ++i)
+        bytes[i] ^= 0xFF;
+    if (fseek(f, sector * 2352, SEEK_SET) != 0 || fwrite(bytes, 1, sizeof bytes, f) != sizeof bytes || fclose(f) != 0)
+        abort();
+}
+
+static int count_merged(void *context, const dravonis_merged_sector *sector)
+{
+    (void)sector;
+    ++*(size_t *)context;
+    return 0;
+}
+
+static int stop_merged(void *context, const dravonis_merged_sector *sector)
+{
+    (void)context;
+    (void)sector;
+    return 1;
+}
+
+/* Three copies of the sample disc, each scratched elsewhere: the merge
+ * writes the command line's image and tells its rows. */
+static void test_merge(void)
+{
+    const char *dumps[] = {"m1.bin", "m2.bin", "m3.bin"};
+    size_t rows = 0, cli_rows = 0;
+    dravonis_merge_options o = {.size = sizeof o, .on_merged = count_merged};
+    dravonis_callbacks callbacks = {.context = &rows};
+    dravonis_merge_summary s = {.size = sizeof s};
+    const char *p;
+    text out;
+    copy_file("iso.bin", "m1.bin");
+    copy_file("iso.bin", "m2.bin");
+    copy_file("iso.bin", "m3.bin");
+    scratch("m1.bin", 40, 100, 400);
+    scratch("m2.bin", 45, 100, 400);
+    scratch("m3.bin", 50, 24, 2000);
+    out = run(1, "merge m1.bin m2.bin m3.bin -o cli.bin");
+    for (p = out.bytes; *p; ++p)
+        cli_rows += *p == '\n';
+    free(out.bytes);
+    CHECK(dravonis_merge(dumps, 3, "api.bin", &o, &callbacks, &s) == DRAVONIS_OK);
+    CHECK(same_bytes("api.bin", "cli.bin"));
+    CHECK(rows == cli_rows && rows >= 3);
+    CHECK(s.outcomes[DRAVONIS_MERGE_COPIED] >= 3 && s.taken[0] > 0 && s.taken[3] == 0 && s.clean == 1);
+}
+
+/* What the merge refuses, in the command line's words; a stop keeps nothing. */
+static void test_merge_refusals(void)
+{
+    const char *dumps[] = {"m1.bin", "m2.bin"};
+    dravonis_merge_options o = {.size = sizeof o, .force = 1};
+    text words;
+    copy_file("iso.bin", "m1.bin");
+    copy_file("iso.bin", "m2.bin");
+    scratch("m2.bin", 45, 100, 400);
+    words = cli_refusal("merge m1.bin m2.bin -o m1.bin --force");
+    CHECK(dravonis_merge(dumps, 2, "m1.bin", &o, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    free(words.bytes);
+    o.force = 0;
+    words = cli_refusal("merge m1.bin m2.bin -o a.bin");
+    CHECK(dravonis_merge(dumps, 2, "a.bin", &o, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK_TEXT(dravonis_last_message(), words.bytes);
+    free(words.bytes);
+    o.on_merged = stop_merged;
+    CHECK(dravonis_merge(dumps, 2, "stopped.bin", &o, NULL, NULL) == DRAVONIS_ERR_STOPPED);
+    CHECK(access("stopped.bin", F_OK) != 0 && access("stopped.bin.partial", F_OK) != 0);
+    CHECK(dravonis_merge(dumps, 1, "one.bin", NULL, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(dravonis_merge(dumps, 2, NULL, NULL, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    CHECK(same_bytes("m1.bin", "iso.bin"));
+}
+
 /* Refusals: the command line's words, and the image as it was. */
 static void test_replace_refusals(void)
 {
@@ -1717,6 +1800,8 @@ static const struct {
     {"ExtractExistingTargets", test_extract_existing_targets},
     {"ExtractStops", test_extract_stops},
     {"ExtractTargetsOfTheImageAndSpecialFiles", test_targets},
+    {"Merge", test_merge},
+    {"MergeRefusals", test_merge_refusals},
     {"ReplaceFromBuffer", test_replace_from_buffer},
     {"ReplaceFromFile", test_replace_from_file},
     {"ReplaceRefusals", test_replace_refusals},

@@ -72,6 +72,10 @@ expect "two words.bin" dravonis-cli scan two
 # scan takes many images; repair one.
 expect "game.bin|game.cue|games" dravonis-cli scan game.bin ga
 expect "" dravonis-cli repair game.bin ga
+# merge takes many dumps, each an image, and -o OUT any file.
+expect "game.bin|game.cue|games" dravonis-cli merge game.bin ga
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli merge game.bin game.cue -o ga
+expect "--first-address|--force" dravonis-cli merge game.bin --f
 
 # Option values: numbers get nothing, the backup any file; they are no IMAGE.
 expect "" dravonis-cli repair game.bin --sector ""
