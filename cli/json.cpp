@@ -119,3 +119,14 @@ JsonObject &JsonObject::Fields(const JsonObject &other)
     }
     return *this;
 }
+
+JsonObject &JsonObject::Numbers(const char *key, const std::vector<uint64_t> &values)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i != 0)
+            json += ',';
+        json += std::to_string(values[i]);
+    }
+    return Field(key, json + "]");
+}

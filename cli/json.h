@@ -20,6 +20,7 @@ public:
     JsonObject &Bool(const char *key, bool value);
     JsonObject &Null(const char *key);
     JsonObject &Texts(const char *key, const std::vector<std::string> &values);  // an array of strings
+    JsonObject &Numbers(const char *key, const std::vector<uint64_t> &values);   // an array of numbers
     JsonObject &Object(const char *key, const JsonObject &value);
     // Every field of other, after this one's.
     JsonObject &Fields(const JsonObject &other);

@@ -32,6 +32,10 @@ const Summary Summaries[] = {
     {"replace",
      "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
      "      directory records (--backup: save every sector first; --force: even a file other names share)"},
+    {"verify",
+     "check each track against a Logiqx datafile (.dat, .xml or a .zip of one): match, repairable (what repair\n"
+     "      --correct makes match), differs or unknown, and the cue sheet; nothing is written (exit status 0: every\n"
+     "      track matches)"},
     {"sample", "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)"},
 };
 
@@ -115,4 +119,10 @@ std::string SampleWrittenText(uint64_t sectors, uint64_t listed, uint64_t passed
     return std::to_string(sectors) + " sectors, " + std::to_string(listed) + " damaged sectors a scan lists, " +
            Counted(passedOver, "damaged sector", "damaged sectors") + " it passes over" +
            (iso ? ", an ISO 9660 file system" : "");
+}
+
+std::string VerifyUnavailableText()
+{
+    return "verify is not in this build: its datafile and hash libraries (expat, libzip, libcrypto) are not built "
+           "for Windows; use the Linux program";
 }

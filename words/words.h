@@ -421,4 +421,7 @@ std::string ScanEndText(const DiscScan &scan);
 // What a front end's count of scan threads must be, 0 for every core.
 std::string JobsRangeText();
 
+// Why this build has no verify (the Windows one).
+std::string VerifyUnavailableText();
+
 #endif
