@@ -206,15 +206,17 @@ private:
     std::vector<TrackRow> &rows_;
 };
 
-uint64_t FailingIn(const Disc &disc, const std::vector<TrackRow> &rows, const TrackRegion &region)
+// The rows of the scan that lie in the region.
+std::vector<SectorRow> RowsIn(const Disc &disc, const std::vector<TrackRow> &rows, const TrackRegion &region)
 {
-    uint64_t failing = 0;
+    std::vector<SectorRow> in;
     for (const TrackRow &row : rows) {
         const RowPlace place = PlaceOf(disc, row.track, row.row.address);
         const uint64_t offset = place.sector * CD_SECTOR_SIZE;
-        failing += place.path == region.path && offset >= region.offset && offset < region.end;
+        if (place.path == region.path && offset >= region.offset && offset < region.end)
+            in.push_back(row.row);
     }
-    return failing;
+    return in;
 }
 
 // The entry among found that belongs to game, else the first.
@@ -274,6 +276,8 @@ void Decide(HashedTrack &t, size_t index, const Datafile &datafile, std::optiona
         if (index < roms.size())
             v.entry = DatEntry{*game, roms[index]};
     }
+    if (v.outcome != VerifyOutcome::REPAIRABLE)
+        v.namesSectors = false;
 }
 
 } // namespace
@@ -306,7 +310,11 @@ static bool HashTracks(const Disc &disc, const std::vector<TrackRegion> &regions
         t.verdict.offset = region.offset;
         t.verdict.bytes = read.hashes.asIs.size;
         t.verdict.hashes = read.hashes.asIs;
-        t.verdict.failing = FailingIn(disc, rows, region);
+        const std::vector<SectorRow> listed = RowsIn(disc, rows, region);
+        t.verdict.failing = listed.size();
+        t.verdict.namesSectors = std::any_of(listed.begin(), listed.end(), [](const SectorRow &row) {
+            return row.diagnosis == SECTOR_DIAGNOSIS_DATA;
+        });
         t.hashes = read.hashes;
         t.asIs = datafile.Find(t.hashes.asIs);
         if (t.asIs.empty() && !t.hashes.rewritten.empty())

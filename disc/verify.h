@@ -41,6 +41,10 @@ struct TrackVerdict {
     bool needsFrom = false;
     int fromTrack = 0;
     uint64_t fromAddress = 0;
+    // REPAIRABLE with sectors of it whose data nothing confirms (left as
+    // they are, where a repair of every listed sector would regenerate
+    // them): the repair must name its sectors (--sector).
+    bool namesSectors = false;
 };
 
 // How the image's cue sheet compares with the game's.

@@ -99,6 +99,14 @@ const char *VerifyOutcomeWord(VerifyOutcome outcome)
 std::string VerifyRepairCommand(const TrackVerdict &t, const std::string &image)
 {
     std::string command = "dravonis-cli repair " + ShellWord(image) + " --correct";
+    if (t.namesSectors) {
+        command += " --sector ";
+        for (size_t i = 0; i < t.repaired.size(); ++i) {
+            if (i != 0)
+                command += ',';
+            command += std::to_string(t.repaired[i]);
+        }
+    }
     if (t.needsFrom)
         command += " --from " + (t.fromTrack != 0 ? std::to_string(t.fromTrack) + "=" : "") + std::to_string(t.fromAddress);
     return command;
@@ -112,7 +120,9 @@ std::string VerifyTrackText(const TrackVerdict &t, const Datafile &datafile, con
     case VerifyOutcome::MATCH: return head + " " + rom;
     case VerifyOutcome::REPAIRABLE:
         return head + " " + rom + ": " + Sectors(t.repaired.size()) + " (" + AddressList(t.repaired) +
-               ") differ only by damage their own codes undo; " + VerifyRepairCommand(t, image) + " makes it match";
+               (t.repaired.size() == 1 ? ") differs only by damage its own codes undo; "
+                                       : ") differ only by damage their own codes undo; ") +
+               VerifyRepairCommand(t, image) + " makes it match";
     case VerifyOutcome::DIFFERS:
         if (!t.entry)
             return head + ": its game has no track " + std::to_string(t.number) + " (" + FailingText(t) + ")";

@@ -18,9 +18,10 @@ std::string Quoted(std::string name)
 
 class CliVerify : public testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
+    void SetUp() override { WriteDatafile(VerifyGame().Datafile(4000)); }
+    // The datafile as a .dat, or zipped.
+    void WriteDatafile(const std::string &xml)
     {
-        const std::string xml = VerifyGame().Datafile(4000);
         if (GetParam())
             ASSERT_TRUE(ZipText(dat = dir.File("games.zip"), "Test - Discs.dat", xml));
         else
@@ -98,6 +99,24 @@ TEST_P(CliVerify, DamageItsCodesUndoIsRepairableAndTheRepairItNamesMakesItMatch)
     const CliRun again = Verify({cue});
     EXPECT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_EQ(Lines(again.out)[0], "track 01 match " + track1);
+}
+
+// A disc mastered with a sector whose codes do not match its data (as
+// some protections are): a repair of every listed sector would regenerate
+// it away from its entry, so the command names the sectors to repair.
+TEST_P(CliVerify, WhereTheEntryHoldsASectorOfDataTheRepairNamesItsSectors)
+{
+    Damage(220, 24, 1500);  // in the entry too
+    WriteDatafile(game.Datafile(500));
+    Damage(200, 2072);
+    const std::string cue = game.WritePerTrack(dir);
+    const CliRun run = Verify({cue});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(Lines(run.out)[0], "track 01 repairable " + track1 +
+                                     ": 1 sector (200) differs only by damage its own codes undo; dravonis-cli repair " +
+                                     cue + " --correct --sector 200 makes it match");
+    ASSERT_EQ(RunCli({"repair", cue, "--correct", "--sector", "200"}).status, 0);
+    EXPECT_EQ(Verify({cue}).status, 0);
 }
 
 TEST_P(CliVerify, DamageBeyondTheCodesAndAChangedAudioSampleDiffer)
