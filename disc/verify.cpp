@@ -334,10 +334,16 @@ Verification VerifyDisc(Disc &disc, const std::string &argument, const Datafile 
         out.refusal = VerifyRefusal::CUE_SHEET;
         return out;
     }
+    std::vector<ImageLayout> layouts;
+    for (const DiscTrack &track : disc.tracks)
+        layouts.push_back(track.layout);
     const std::vector<uint64_t> defaults = ExamineWholeTracks(disc);
     std::vector<TrackRow> rows;
     RowCollector collector(observer, rows);
     out.scan = ScanDisc(disc, collector, jobs);
+    // The disc is left as it was opened, for whatever else is done with it.
+    for (size_t i = 0; i < layouts.size(); ++i)
+        disc.tracks[i].layout = layouts[i];
     if (out.scan.status != PASS_COMPLETED) {
         out.refusal = out.scan.status == PASS_STOPPED ? VerifyRefusal::STOPPED : VerifyRefusal::SCAN;
         return out;

@@ -97,7 +97,7 @@ struct Verification {
 // on jobs threads, then reads each track's bytes once and hashes them, and
 // the repaired bytes of a track whose sectors the scan listed. The
 // observer is told of the scan, and asked between blocks of the hashing
-// whether to stop.
+// whether to stop. The disc's tracks keep the layouts they were opened with.
 Verification VerifyDisc(Disc &disc, const std::string &argument, const Datafile &datafile, DiscObserver &observer,
                         int jobs);
 

@@ -201,3 +201,14 @@ std::string VerifyTotalText(const ImagesVerified &images)
         text += "; interrupted, " + Counted(images.given - images.verified, "image", "images") + " not verified";
     return text;
 }
+
+std::string VerifyApiText(VerifyApiProblem problem, uint64_t count)
+{
+    switch (problem) {
+    case VerifyApiProblem::NO_DATAFILE: return "no datafile given (options->datafile)";
+    case VerifyApiProblem::NOT_VERIFIED: return "not verified yet: call dravonis_disc_verify() first";
+    case VerifyApiProblem::NO_TRACK_STRUCT: return "no place for the track's verdict (track is NULL)";
+    case VerifyApiProblem::NO_SUCH_TRACK: break;
+    }
+    return "no such track: the verification has " + Counted(count, "track", "tracks");
+}

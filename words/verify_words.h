@@ -33,6 +33,15 @@ std::string VerifySummaryText(const Verification &verification, const Datafile &
 // verification.file where one is).
 std::string VerifyRefusalText(const Verification &verification);
 
+// What a C API caller asked of verify wrongly.
+enum class VerifyApiProblem {
+    NO_DATAFILE,     // options without a datafile path
+    NOT_VERIFIED,    // a track asked for before any verification
+    NO_SUCH_TRACK,   // an index past the tracks verified (count)
+    NO_TRACK_STRUCT  // no struct to fill
+};
+std::string VerifyApiText(VerifyApiProblem problem, uint64_t count = 0);
+
 // A verification of many images, added up.
 struct ImagesVerified {
     uint64_t given = 0, verified = 0, failed = 0;
