@@ -173,21 +173,41 @@ CueRefusal RegionsOf(const Disc &disc, const std::string &argument, std::vector<
     return {};
 }
 
-// Each data track examined from its first sector, as its file holds it:
-// the sectors before 172 are part of a per-track dump. What each examined
-// from before, for the repair command a verdict names.
-std::vector<uint64_t> ExamineWholeTracks(Disc &disc)
-{
-    std::vector<uint64_t> defaults;
-    for (DiscTrack &track : disc.tracks) {
-        defaults.push_back(track.layout.examineFrom);
-        // A track whose start a shared file's earlier track examines stays as it is.
-        if (track.layout.examineFrom == std::max<uint64_t>(track.firstAddress, SCAN_FIRST_ADDRESS))
-            track.layout.examineFrom = track.firstAddress;
-        track.layout.countedFrom = UINT64_MAX;
+// Each data track examined from its first sector while it lives, as its
+// file holds it (the sectors before 172 are part of a per-track dump); the
+// layouts the disc was opened with are put back after.
+class WholeTracks {
+public:
+    explicit WholeTracks(Disc &disc) : disc_(disc)
+    {
+        for (DiscTrack &track : disc.tracks) {
+            layouts_.push_back(track.layout);
+            // A track whose start a shared file's earlier track examines stays as it is.
+            if (track.layout.examineFrom == std::max<uint64_t>(track.firstAddress, SCAN_FIRST_ADDRESS))
+                track.layout.examineFrom = track.firstAddress;
+            track.layout.countedFrom = UINT64_MAX;
+        }
     }
-    return defaults;
-}
+    ~WholeTracks()
+    {
+        for (size_t i = 0; i < layouts_.size(); ++i)
+            disc_.tracks[i].layout = layouts_[i];
+    }
+    WholeTracks(const WholeTracks &) = delete;
+    WholeTracks &operator=(const WholeTracks &) = delete;
+    // Where each track's examination starts unless --from says otherwise.
+    std::vector<uint64_t> Defaults() const
+    {
+        std::vector<uint64_t> from;
+        for (const ImageLayout &layout : layouts_)
+            from.push_back(layout.examineFrom);
+        return from;
+    }
+
+private:
+    Disc &disc_;
+    std::vector<ImageLayout> layouts_;
+};
 
 // Keeps the observer's rows for the verdicts.
 class RowCollector final : public DiscObserver {
@@ -280,16 +300,8 @@ void Decide(HashedTrack &t, size_t index, const Datafile &datafile, std::optiona
         v.namesSectors = false;
 }
 
-} // namespace
-
-size_t Verification::Count(VerifyOutcome outcome) const
-{
-    return static_cast<size_t>(
-        std::count_if(tracks.begin(), tracks.end(), [&](const TrackVerdict &t) { return t.outcome == outcome; }));
-}
-
 // The tracks hashed, as they are and repaired, and looked up.
-static bool HashTracks(const Disc &disc, const std::vector<TrackRegion> &regions, const std::vector<TrackRow> &rows,
+bool HashTracks(const Disc &disc, const std::vector<TrackRegion> &regions, const std::vector<TrackRow> &rows,
                        const std::map<std::string, Rewrites> &planned, const Datafile &datafile,
                        DiscObserver &observer, Verification &out, std::vector<HashedTrack> &hashed)
 {
@@ -324,6 +336,14 @@ static bool HashTracks(const Disc &disc, const std::vector<TrackRegion> &regions
     return true;
 }
 
+} // namespace
+
+size_t Verification::Count(VerifyOutcome outcome) const
+{
+    return static_cast<size_t>(
+        std::count_if(tracks.begin(), tracks.end(), [&](const TrackVerdict &t) { return t.outcome == outcome; }));
+}
+
 Verification VerifyDisc(Disc &disc, const std::string &argument, const Datafile &datafile, DiscObserver &observer,
                         int jobs)
 {
@@ -334,22 +354,16 @@ Verification VerifyDisc(Disc &disc, const std::string &argument, const Datafile 
         out.refusal = VerifyRefusal::CUE_SHEET;
         return out;
     }
-    std::vector<ImageLayout> layouts;
-    for (const DiscTrack &track : disc.tracks)
-        layouts.push_back(track.layout);
-    const std::vector<uint64_t> defaults = ExamineWholeTracks(disc);
+    const WholeTracks whole(disc);
     std::vector<TrackRow> rows;
     RowCollector collector(observer, rows);
     out.scan = ScanDisc(disc, collector, jobs);
-    // The disc is left as it was opened, for whatever else is done with it.
-    for (size_t i = 0; i < layouts.size(); ++i)
-        disc.tracks[i].layout = layouts[i];
     if (out.scan.status != PASS_COMPLETED) {
         out.refusal = out.scan.status == PASS_STOPPED ? VerifyRefusal::STOPPED : VerifyRefusal::SCAN;
         return out;
     }
     std::vector<HashedTrack> hashed;
-    if (!HashTracks(disc, regions, rows, PlanRewrites(disc, rows, defaults), datafile, observer, out, hashed))
+    if (!HashTracks(disc, regions, rows, PlanRewrites(disc, rows, whole.Defaults()), datafile, observer, out, hashed))
         return out;
     std::vector<std::vector<DatEntry>> found;
     for (const HashedTrack &t : hashed)
