@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The last verification of a disc, with the datafile its strings point into.
+struct ApiVerification;
+
 struct dravonis_disc {
     Disc disc;
     FileAccess access = FILE_READ_SHARED;
@@ -28,6 +31,7 @@ struct dravonis_disc {
     // moves none the caller holds.
     std::deque<std::string> notes;
     bool finished = false;           // a repair or restore closed its files
+    std::shared_ptr<ApiVerification> verified;  // dravonis_disc_verify's last, for dravonis_disc_verify_track
 };
 
 // An enum argument as the caller passed it. A C caller may pass any int,
@@ -70,6 +74,9 @@ DRAVONIS_FIRST_LAYOUT(dravonis_replace_options, force);
 DRAVONIS_FIRST_LAYOUT(dravonis_replace_summary, written);
 DRAVONIS_FIRST_LAYOUT(dravonis_merge_options, on_merged);
 DRAVONIS_FIRST_LAYOUT(dravonis_merge_summary, clean);
+DRAVONIS_FIRST_LAYOUT(dravonis_verify_options, jobs);
+DRAVONIS_FIRST_LAYOUT(dravonis_verify_summary, cue_text);
+DRAVONIS_FIRST_LAYOUT(dravonis_verify_track, text);
 #undef DRAVONIS_FIRST_LAYOUT
 
 // DRAVONIS_ERR_ARGUMENT, worded, for a size the library does not know;

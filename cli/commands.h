@@ -22,5 +22,6 @@ int ReplaceCommand(const Arguments &args, std::string &usage);
 int ExtractCommand(const Arguments &args, std::string &usage);
 int IsoCommand(const Arguments &args, std::string &usage);
 int MergeCommand(const Arguments &args, std::string &usage);
+int VerifyCommand(const Arguments &args, std::string &usage);
 
 #endif

@@ -131,3 +131,4 @@ JsonObject &JsonObject::Fields(const JsonObject &other)
     }
     return *this;
 }
+

@@ -29,6 +29,7 @@ const OptionSpec JOBS{"--jobs", "N"};
 
 const Command Commands[] = {
     {"scan", "IMAGE...", {{"--recursive"}, FIRST_ADDRESS, FROM, JSON, JOBS}, 1, true, ScanCommand},
+    {"verify", "IMAGE...", {{"--dat", "FILE"}, JSON, FIRST_ADDRESS, JOBS}, 1, true, VerifyCommand},
     {"repair",
      "IMAGE",
      {{"--sector", "N", true},

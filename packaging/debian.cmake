@@ -53,7 +53,10 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/deb_without_ldconfig_sc
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libdravonis-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${CPACK_DEBIAN_LIB_PACKAGE_NAME} (= ${DRAVONIS_VERSION})")
+# libdravonis.a links verify's libraries: their development packages give
+# a static link their -l names.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "${CPACK_DEBIAN_LIB_PACKAGE_NAME} (= ${DRAVONIS_VERSION}), libexpat1-dev, libzip-dev, libssl-dev, zlib1g-dev")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the Dravonis libraries for CD image tools
 Headers and libraries for programs that read, check or repair raw CD
 sectors and images, such as patchers, emulators and dumping tools:

@@ -13,6 +13,9 @@ native+=(help2man gzip)
 # xorriso writes the Joliet and Rock Ridge images that the file system
 # walker's oracle test reads back.
 native+=(xorriso)
+# verify reads Logiqx datafiles (expat), zipped ones too (libzip), and hashes
+# tracks with zlib's CRC-32 and OpenSSL's MD5 and SHA-1.
+native+=(libexpat1-dev libzip-dev zlib1g-dev libssl-dev)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # lintian, man-db, pkg-config and python3 (the ctypes example) for the checks
 # of the packages as a user gets them.

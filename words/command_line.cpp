@@ -35,6 +35,10 @@ const Summary Summaries[] = {
     {"merge",
      "merge dumps of one disc into OUT (.cue: its layout, .bin: one file), each sector as its own codes prove it:\n"
      "      copied, voted, combined or corrected, else lost; the dumps are only read (--force: overwrite OUT)"},
+    {"verify",
+     "check each track against a Logiqx datafile (.dat, .xml or a .zip of one): match, repairable (what repair\n"
+     "      --correct makes match), differs or unknown, and the cue sheet; nothing is written (exit status 0: every\n"
+     "      track matches)"},
     {"sample", "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)"},
 };
 
@@ -118,4 +122,10 @@ std::string SampleWrittenText(uint64_t sectors, uint64_t listed, uint64_t passed
     return std::to_string(sectors) + " sectors, " + std::to_string(listed) + " damaged sectors a scan lists, " +
            Counted(passedOver, "damaged sector", "damaged sectors") + " it passes over" +
            (iso ? ", an ISO 9660 file system" : "");
+}
+
+std::string VerifyUnavailableText()
+{
+    return "verify is not in this build: its datafile and hash libraries (expat, libzip, libcrypto) are not built "
+           "for Windows; use the Linux program";
 }

@@ -438,4 +438,7 @@ NoteWords MergeFailureNote(const MergeResult &result, const std::vector<std::str
 // those still damaged.
 std::vector<std::string> MergeSummaryLines(const MergeResult &result, const std::vector<std::string> &dumps);
 
+// Why this build has no verify (the Windows one).
+std::string VerifyUnavailableText();
+
 #endif

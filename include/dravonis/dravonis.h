@@ -669,6 +669,84 @@ DRAVONIS_API dravonis_result dravonis_merge(const char *const *dump_paths, size_
                                             const dravonis_merge_options *options,
                                             const dravonis_callbacks *callbacks, dravonis_merge_summary *summary);
 
+/* ---- Verifying against a preservation datafile ----------------------------- */
+
+/* What a track is against the datafile (the command line's words). */
+typedef enum dravonis_verify_outcome {
+    DRAVONIS_VERIFY_MATCH = 0,      /* "match": an entry has these bytes */
+    DRAVONIS_VERIFY_REPAIRABLE = 1, /* "repairable": they match an entry once a correcting repair rebuilds the
+                                     * codes and restores the data its parity gives back (see repair) */
+    DRAVONIS_VERIFY_DIFFERS = 2,    /* "differs": the game is known, and this track is not its entry */
+    DRAVONIS_VERIFY_UNKNOWN = 3     /* "unknown": no game of the datafile holds it */
+} dravonis_verify_outcome;
+
+/* How the image's cue sheet differs from the game's (bits). */
+enum {
+    DRAVONIS_CUE_LINE_ENDS = 1,  /* "line ends": CRLF or LF */
+    DRAVONIS_CUE_REM_LINES = 2,  /* "REM lines" the entry has not */
+    DRAVONIS_CUE_FILE_NAMES = 4, /* "file names": not the entry's track names */
+    DRAVONIS_CUE_LAYOUT = 8      /* "layout": one file for tracks the entry keeps in a file each */
+};
+
+typedef struct dravonis_verify_options {
+    size_t size;          /* sizeof(dravonis_verify_options), set by the caller */
+    const char *datafile; /* a Logiqx XML datafile (.dat, .xml) or a .zip holding one: required */
+    int jobs;             /* of the scan, as dravonis_disc_scan */
+} dravonis_verify_options;
+
+/* How a verification ended, for the disc as a whole. */
+typedef struct dravonis_verify_summary {
+    size_t size;             /* sizeof(dravonis_verify_summary), set by the caller */
+    size_t tracks;           /* the tracks verified: dravonis_disc_verify_track() takes 0 to tracks - 1 */
+    const char *game;        /* the game the disc belongs to, or NULL */
+    size_t match, repairable, differs, unknown;
+    int cue_sheet;           /* -1 no cue sheet to compare (or no entry of it), 0 it matches, 1 it differs */
+    unsigned cue_differences;/* DRAVONIS_CUE_* bits, for 1; 0 there: it differs otherwise */
+    const char *cue_text;    /* the command line's line of it ("cue sheet match ..."), "" without one */
+} dravonis_verify_summary;
+
+/* One track's verdict. */
+typedef struct dravonis_verify_track {
+    size_t size;          /* sizeof(dravonis_verify_track), set by the caller */
+    int track;            /* its number in the cue sheet (1 for a bare image) */
+    const char *file;     /* the image file that holds it */
+    int audio;            /* 1 for an audio track */
+    int outcome;          /* dravonis_verify_outcome */
+    const char *game;     /* the entry's game (DIFFERS: the one compared with), or NULL */
+    const char *rom;      /* the entry's name, or NULL */
+    uint64_t bytes;       /* its bytes, as a per-track dump holds them */
+    uint64_t failing;     /* its sectors that fail their codes */
+    uint64_t repaired;    /* REPAIRABLE: the sectors the repair rewrites */
+    const char *repair;   /* REPAIRABLE: the command line that makes it match, else NULL */
+    const char *text;     /* the command line's line of it ("track 01 match ...") */
+} dravonis_verify_track;
+
+/* Verifies disc against options->datafile, track by track: each track's
+ * bytes as a per-track dump holds them (from its first index, its pregap
+ * in the file included, to the next track's), hashed and looked up by size
+ * and SHA-1 (MD5 or CRC-32 where an entry has none), and where they do not
+ * match, looked up again as a correcting repair would leave them. Every
+ * data track is scanned from its first sector (the sectors before 172
+ * included): on_sector is told of each listed sector, on_progress asked as
+ * in a scan, and between blocks of the hashing (DRAVONIS_PHASE_SCAN, done
+ * and total 0). Reads only; the disc's own scans are as before. On
+ * DRAVONIS_OK *summary (unless NULL) is filled; the strings it and
+ * dravonis_disc_verify_track() give belong to the disc and live until its
+ * next verify or its close. DRAVONIS_ERR_OPEN for a datafile that cannot be
+ * opened, DRAVONIS_ERR_READ for one that cannot be read as a datafile (the
+ * message names its line: "games.dat: line 4: not well-formed XML
+ * (mismatched tag)"), or a track's file that cannot be read. Not in the
+ * Windows build (dravonis.dll): DRAVONIS_ERR_STATE, saying so. */
+DRAVONIS_API dravonis_result dravonis_disc_verify(dravonis_disc *disc, const dravonis_verify_options *options,
+                                                  const dravonis_callbacks *callbacks,
+                                                  dravonis_verify_summary *summary);
+
+/* Track index (0 to summary.tracks - 1) of the last dravonis_disc_verify()
+ * on disc, into *track. DRAVONIS_ERR_STATE before a verification,
+ * DRAVONIS_ERR_ARGUMENT for an index past its tracks. */
+DRAVONIS_API dravonis_result dravonis_disc_verify_track(const dravonis_disc *disc, size_t index,
+                                                        dravonis_verify_track *track);
+
 #ifdef __cplusplus
 }
 #endif

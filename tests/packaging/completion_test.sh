@@ -92,6 +92,10 @@ expect "" dravonis-cli restore game.bin game.dvb ""
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli replace game.bin /README.TXT readme.txt --backup ga
 expect "--first-address|--force" dravonis-cli replace game.bin --f
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli sample ga
+# verify: many images, and its datafile any file.
+expect "verify" dravonis-cli ve
+expect "game.bin|game.cue|games" dravonis-cli verify game.cue ga
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli verify game.cue --dat ga
 
 # After "--" every word is a file, even one that starts with a dash.
 touch -- -odd.bin
