@@ -19,6 +19,8 @@ protected:
     void TearDown() override { dravonis_disc_close(disc); }
     dravonis_result Verify(const std::string &image, dravonis_verify_summary &summary, const char *datafile = nullptr)
     {
+        dravonis_disc_close(disc);  // the disc of an earlier call in the same test
+        disc = nullptr;
         EXPECT_EQ(dravonis_disc_open(image.c_str(), DRAVONIS_OPEN_READ, nullptr, &disc), DRAVONIS_OK);
         dravonis_verify_options options{sizeof options, datafile ? datafile : dat.c_str(), 2};
         summary = {sizeof summary, 0, nullptr, 0, 0, 0, 0, 0, 0, nullptr};
