@@ -60,6 +60,37 @@ Sector Form2ZeroEdc(uint8_t fill)
     return s;
 }
 
+// Sector byte of the P area's row r, word column c, plane b: on P codeword
+// 2c + b and on the Q codeword of diagonal (r - c) mod 26.
+size_t PAreaByte(int r, int c, int b)
+{
+    return static_cast<size_t>(12 + 86 * r + 2 * c + b);
+}
+
+// Four wrong bytes where two P codewords cross two Q codewords (columns
+// c0 + 2g and c0 + 2g + 1, diagonals 5g and 5g + 3 of plane b), for g from
+// 0 to rectangles - 1: two on each codeword, which its checks cannot place
+// and which the crossings of the failing codewords bury, so the parity
+// alone corrects none of them.
+Sector Rectangles(Sector s, int rectangles, int c0, int b)
+{
+    for (int g = 0; g < rectangles; ++g)
+        for (int c : {c0 + 2 * g, c0 + 2 * g + 1})
+            for (int d : {5 * g, 5 * g + 3})
+                s[PAreaByte((d + c) % 26, c, b)] ^= static_cast<uint8_t>(0x5A + g);
+    return s;
+}
+
+// Nine wrong bytes, three on each of three P and three Q codewords: more
+// than the two checks of any of them fill as erasures.
+Sector Grid(Sector s, uint8_t error)
+{
+    for (int c : {16, 19, 22})
+        for (int d : {2, 11, 19})
+            s[PAreaByte((d + c) % 26, c, 0)] ^= error;
+    return s;
+}
+
 uint64_t Dumps(std::initializer_list<int> counted_from_1)
 {
     uint64_t mask = 0;
@@ -85,6 +116,8 @@ std::vector<Case> Cases()
     Sector otherHere = other;
     WriteSectorHeader(otherHere.data(), SECTOR_MODE2_FORM1, ADDRESS);
     BuildSector(otherHere.data(), SECTOR_MODE2_FORM1, ADDRESS);
+    // 16 bytes each, 32 runs of one byte where they differ: 2^32 combinations
+    const Sector rectanglesA = Rectangles(p, 4, 6, 0), rectanglesB = Rectangles(p, 4, 24, 1);
     Sector glitch = a;
     glitch[500] ^= 0x40;
     return {
@@ -109,6 +142,10 @@ std::vector<Case> Cases()
          MergeOutcome::UNVERIFIED, Dumps({1}), Form2ZeroEdc(1)},
         {"scratched beyond correction in the same bytes", {scratchA, Scratched(scratchA, 120, 5)}, false,
          MergeOutcome::LOST, Dumps({1, 2}), scratchA},
+        {"many small damages at other bytes in each of two dumps", {rectanglesA, rectanglesB}, false,
+         MergeOutcome::CORRECTED, Dumps({1, 2}), p},
+        {"and at the same bytes too many for the erasures", {Grid(rectanglesA, 0x11), Grid(rectanglesB, 0x22)}, false,
+         MergeOutcome::LOST, Dumps({1, 2}), Grid(rectanglesA, 0x11)},
     };
 }
 
