@@ -385,11 +385,12 @@ int Correct(uint8_t *sector, const SectorCode &code, uint32_t address)
 void AreaErasures(const uint8_t *map, uint64_t erased[ECC_AREA_WORDS])
 {
     memset(erased, 0, ECC_AREA_WORDS * sizeof erased[0]);
-    for (int i = 0; i < ECC_AREA_BYTES; ++i) {
-        const int at = 12 + i;
-        if ((map[at >> 3] >> (at & 7) & 1) != 0)
-            erased[i >> 6] |= uint64_t{1} << (i & 63);
-    }
+    for (int j = 0; j < ERASURE_MAP_BYTES; ++j)
+        for (unsigned bits = map[j]; bits != 0; bits &= bits - 1) {
+            const int i = 8 * j + __builtin_ctz(bits) - 12;
+            if (i >= 0)
+                erased[i >> 6] |= uint64_t{1} << (i & 63);
+        }
 }
 
 // The erasures filled from the two codes, nothing else corrected; the

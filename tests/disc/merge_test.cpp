@@ -60,24 +60,9 @@ Sector Form2ZeroEdc(uint8_t fill)
     return s;
 }
 
-// Sector byte of the P area's row r, word column c, plane b: on P codeword
-// 2c + b and on the Q codeword of diagonal (r - c) mod 26.
-size_t PAreaByte(int r, int c, int b)
-{
-    return static_cast<size_t>(12 + 86 * r + 2 * c + b);
-}
-
-// Four wrong bytes where two P codewords cross two Q codewords (columns
-// c0 + 2g and c0 + 2g + 1, diagonals 5g and 5g + 3 of plane b), for g from
-// 0 to rectangles - 1: two on each codeword, which its checks cannot place
-// and which the crossings of the failing codewords bury, so the parity
-// alone corrects none of them.
 Sector Rectangles(Sector s, int rectangles, int c0, int b)
 {
-    for (int g = 0; g < rectangles; ++g)
-        for (int c : {c0 + 2 * g, c0 + 2 * g + 1})
-            for (int d : {5 * g, 5 * g + 3})
-                s[PAreaByte((d + c) % 26, c, b)] ^= static_cast<uint8_t>(0x5A + g);
+    DamageRectangles(s.data(), rectangles, c0, b);
     return s;
 }
 
@@ -87,7 +72,7 @@ Sector Grid(Sector s, uint8_t error)
 {
     for (int c : {16, 19, 22})
         for (int d : {2, 11, 19})
-            s[PAreaByte((d + c) % 26, c, 0)] ^= error;
+            s[static_cast<size_t>(12 + 86 * ((d + c) % 26) + 2 * c)] ^= error; // plane 0
     return s;
 }
 
