@@ -110,9 +110,10 @@ std::vector<int> TwoPerQCodeword()
 }
 
 // Neither direction alone fills these: P column 10 (plane 0) holds three,
-// rows 5, 8 and 12; row 5's byte lies on Q codeword 42 (diagonal 21),
-// which holds two more, on P columns 20 and 30 that hold nothing else. Once
-// the P pass has filled those two, the Q pass fills the three of column 10.
+// rows 5, 8 and 12, and so does Q codeword 42 (diagonal 21): row 5's byte
+// and two on P columns 20 and 30 that hold nothing else. Those columns and
+// the Q codewords of rows 8 and 12 fill theirs; then column 10 or codeword
+// 42 fills the last.
 std::vector<int> OnlyInTurn()
 {
     return {PAreaByte(5, 10, 0), PAreaByte(8, 10, 0), PAreaByte(12, 10, 0), QCodewordByte(42, 20),
