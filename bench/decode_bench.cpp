@@ -115,6 +115,64 @@ void BM_Correct(benchmark::State &state, int kind, Damage damage)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Erasure maps: the bytes a caller knows may be wrong, every one of them
+// damaged in the pool's sectors.
+using Erasures = void (*)(uint8_t *map);
+
+void Erase(uint8_t *map, int at)
+{
+    map[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+}
+
+// The rectangle's four bytes, which the plain decoder needs erasures for.
+void RectangleErasures(uint8_t *map)
+{
+    for (int column : {5, 20})
+        for (int diagonal : {3, 10})
+            Erase(map, 12 + 86 * ((diagonal + column) % 26) + 2 * column);
+}
+
+// Two bytes in every P codeword: 172, the most the P checks fill alone.
+void TwoPerPErasures(uint8_t *map)
+{
+    for (int k = 0; k < 86; ++k)
+        for (int row : {(k * 7) % 26, (k * 7 + 13) % 26})
+            Erase(map, 12 + 86 * row + k);
+}
+
+// Three rows: three erasures on every codeword of both directions, refused.
+void ThreeRowsErasures(uint8_t *map)
+{
+    for (int at = 12 + 86 * 6; at < 12 + 86 * 9; ++at)
+        Erase(map, at);
+}
+
+// Includes copying the damaged sector into the buffer it corrects.
+void BM_CorrectErasures(benchmark::State &state, Erasures erasures)
+{
+    uint8_t map[ERASURE_MAP_BYTES] = {};
+    erasures(map);
+    SectorPool pool;
+    std::mt19937 rng(1);
+    for (int i = 0; i < kPool; ++i) {
+        uint8_t *s = pool.Sector(i);
+        BuildSector(s, SECTOR_MODE2_FORM1, static_cast<int>(kAddress));
+        for (int at = 0; at < CD_SECTOR_SIZE; ++at)
+            if ((map[at / 8] >> (at % 8) & 1) != 0)
+                s[at] ^= ErrorValue(rng);
+    }
+    uint8_t work[CD_SECTOR_SIZE];
+    int i = 0;
+    for (auto _ : state) {
+        memcpy(work, pool.Sector(i), CD_SECTOR_SIZE);
+        benchmark::DoNotOptimize(CorrectSectorErasures(work, SECTOR_MODE2_FORM1, kAddress, map));
+        benchmark::ClobberMemory();
+        if (++i == kPool)
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 struct Pattern {
     const char *name;
     Damage damage;
@@ -150,6 +208,9 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_DiagnoseMode1/one_byte", BM_Diagnose, int{SECTOR_MODE1}, OneDataByte);
     benchmark::RegisterBenchmark("BM_DiagnoseMode1/uncorrectable400", BM_Diagnose, int{SECTOR_MODE1},
                                  Scattered400);
+    benchmark::RegisterBenchmark("BM_CorrectErasuresForm1/rectangle", BM_CorrectErasures, RectangleErasures);
+    benchmark::RegisterBenchmark("BM_CorrectErasuresForm1/two_per_p", BM_CorrectErasures, TwoPerPErasures);
+    benchmark::RegisterBenchmark("BM_CorrectErasuresForm1/three_rows", BM_CorrectErasures, ThreeRowsErasures);
     return true;
 }();
 

@@ -256,6 +256,17 @@ public:
         return Fill();
     }
 
+    // The same with the bytes of erased taken as erasures.
+    int FillErasures(const uint64_t erased[ECC_AREA_WORDS])
+    {
+        memset(pUnfilled_, 0, sizeof pUnfilled_);
+        memset(qUnfilled_, 0, sizeof qUnfilled_);
+        for (int w = 0; w < ECC_AREA_WORDS; ++w)
+            for (uint64_t bits = erased[w]; bits != 0; bits &= bits - 1)
+                Unfilled(64 * w + __builtin_ctzll(bits));
+        return Fill();
+    }
+
 private:
     // Marks area byte at (unless known) an erasure on both its codewords.
     void Unfilled(int at)
@@ -676,8 +687,10 @@ private:
     // codeword, one bit each.
     uint64_t pUnfilled_[ECC_P_CODEWORDS];
     uint64_t qUnfilled_[ECC_Q_CODEWORDS];
-    // Each fill queues at most the two codewords of each byte it fills.
-    static constexpr int QUEUE_SIZE = ECC_P_CODEWORDS + ECC_Q_CODEWORDS + 2 * ECC_BURST_MAX_BYTES;
+    // Every codeword is queued once at the start and filled at most once
+    // (it has no unfilled byte left then), which queues three more at most:
+    // itself after its first byte, and the other codeword of each byte.
+    static constexpr int QUEUE_SIZE = 4 * (ECC_P_CODEWORDS + ECC_Q_CODEWORDS);
     int16_t queue_[QUEUE_SIZE];
     int pending_;
 };
@@ -964,4 +977,11 @@ int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndrome
     if (failing > ECC_BURST_STRAYS)
         return failing;
     return decoder.Run(STRICT, ERASURE_STEP);
+}
+
+int DecodeEccErasures(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s,
+                      const uint64_t erased[ECC_AREA_WORDS])
+{
+    Decoder decoder(h, known, s, false);
+    return decoder.FillErasures(erased);
 }

@@ -152,4 +152,13 @@ int DecodeEccBurst(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndrome
 // for DecodeEccArea.
 int DecodeEccCrossings(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s);
 
+// Takes the area bytes of erased (ECC_AREA_BYTES bits, byte i at bit i % 64
+// of word i / 64; known bytes aside) as erasures and fills them from the
+// checks of both codes, codeword by codeword while one has at most two of
+// them unfilled, until no codeword changes; nothing else is corrected, so a
+// wrong byte outside erased leaves its codewords failing. Returns how many
+// codewords fail then: 0 when every P and Q check holds.
+int DecodeEccErasures(uint8_t *h, const EccKnownBytes &known, const EccAreaSyndromes &s,
+                      const uint64_t erased[ECC_AREA_WORDS]);
+
 #endif

@@ -317,6 +317,22 @@ bool EdcConfirmsData(const uint8_t *sector, const SectorCode &code)
            AllZero(sector + edcEnd, CD_SECTOR_SIZE - edcEnd);
 }
 
+// What every correction starts from: out, the sector with the sync and the
+// header of the address; h0, its area as the parity saw it (the header as
+// the address gives it, or zero, and the zero bytes zero). Returns those
+// bytes as known: the decoder keeps them.
+EccKnownBytes PrepareArea(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out,
+                          uint8_t h0[ECC_AREA_BYTES])
+{
+    memcpy(out, sector, CD_SECTOR_SIZE);
+    memcpy(out, SyncPattern, sizeof SyncPattern);
+    WriteSectorHeader(out, code.kind, address);
+    memcpy(h0, sector + 12, ECC_AREA_BYTES);
+    memcpy(h0, out + 12, 4);
+    memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+    return {{0, code.zeroFirst}, {4, code.zeroCount}};
+}
+
 // Writes the restored sector into out. Returns the bytes of 16..2351 that
 // differ from the stored sector, or -1; dataChanged tells whether any of
 // them is user data; ambiguous tells whether -1 came from two results that
@@ -324,17 +340,9 @@ bool EdcConfirmsData(const uint8_t *sector, const SectorCode &code)
 int Restore(const uint8_t *sector, const SectorCode &code, uint32_t address, uint8_t *out, bool &dataChanged,
             bool &ambiguous)
 {
-    memcpy(out, sector, CD_SECTOR_SIZE);
-    memcpy(out, SyncPattern, sizeof SyncPattern);
-    WriteSectorHeader(out, code.kind, address);
     ambiguous = false;
-    // The header (as the address gives it, or zero) and the zero bytes are
-    // known: the decoder keeps them.
-    const EccKnownBytes known = {{0, code.zeroFirst}, {4, code.zeroCount}};
     uint8_t h0[ECC_AREA_BYTES];
-    memcpy(h0, sector + 12, sizeof h0);
-    memcpy(h0, out + 12, 4);
-    memset(h0 + code.zeroFirst, 0, static_cast<size_t>(code.zeroCount));
+    const EccKnownBytes known = PrepareArea(sector, code, address, out, h0);
     Candidates candidates(code, address, h0, out);
     const bool kept = EdcConfirmsData(out, code);
     if (kept) {
@@ -369,6 +377,40 @@ int Correct(uint8_t *sector, const SectorCode &code, uint32_t address)
     const int changed = Restore(sector, code, address, out, dataChanged, ambiguous);
     if (changed >= 0)
         memcpy(sector, out, CD_SECTOR_SIZE);
+    return changed;
+}
+
+// The erasure map of a sector (byte i at bit i % 8 of map[i / 8]) as one
+// over its area: sector byte 12 on.
+void AreaErasures(const uint8_t *map, uint64_t erased[ECC_AREA_WORDS])
+{
+    memset(erased, 0, ECC_AREA_WORDS * sizeof erased[0]);
+    for (int j = 0; j < ERASURE_MAP_BYTES; ++j)
+        for (unsigned bits = map[j]; bits != 0; bits &= bits - 1) {
+            const int i = 8 * j + __builtin_ctz(bits) - 12;
+            if (i >= 0)
+                erased[i >> 6] |= uint64_t{1} << (i & 63);
+        }
+}
+
+// The erasures filled from the two codes, nothing else corrected; the
+// result judged as every other (EDC, parity, fixed bytes, the zero sector's
+// rule). Filling erasures has one answer where it fills them all, so no
+// rival is searched for.
+int CorrectErasures(uint8_t *sector, const SectorCode &code, uint32_t address, const uint8_t *map)
+{
+    uint8_t out[CD_SECTOR_SIZE], h0[ECC_AREA_BYTES], h[ECC_AREA_BYTES];
+    const EccKnownBytes known = PrepareArea(sector, code, address, out, h0);
+    uint64_t erased[ECC_AREA_WORDS];
+    AreaErasures(map, erased);
+    EccAreaSyndromes syndromes;
+    PrepareAreaSyndromes(h0, syndromes);
+    memcpy(h, h0, sizeof h);
+    Candidates candidates(code, address, h0, out);
+    if (DecodeEccErasures(h, known, syndromes, erased) != 0 || !candidates.Offer(h) || candidates.Ambiguous())
+        return -1;
+    const int changed = CountChanged(out, sector, 16, CD_SECTOR_SIZE - 1);
+    memcpy(sector, out, CD_SECTOR_SIZE);
     return changed;
 }
 
@@ -435,4 +477,13 @@ int DiagnoseForm1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *c
 int DiagnoseMode1SectorAmbiguity(const uint8_t *sector, uint32_t address, int *correctedBytes, int *ambiguous)
 {
     return Diagnose(sector, kMode1, address, correctedBytes, ambiguous);
+}
+
+int CorrectSectorErasures(uint8_t *sector, int kind, uint32_t address, const uint8_t erasures[ERASURE_MAP_BYTES])
+{
+    if (kind == SECTOR_MODE1)
+        return CorrectErasures(sector, kMode1, address, erasures);
+    if (kind == SECTOR_MODE2_FORM1)
+        return CorrectErasures(sector, kForm1, address, erasures);
+    return -1;
 }

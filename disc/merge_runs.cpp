@@ -111,15 +111,43 @@ void SearchCombinations(uint32_t address, const std::vector<const uint8_t *> &co
     }
 }
 
-void CorrectCandidate(const uint8_t *bytes, uint32_t address, uint64_t from, Found &found)
+// The bytes where the copies differ, as the codec takes erasures.
+using ErasureMap = std::array<uint8_t, ERASURE_MAP_BYTES>;
+
+ErasureMap Erasures(const std::vector<Run> &runs)
 {
+    ErasureMap map{};
+    for (const Run &r : runs)
+        for (size_t p = r.first; p < r.first + r.count; ++p)
+            map[p / 8] |= static_cast<uint8_t>(1u << (p % 8));
+    return map;
+}
+
+// The kind whose parity covers bytes, or -1 for one without parity.
+int ParityKind(const uint8_t *bytes)
+{
+    if (bytes[CD_MODE_OFFSET] == 1)
+        return SECTOR_MODE1;
+    if (bytes[CD_MODE_OFFSET] == 2 && IsForm1Sector(bytes))
+        return SECTOR_MODE2_FORM1;
+    return -1;
+}
+
+// The parity on bytes: filling the bytes where the copies differ as
+// erasures, and correcting plainly; each result checked.
+void CorrectCandidate(const uint8_t *bytes, const ErasureMap &erasures, uint32_t address, uint64_t from,
+                      Found &found)
+{
+    const int kind = ParityKind(bytes);
+    if (kind < 0)
+        return;
     Bytes s;
     std::memcpy(s.data(), bytes, CD_SECTOR_SIZE);
-    int changed = -1;
-    if (s[CD_MODE_OFFSET] == 1)
-        changed = CorrectMode1Sector(s.data(), address);
-    else if (s[CD_MODE_OFFSET] == 2 && IsForm1Sector(s.data()))
-        changed = CorrectForm1Sector(s.data(), address);
+    if (CorrectSectorErasures(s.data(), kind, address, erasures.data()) >= 0)
+        Consider(s.data(), address, from, found);
+    std::memcpy(s.data(), bytes, CD_SECTOR_SIZE);
+    const int changed = kind == SECTOR_MODE1 ? CorrectMode1Sector(s.data(), address)
+                                             : CorrectForm1Sector(s.data(), address);
     if (changed >= 0)
         Consider(s.data(), address, from, found);
 }
@@ -152,9 +180,10 @@ bool MergeUnproven(uint32_t address, const std::vector<const uint8_t *> &copies,
     for (size_t d : dumps)
         all |= Bit(d);
     Found corrected;
-    CorrectCandidate(guess, address, all, corrected);
+    const ErasureMap erasures = Erasures(runs);
+    CorrectCandidate(guess, erasures, address, all, corrected);
     for (size_t i = 0; i < copies.size(); ++i)
-        CorrectCandidate(copies[i], address, Bit(dumps[i]), corrected);
+        CorrectCandidate(copies[i], erasures, address, Bit(dumps[i]), corrected);
     if (corrected.any)
         return Decided(corrected, MergeOutcome::CORRECTED, guess, dumps, out, merge);
     return false;

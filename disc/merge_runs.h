@@ -1,8 +1,8 @@
 // A sector that no copy and no vote proves: the copies' bytes chosen run by
 // run where they differ, each combination checked by the codes; then the
-// parity on the vote and on each copy. The codec offers no decoding with
-// erasures given by the caller, so the positions where the copies differ
-// serve only the choice per run.
+// parity on the vote and on each copy, with the bytes where the copies
+// differ as erasures (the only bytes that may be wrong, if one copy of each
+// is right) and plainly.
 #ifndef DRAVONIS_DISC_MERGE_RUNS_H
 #define DRAVONIS_DISC_MERGE_RUNS_H
 

@@ -273,6 +273,28 @@ int dravonis_diagnose_form1_sector_ambiguity(const uint8_t *sector, uint32_t add
 int dravonis_diagnose_mode1_sector_ambiguity(const uint8_t *sector, uint32_t address, int *correctedBytes,
                                              int *ambiguous);
 
+/* Erasures: the bytes of a sector that may be wrong, known to the caller
+ * (where several reads of one sector differ, say). A map of one bit a byte:
+ * sector byte i at bit i % 8 of map[i / 8]. */
+enum { DRAVONIS_ERASURE_MAP_BYTES = DRAVONIS_CD_SECTOR_SIZE / 8 };
+
+/* Restores a Mode 1 or a Mode 2 Form 1 sector (kind DRAVONIS_SECTOR_MODE1 or
+ * DRAVONIS_SECTOR_MODE2_FORM1) whose wrong bytes all lie among the erasures,
+ * in place. The erased bytes of 16..2351 are filled from the P and Q checks
+ * alone: a codeword with at most two of them unfilled is solved exactly from
+ * its two syndromes, P and Q in turn until nothing changes; every other byte
+ * is taken as read. Sync and header are written as the correctors above
+ * write them (erasures there count for nothing), as are Mode 1's zero bytes.
+ * The result is kept only when every codeword then holds and it passes
+ * dravonis_verify_form1_sector / dravonis_verify_mode1_sector (EDC and
+ * parity), and it is the zero sector only where the correctors above allow
+ * it. Returns the bytes of 16..2351 that changed, or -1 when the sector
+ * cannot be restored so (too many erasures on codewords of both directions,
+ * or damage outside them) or the kind is another: the buffer is then
+ * unchanged. Like the correctors: no heap, no state, about 11 KB of stack. */
+int dravonis_correct_sector_erasures(uint8_t *sector, int kind, uint32_t address,
+                                     const uint8_t erasures[DRAVONIS_ERASURE_MAP_BYTES]);
+
 /* ---- end of correction ------------------------------------------------ */
 
 #ifdef __cplusplus
@@ -353,6 +375,8 @@ int dravonis_diagnose_mode1_sector_ambiguity(const uint8_t *sector, uint32_t add
 #define DiagnoseMode1Sector          dravonis_diagnose_mode1_sector
 #define DiagnoseForm1SectorAmbiguity dravonis_diagnose_form1_sector_ambiguity
 #define DiagnoseMode1SectorAmbiguity dravonis_diagnose_mode1_sector_ambiguity
+#define ERASURE_MAP_BYTES            DRAVONIS_ERASURE_MAP_BYTES
+#define CorrectSectorErasures        dravonis_correct_sector_erasures
 #endif
 
 #endif

@@ -195,6 +195,22 @@ TEST_F(CliMerge, TwoDumpsScratchedBeyondCorrectionComeBackRunByRun)
     EXPECT_TRUE(combined) << run.out;
 }
 
+// Many small damages in each dump, none where the other's lie: too many
+// runs to choose between, the parity fills the bytes where they differ.
+TEST_F(CliMerge, TwoDumpsWithScatteredDamageComeBackCorrected)
+{
+    const Bytes pristine = SampleData(11);
+    const std::vector<uint32_t> at = SoundSectors(pristine, 1);
+    Bytes a = pristine, b = pristine;
+    DamageRectangles(a.data() + SectorOffset(at[0]), 4, 6, 0);
+    DamageRectangles(b.data() + SectorOffset(at[0]), 4, 24, 1);
+    const std::string out = dir.File("best.bin");
+    const CliRun run = RunCli({"merge", Bare("a.bin", a), Bare("b.bin", b), "-o", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFileBytes(out) == pristine);
+    EXPECT_NE(run.out.find(std::to_string(at[0]) + " 00:02:23 corrected 1,2 "), std::string::npos) << run.out;
+}
+
 TEST_F(CliMerge, UnreadEverywhereIsMissingAndDamagedAlikeIsKept)
 {
     Bytes pristine = SampleData(11);

@@ -89,6 +89,32 @@ static void mode1_damage_bits(void)
     expect(memcmp(sector, rebuilt, sizeof sector) == 0, "sync rewritten, the sector as built");
 }
 
+/* Form 1: three bytes of one P codeword wiped, more than its two checks
+ * fill; given as erasures, their Q codewords fill them. */
+static void form1_erasures(void)
+{
+    const uint32_t address = 16;
+    uint8_t built[DRAVONIS_CD_SECTOR_SIZE] = {0};
+    uint8_t sector[DRAVONIS_CD_SECTOR_SIZE];
+    uint8_t erasures[DRAVONIS_ERASURE_MAP_BYTES] = {0};
+    const int wiped[3] = {12 + 86 * 2, 12 + 86 * 9, 12 + 86 * 20}; /* column 0, plane 0 */
+    int i;
+
+    fill(built + DRAVONIS_CD_FORM1_DATA_OFFSET, DRAVONIS_CD_FORM1_DATA_SIZE, 9);
+    dravonis_build_sector(built, DRAVONIS_SECTOR_MODE2_FORM1, address);
+    memcpy(sector, built, sizeof sector);
+    for (i = 0; i < 3; ++i) {
+        sector[wiped[i]] = (uint8_t)~built[wiped[i]];
+        erasures[wiped[i] / 8] |= (uint8_t)(1u << (wiped[i] % 8));
+    }
+    expect(dravonis_correct_sector_erasures(sector, DRAVONIS_SECTOR_MODE2_FORM1, address, erasures) == 3,
+           "three erased bytes filled");
+    expect(memcmp(sector, built, sizeof sector) == 0, "filled back to the built sector");
+    sector[1000] ^= 1;
+    expect(dravonis_correct_sector_erasures(sector, DRAVONIS_SECTOR_MODE2_FORM1, address, erasures) == -1,
+           "a wrong byte outside the erasures: not restored");
+}
+
 /* A scrambled sector and subcode packs come back out as they went in. */
 static void channel_round_trips(void)
 {
@@ -129,6 +155,7 @@ int main(void)
 {
     form1_round_trip();
     mode1_damage_bits();
+    form1_erasures();
     channel_round_trips();
     return failures;
 }

@@ -60,6 +60,22 @@ Sector Form2ZeroEdc(uint8_t fill)
     return s;
 }
 
+Sector Rectangles(Sector s, int rectangles, int c0, int b)
+{
+    DamageRectangles(s.data(), rectangles, c0, b);
+    return s;
+}
+
+// Nine wrong bytes, three on each of three P and three Q codewords: more
+// than the two checks of any of them fill as erasures.
+Sector Grid(Sector s, uint8_t error)
+{
+    for (int c : {16, 19, 22})
+        for (int d : {2, 11, 19})
+            s[static_cast<size_t>(12 + 86 * ((d + c) % 26) + 2 * c)] ^= error; // plane 0
+    return s;
+}
+
 uint64_t Dumps(std::initializer_list<int> counted_from_1)
 {
     uint64_t mask = 0;
@@ -85,6 +101,8 @@ std::vector<Case> Cases()
     Sector otherHere = other;
     WriteSectorHeader(otherHere.data(), SECTOR_MODE2_FORM1, ADDRESS);
     BuildSector(otherHere.data(), SECTOR_MODE2_FORM1, ADDRESS);
+    // 16 bytes each, 32 runs of one byte where they differ: 2^32 combinations
+    const Sector rectanglesA = Rectangles(p, 4, 6, 0), rectanglesB = Rectangles(p, 4, 24, 1);
     Sector glitch = a;
     glitch[500] ^= 0x40;
     return {
@@ -109,6 +127,10 @@ std::vector<Case> Cases()
          MergeOutcome::UNVERIFIED, Dumps({1}), Form2ZeroEdc(1)},
         {"scratched beyond correction in the same bytes", {scratchA, Scratched(scratchA, 120, 5)}, false,
          MergeOutcome::LOST, Dumps({1, 2}), scratchA},
+        {"many small damages at other bytes in each of two dumps", {rectanglesA, rectanglesB}, false,
+         MergeOutcome::CORRECTED, Dumps({1, 2}), p},
+        {"and at the same bytes too many for the erasures", {Grid(rectanglesA, 0x11), Grid(rectanglesB, 0x22)}, false,
+         MergeOutcome::LOST, Dumps({1, 2}), Grid(rectanglesA, 0x11)},
     };
 }
 

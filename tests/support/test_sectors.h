@@ -35,6 +35,20 @@ inline Sector MakeSector(int kind, uint32_t address)
     return s;
 }
 
+// Four wrong bytes where two P codewords cross two Q codewords (the P
+// area's word columns c0 + 2g and c0 + 2g + 1, diagonals 5g and 5g + 3, of
+// plane b), for g from 0 to rectangles - 1: two on each codeword, which its
+// checks cannot place and the crossings of the failing codewords bury, so
+// the parity alone corrects none of them; as erasures, each codeword's two
+// checks fill its two. Bytes 16..23 are spared from column 6 on.
+inline void DamageRectangles(uint8_t *sector, int rectangles, int c0, int b)
+{
+    for (int g = 0; g < rectangles; ++g)
+        for (int c : {c0 + 2 * g, c0 + 2 * g + 1})
+            for (int d : {5 * g, 5 * g + 3})
+                sector[12 + 86 * ((d + c) % 26) + 2 * c + b] ^= static_cast<uint8_t>(0x5A + g);
+}
+
 inline uint64_t SectorOffset(uint32_t address)
 {
     return static_cast<uint64_t>(address - FIRST_ADDRESS) * CD_SECTOR_SIZE;
