@@ -21,5 +21,6 @@ int FilesCommand(const Arguments &args, std::string &usage);
 int ReplaceCommand(const Arguments &args, std::string &usage);
 int ExtractCommand(const Arguments &args, std::string &usage);
 int IsoCommand(const Arguments &args, std::string &usage);
+int PatchCommand(const Arguments &args, std::string &usage);
 
 #endif

@@ -47,6 +47,12 @@ const Command Commands[] = {
     {"extract", "IMAGE DIR [PATH...]", {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
     {"iso", "IMAGE OUT.iso", {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
     {"replace", "IMAGE PATH FILE", {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
+    {"patch",
+     "IMAGE PATCH",
+     {{"-o", "OUT"}, {"--backup", "B"}, {"--cue", "CUE"}, JSON, FIRST_ADDRESS},
+     2,
+     false,
+     PatchCommand},
     {"sample", "FILE", {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
 

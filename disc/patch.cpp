@@ -249,6 +249,7 @@ private:
 
     void Count(const PatchedSector &shown)
     {
+        result_.sectors.push_back(shown);
         ++(shown.outcome == PatchedOutcome::REGENERATED ? result_.regenerated
            : shown.outcome == PatchedOutcome::MATCHING  ? result_.matching
            : shown.outcome == PatchedOutcome::LEFT      ? result_.left

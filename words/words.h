@@ -13,6 +13,7 @@
 #include "disc/repair_rules.h"
 #include "disc/disc_scan.h"
 #include "disc/file_replace.h"
+#include "disc/patch.h"
 
 #include <cstdint>
 #include <string>
@@ -420,5 +421,21 @@ std::string FromHintText(const Disc &disc);
 std::string ScanEndText(const DiscScan &scan);
 // What a front end's count of scan threads must be, 0 for every core.
 std::string JobsRangeText();
+
+// ---- A patch ------------------------------------------------------------------
+
+// "IPS", "PPF 3.0", "BPS", "xdelta".
+const char *PatchFormatName(PatchFormat format);
+// A patched sector's outcome on its line: "regenerated", "matching",
+// "left", "audio", "added".
+const char *PatchedOutcomeWord(PatchedOutcome outcome);
+// Why a patch wrote nothing: "this patch was made for another image: its
+// block check does not match; nothing was written", ...
+std::string PatchRefusalText(const PatchResult &result);
+// How writes that began did not end ("" when they completed).
+std::string PatchEndText(const PatchResult &result);
+// "PPF 3.0 patch, its base checked: 12 bytes changed in 2 sectors; 1
+// regenerated, 0 matching, 1 left; files: /DATA/LEVEL1.BIN".
+std::string PatchSummaryText(const PatchResult &result);
 
 #endif
