@@ -60,6 +60,18 @@ JsonObject PatchSummaryJson(const PatchResult &r)
         .Texts("files", files);
 }
 
+// The file a refusal is about: the patch, the new file or the image.
+std::string RefusalPath(const PatchResult &r, const std::string &shown, const PatchRequest &request)
+{
+    if (r.refusal == PatchRefusal::PATCH_OPEN || r.refusal == PatchRefusal::PATCH_READ ||
+        r.refusal == PatchRefusal::UNREADABLE)
+        return request.patch;
+    if (r.refusal == PatchRefusal::TARGET || r.refusal == PatchRefusal::OUT_CREATE ||
+        r.refusal == PatchRefusal::OUT_NAMES_FOLDER)
+        return *request.out;
+    return shown;
+}
+
 } // namespace
 
 int PatchCommand(const Arguments &args, std::string &usage)
@@ -86,15 +98,7 @@ int PatchCommand(const Arguments &args, std::string &usage)
     const bool printed = FlushOutput() && observer.printed;
     const bool finished = FinishCommandDisc(disc, result.filesWritten);
     if (result.refusal != PatchRefusal::NONE) {
-        PrintNote(result.refusal == PatchRefusal::PATCH_OPEN || result.refusal == PatchRefusal::PATCH_READ ||
-                          result.refusal == PatchRefusal::UNREADABLE
-                      ? request.patch
-                      : request.out && (result.refusal == PatchRefusal::TARGET ||
-                                        result.refusal == PatchRefusal::OUT_CREATE ||
-                                        result.refusal == PatchRefusal::OUT_NAMES_FOLDER)
-                      ? *request.out
-                      : shown,
-                  PatchRefusalText(result));
+        PrintNote(RefusalPath(result, shown, request), PatchRefusalText(result));
         return EXIT_ERROR;
     }
     if (!printed)
