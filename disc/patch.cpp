@@ -4,6 +4,7 @@
 #include "disc/patch.h"
 #include "disc/disc_scan.h"
 #include "disc/repair_rules.h"
+#include "disc/patch_vcdiff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,12 +54,41 @@ ImageReader ReaderOf(ImageHandle file)
     };
 }
 
+// The whole image, for the formats that build their target from it.
+bool WholeImage(ImageHandle image, PatchResult &result, std::vector<uint8_t> &source)
+{
+    source.resize(static_cast<size_t>(result.imageSize));
+    return ReaderOf(image)(0, source.data(), source.size()) || Refuse(result, PatchRefusal::IMAGE_READ);
+}
+
+// xdelta: every window decoded and checked before anything is written.
+bool VcdiffRuns(const std::vector<uint8_t> &bytes, ImageHandle image, PatchResult &result, std::vector<PatchRun> &runs)
+{
+    std::vector<uint8_t> source, target;
+    if (!WholeImage(image, result, source))
+        return false;
+    const VcdiffDecoding decoding = DecodeVcdiff(bytes, source, target);
+    result.compressor = decoding.compressor;
+    result.problem = decoding.problem;
+    result.problemAt = decoding.at;
+    if (decoding.problem != PatchProblem::NONE)
+        return Refuse(result, PatchRefusal::UNREADABLE);
+    if (decoding.windowChecksum) {
+        result.mismatch = BaseMismatch::WINDOW;
+        return Refuse(result, PatchRefusal::OTHER_BASE);
+    }
+    result.checked = decoding.checkedWindows > 0 && decoding.checkedWindows == decoding.windows;
+    runs = RunsBetween(source, target);
+    result.newSize = target.size();
+    return true;
+}
+
 // BPS: the target built from the whole image, both CRCs checked.
 bool BpsRuns(const ParsedPatch &patch, ImageHandle image, PatchResult &result, std::vector<PatchRun> &runs)
 {
-    std::vector<uint8_t> source(static_cast<size_t>(result.imageSize));
-    if (!ReaderOf(image)(0, source.data(), source.size()))
-        return Refuse(result, PatchRefusal::IMAGE_READ);
+    std::vector<uint8_t> source;
+    if (!WholeImage(image, result, source))
+        return false;
     result.mismatch = Crc32(source.data(), source.size()) != patch.sourceCrc ? BaseMismatch::SOURCE_CRC
                                                                                 : BaseMismatch::NONE;
     if (result.mismatch != BaseMismatch::NONE)
@@ -82,6 +112,8 @@ bool PatchRuns(const std::vector<uint8_t> &bytes, ImageHandle image, PatchResult
     result.problemAt = patch.at;
     if (!patch.Read())
         return Refuse(result, PatchRefusal::UNREADABLE);
+    if (patch.format == PatchFormat::VCDIFF)
+        return VcdiffRuns(bytes, image, result, runs);
     result.mismatch = CheckPatchBase(patch, result.imageSize, ReaderOf(image));
     if (result.mismatch != BaseMismatch::NONE)
         return Refuse(result, PatchRefusal::OTHER_BASE);

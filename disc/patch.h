@@ -83,6 +83,7 @@ struct PatchResult {
     PatchFormat format = PatchFormat::UNKNOWN;
     PatchProblem problem = PatchProblem::NONE;
     uint64_t problemAt = 0;
+    int compressor = 0;  // xdelta: its secondary compressor (VcdiffCompressor)
     bool checked = false;  // the format carried a check of its base, and it held
     BaseMismatch mismatch = BaseMismatch::NONE;
     OpenFailure open = OPEN_OK;  // PATCH_OPEN, and the new file's creation

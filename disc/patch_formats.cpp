@@ -323,7 +323,7 @@ ParsedPatch ParsePatch(const std::vector<uint8_t> &patch)
     case PatchFormat::PPF2:
     case PatchFormat::PPF3: return ParsePpf(patch);
     case PatchFormat::BPS: return ParseBps(patch);
-    case PatchFormat::VCDIFF: return Fail(parsed, PatchProblem::UNSUPPORTED, 0);
+    case PatchFormat::VCDIFF: return parsed;
     case PatchFormat::UNKNOWN: break;
     }
     return Fail(parsed, PatchProblem::UNKNOWN_FORMAT, 0);

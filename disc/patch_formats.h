@@ -65,7 +65,7 @@ struct ParsedPatch {
     bool Read() const { return problem == PatchProblem::NONE; }
 };
 
-// Reads any of the formats (VCDIFF is told, and UNSUPPORTED).
+// Reads any of the formats (VCDIFF only told: DecodeVcdiff reads it with its source).
 ParsedPatch ParsePatch(const std::vector<uint8_t> &patch);
 ParsedPatch ParseIps(const std::vector<uint8_t> &patch);
 ParsedPatch ParsePpf(const std::vector<uint8_t> &patch);
@@ -86,7 +86,8 @@ enum class BaseMismatch {
     SIZE,        // PPF 2.0, BPS: the base's size
     UNDO,        // PPF 3.0: the bytes its undo data says the runs replace
     SOURCE_CRC,  // BPS: the source's CRC-32
-    TARGET_CRC   // BPS: what it built does not have the target's CRC-32
+    TARGET_CRC,  // BPS: what it built does not have the target's CRC-32
+    WINDOW       // xdelta: a target window's Adler-32 does not match what it built
 };
 // Reads `count` bytes of the image from offset into data; false past its end.
 using ImageReader = std::function<bool(uint64_t offset, uint8_t *data, size_t count)>;

@@ -13,6 +13,9 @@ native+=(help2man gzip)
 # xorriso writes the Joliet and Rock Ridge images that the file system
 # walker's oracle test reads back.
 native+=(xorriso)
+# liblzma-dev decodes the LZMA secondary compression of xdelta3 patches;
+# xdelta3 makes the patches its tests apply (skipped without it).
+native+=(liblzma-dev xdelta3)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # lintian, man-db, pkg-config and python3 (the ctypes example) for the checks
 # of the packages as a user gets them.

@@ -33,7 +33,7 @@ const Summary Summaries[] = {
      "put FILE's bytes in place of the disc's file PATH, in its own sectors, with their codes and the size in its\n"
      "      directory records (--backup: save every sector first; --force: even a file other names share)"},
     {"patch",
-     "apply an IPS, PPF or BPS patch made for IMAGE, its base checked first, and regenerate the codes of exactly the\n"
+     "apply an IPS, PPF, BPS or xdelta patch made for IMAGE, its base checked first, and regenerate the codes of exactly the\n"
      "      sectors it changed whose codes matched before (-o: into a new file OUT; --backup: save every sector first;\n"
      "      --cue: the disc IMAGE is a file of)"},
     {"sample", "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)"},

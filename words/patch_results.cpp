@@ -1,21 +1,37 @@
 // The words of a patch: each sector's outcome, why nothing was written,
 // how the writes ended, and the summary.
 #include "words/words.h"
+#include "disc/patch_vcdiff.h"
 
 namespace {
 
 const char NOTHING_WRITTEN[] = "; nothing was written";
+
+const char *CompressorName(int compressor)
+{
+    switch (compressor) {
+    case VCDIFF_DJW: return "DJW";
+    case VCDIFF_LZMA: return "LZMA";
+    case VCDIFF_FGK: return "FGK";
+    default: break;
+    }
+    return "unknown";
+}
 
 std::string ProblemText(const PatchResult &r)
 {
     const std::string at = " at byte " + std::to_string(r.problemAt);
     switch (r.problem) {
     case PatchProblem::NONE: break;
-    case PatchProblem::UNKNOWN_FORMAT: return "no patch of a known format (IPS, PPF, BPS)";
+    case PatchProblem::UNKNOWN_FORMAT: return "no patch of a known format (IPS, PPF, BPS, xdelta)";
     case PatchProblem::TRUNCATED: return "the patch is truncated" + at;
     case PatchProblem::GARBLED: return "the patch is damaged" + at;
     case PatchProblem::PATCH_CHECKSUM: return "the patch is damaged: its own CRC-32 does not match";
-    case PatchProblem::UNSUPPORTED: return "xdelta (VCDIFF) patches are not applied by this version";
+    case PatchProblem::UNSUPPORTED:
+        if (r.compressor != VCDIFF_NO_COMPRESSOR)
+            return std::string("the patch's secondary compressor (") + CompressorName(r.compressor) +
+                   ") is not decoded here (xdelta3 -S lzma or -S none makes one that is)";
+        return "the patch carries a code table of its own, which is not decoded here";
     }
     return "";
 }
@@ -30,6 +46,7 @@ std::string MismatchText(BaseMismatch mismatch)
     case BaseMismatch::UNDO: return other + "its undo data does not match the bytes it replaces";
     case BaseMismatch::SOURCE_CRC: return other + "its source CRC-32 does not match";
     case BaseMismatch::TARGET_CRC: return other + "what it builds does not match its target CRC-32";
+    case BaseMismatch::WINDOW: return other + "a target window's checksum does not match";
     }
     return "";
 }

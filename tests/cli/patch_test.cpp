@@ -175,7 +175,7 @@ TEST(CliPatch, WrongBasesAndBrokenPatchesWriteNothing)
         {"BPS garbled", [&](auto b) { auto p = BpsPatch(b, b); p[6] ^= 0x40; return p; },
          "the patch is damaged: its own CRC-32 does not match; nothing was written", true},
         {"unknown", [&](auto) { return std::vector<uint8_t>{'n', 'o', 'p', 'e'}; },
-         "no patch of a known format (IPS, PPF, BPS); nothing was written", true},
+         "no patch of a known format (IPS, PPF, BPS, xdelta); nothing was written", true},
         {"past the end", [&](auto b) { return IpsPatch({{b.size() + 10, {1}}}); },
          "the patch changes the image's size (from 470400 to 470411 bytes): -o OUT writes it to a new file; nothing was written", false},
     };
@@ -221,6 +221,77 @@ TEST(CliPatch, BackupThenRestoreGivesBackTheOriginal)
     EXPECT_NE(ReadFileBytes(disc.path), disc.before);
     const CliRun restore = RunCli({"restore", disc.path, disc.backup});
     EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(ReadFileBytes(disc.path), disc.before);
+}
+
+} // namespace
+
+namespace {
+
+// Debian's xdelta3 makes the patches; without it these tests skip.
+bool MakeXdelta(const std::string &base, const std::string &target, const std::string &patch,
+                const std::string &secondary)
+{
+    return RunProgram({"xdelta3", "-e", "-f", "-S", secondary, "-s", base, target, patch}).status == 0;
+}
+
+// xdelta3's patches, LZMA (its default) and uncompressed: decoded and
+// checked window by window, the codes of the changed sector regenerated;
+// a target that carries its codes comes out as xdelta3 itself makes it.
+TEST(CliPatch, XdeltaPatchesDecodeAndRegenerate)
+{
+    if (RunProgram({"xdelta3", "-V"}).status == 127)
+        GTEST_SKIP() << "xdelta3 is not installed";
+    for (const char *secondary : {"lzma", "none"}) {
+        SCOPED_TRACE(secondary);
+        SampleDisc disc;
+        std::vector<uint8_t> target = disc.before;
+        std::copy(NEW_TEXT.begin(), NEW_TEXT.end(), target.begin() + static_cast<ptrdiff_t>(OffsetOf(LEVEL1_SECTOR)));
+        Sector fixed{};
+        std::copy_n(target.begin() + static_cast<ptrdiff_t>(OffsetOf(LEVEL1_SECTOR + 1, 0)), 2352, fixed.begin());
+        fixed[USER_DATA] ^= 0x5A;
+        BuildSector(fixed.data(), SECTOR_MODE2_FORM1, LEVEL1_SECTOR + 1);
+        std::copy(fixed.begin(), fixed.end(), target.begin() + static_cast<ptrdiff_t>(OffsetOf(LEVEL1_SECTOR + 1, 0)));
+        const std::string targetPath = disc.dir.File("target.bin");
+        WriteFile(targetPath, target);
+        ASSERT_TRUE(MakeXdelta(disc.path, targetPath, disc.patch, secondary));
+        const CliRun run = RunCli({"patch", disc.path, disc.patch});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "200 00:02:50 regenerated /DATA/LEVEL1.BIN\n201 00:02:51 matching /DATA/LEVEL1.BIN\n");
+        EXPECT_NE(run.err.find("xdelta patch, its base checked"), std::string::npos) << run.err;
+        const std::vector<uint8_t> after = ReadFileBytes(disc.path);
+        ExpectOnlySectorsChanged(target, after, {LEVEL1_SECTOR});
+        const Sector s = ReadSectorAt(disc.path, LEVEL1_SECTOR);
+        EXPECT_EQ(VerifyForm1Sector(s.data(), LEVEL1_SECTOR), 1);
+    }
+}
+
+// An xdelta3 patch applied to another image fails its window checksum;
+// one cut short cannot be read: nothing is written either way.
+TEST(CliPatch, XdeltaOnAnotherImageOrCutShortWritesNothing)
+{
+    if (RunProgram({"xdelta3", "-V"}).status == 127)
+        GTEST_SKIP() << "xdelta3 is not installed";
+    SampleDisc disc;
+    std::vector<uint8_t> target = disc.before;
+    target[OffsetOf(LEVEL1_SECTOR)] ^= 1;
+    const std::string targetPath = disc.dir.File("target.bin");
+    WriteFile(targetPath, target);
+    ASSERT_TRUE(MakeXdelta(disc.path, targetPath, disc.patch, "lzma"));
+    const std::vector<uint8_t> patch = ReadFileBytes(disc.patch);
+    std::vector<uint8_t> other = disc.before;
+    other[OffsetOf(LEVEL1_SECTOR + 3)] ^= 1;
+    WriteFile(disc.path, other);
+    const CliRun wrong = RunCli({"patch", disc.path, disc.patch});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, "dravonis-cli: " + disc.path +
+                             ": this patch was made for another image: a target window's checksum does not match; "
+                             "nothing was written\n");
+    EXPECT_EQ(ReadFileBytes(disc.path), other);
+    WriteFile(disc.path, disc.before);
+    const CliRun cut = disc.Patch({patch.begin(), patch.end() - 7});
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_NE(cut.err.find("nothing was written"), std::string::npos) << cut.err;
     EXPECT_EQ(ReadFileBytes(disc.path), disc.before);
 }
 
