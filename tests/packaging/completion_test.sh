@@ -88,6 +88,12 @@ expect "" dravonis-cli restore game.bin game.dvb ""
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli replace game.bin /README.TXT readme.txt --backup ga
 expect "--first-address|--force" dravonis-cli replace game.bin --f
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli sample ga
+# patch IMAGE PATCH: the patch, -o's new file and --cue's sheet are any file.
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli patch game.bin ga
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli patch game.bin game.dvb -o ga
+expect "game.bin|game.cue|games" dravonis-cli patch -o out.bin ga
+expect "--backup" dravonis-cli patch game.bin game.dvb --b
+expect "--cue" dravonis-cli patch game.bin game.dvb --c
 
 # After "--" every word is a file, even one that starts with a dash.
 touch -- -odd.bin
