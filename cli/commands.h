@@ -22,5 +22,6 @@ int ReplaceCommand(const Arguments &args, std::string &usage);
 int ExtractCommand(const Arguments &args, std::string &usage);
 int IsoCommand(const Arguments &args, std::string &usage);
 int PatchCommand(const Arguments &args, std::string &usage);
+int DiffCommand(const Arguments &args, std::string &usage);
 
 #endif

@@ -53,6 +53,7 @@ const Command Commands[] = {
      2,
      false,
      PatchCommand},
+    {"diff", "A B", {JSON, FIRST_ADDRESS}, 2, false, DiffCommand},
     {"sample", "FILE", {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
 

@@ -140,18 +140,6 @@ void Overlay(const std::vector<PatchRun> &runs, uint64_t offset, uint8_t *data, 
     }
 }
 
-// The track of the file that holds the sector of index, or none.
-const DiscTrack *TrackOf(const Disc &disc, size_t file, uint64_t index)
-{
-    for (const DiscTrack &track : disc.tracks) {
-        const uint64_t address = track.layout.fileFirstAddress + index;
-        if (track.file == file && address >= std::max<uint64_t>(track.firstAddress, track.layout.fileFirstAddress) &&
-            address < track.layout.endAddress)
-            return &track;
-    }
-    return nullptr;
-}
-
 // What the scan's check of the one sector says of its codes, before the patch.
 enum class CodesBefore { OF_KIND, FORM2_MATCHING, FORM2_ZERO, FAILED, NO_DATA };
 CodesBefore ClassifyBefore(const uint8_t *sector, uint32_t address, const ImageLayout &layout)
@@ -255,7 +243,7 @@ private:
 
     PatchedSector Shown(uint64_t index, bool whole, const uint8_t *original, uint8_t *patched) const
     {
-        const DiscTrack *track = TrackOf(disc_, file_, index);
+        const DiscTrack *track = TrackOfFileSector(disc_, file_, index);
         const uint32_t base = track ? track->layout.fileFirstAddress : FileBase();
         PatchedSector shown{static_cast<uint32_t>(base + index), PatchedOutcome::ADDED, map_.Locate(static_cast<uint32_t>(base + index))};
         if (!whole)
@@ -301,6 +289,17 @@ private:
 
 } // namespace
 
+const DiscTrack *TrackOfFileSector(const Disc &disc, size_t file, uint64_t index)
+{
+    for (const DiscTrack &track : disc.tracks) {
+        const uint64_t address = track.layout.fileFirstAddress + index;
+        if (track.file == file && address >= std::max<uint64_t>(track.firstAddress, track.layout.fileFirstAddress) &&
+            address < track.layout.endAddress)
+            return &track;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // The backup of every planned sector, which restore puts back: each must
@@ -310,7 +309,7 @@ bool BackUp(const Disc &disc, size_t file, const std::vector<PlannedSector> &pla
 {
     std::vector<PlannedWrite> writes;
     for (const PlannedSector &sector : plan) {
-        const DiscTrack *track = TrackOf(disc, file, sector.index);
+        const DiscTrack *track = TrackOfFileSector(disc, file, sector.index);
         if (!track || OffsetOnDisc(disc, sector.shown.address) != static_cast<int64_t>(sector.index * CD_SECTOR_SIZE)) {
             result.backup = {BackupProblem::OUTSIDE_TRACKS, OPEN_OK, sector.shown.address};
             return Refuse(result, PatchRefusal::BACKUP);

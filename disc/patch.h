@@ -102,6 +102,10 @@ struct PatchResult {
     bool Applied() const { return refusal == PatchRefusal::NONE && end == PatchEnd::COMPLETED; }
 };
 
+// The data track of the disc's file that holds the sector of index (its
+// place in the file), or none: audio, or past every track.
+const DiscTrack *TrackOfFileSector(const Disc &disc, size_t file, uint64_t index);
+
 // Applies the patch to request.image (disc open for writing unless
 // request.out is given), after its base checks: nothing is written for a
 // patch that cannot be read whole, that was made for another image, or

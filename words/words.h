@@ -14,6 +14,7 @@
 #include "disc/disc_scan.h"
 #include "disc/file_replace.h"
 #include "disc/patch.h"
+#include "disc/image_diff.h"
 
 #include <cstdint>
 #include <string>
@@ -437,5 +438,15 @@ std::string PatchEndText(const PatchResult &result);
 // "PPF 3.0 patch, its base checked: 12 bytes changed in 2 sectors; 1
 // regenerated, 0 matching, 1 left; files: /DATA/LEVEL1.BIN".
 std::string PatchSummaryText(const PatchResult &result);
+
+// ---- Two images compared ---------------------------------------------------------
+
+// A differing sector's kind on its line: "codes", "data", "both".
+const char *SectorDifferenceWord(SectorDifference kind);
+// Why the comparison did not go through ("" when it did).
+std::string DiffRefusalText(const ImageDiff &diff);
+// "3 sectors differ (codes: 1, data: 2, both: 0); the second image is 2352
+// bytes longer" or "the images hold the same sectors".
+std::string DiffSummaryText(const ImageDiff &diff);
 
 #endif

@@ -94,6 +94,7 @@ expect "game.bin|game.cue|game.dvb|games" dravonis-cli patch game.bin game.dvb -
 expect "game.bin|game.cue|games" dravonis-cli patch -o out.bin ga
 expect "--backup" dravonis-cli patch game.bin game.dvb --b
 expect "--cue" dravonis-cli patch game.bin game.dvb --c
+expect "game.bin|game.cue|games" dravonis-cli diff game.bin ga
 
 # After "--" every word is a file, even one that starts with a dash.
 touch -- -odd.bin
