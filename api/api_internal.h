@@ -68,6 +68,8 @@ DRAVONIS_FIRST_LAYOUT(dravonis_repair_summary, missing);
 DRAVONIS_FIRST_LAYOUT(dravonis_extract_report, first_trouble);
 DRAVONIS_FIRST_LAYOUT(dravonis_replace_options, force);
 DRAVONIS_FIRST_LAYOUT(dravonis_replace_summary, written);
+DRAVONIS_FIRST_LAYOUT(dravonis_patch_options, backup_path);
+DRAVONIS_FIRST_LAYOUT(dravonis_patch_summary, written);
 #undef DRAVONIS_FIRST_LAYOUT
 
 // DRAVONIS_ERR_ARGUMENT, worded, for a size the library does not know;

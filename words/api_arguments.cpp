@@ -14,6 +14,7 @@ std::string ApiArgumentText(ApiArgument refused, uint64_t size)
         return "a correction is of a Mode 2 Form 1 or a Mode 1 sector, at most at 449999";
     case ApiArgument::NO_DISC: return "no disc";
     case ApiArgument::OPEN_REQUEST: return "a path, an access and a place for the disc are needed";
+    case ApiArgument::PATCH_PATH: return "no path of the patch";
     }
     return "";
 }

@@ -308,7 +308,8 @@ enum class ApiArgument {
     CHECKED_SECTOR,
     CORRECTED_SECTOR,
     NO_DISC,       // no disc handle given
-    OPEN_REQUEST   // a path, an access or the place for the handle missing
+    OPEN_REQUEST,  // a path, an access or the place for the handle missing
+    PATCH_PATH     // a patch without the path of its file
 };
 std::string ApiArgumentText(ApiArgument refused, uint64_t size = 0);
 // A list of addresses given as a count without the list: "--from: a
