@@ -14,16 +14,7 @@ namespace {
 
 std::string DifferingLine(const DifferingSector &sector, bool json)
 {
-    const char *kind = SectorDifferenceWord(sector.kind);
-    if (json)
-        return JsonObject()
-            .Number("address", sector.address)
-            .Text("msf", FormatMsf(sector.address))
-            .Text("difference", kind)
-            .Fields(PlaceJson(sector.where))
-            .Str();
-    return std::to_string(sector.address) + " " + FormatMsf(sector.address) + " " + kind + " " +
-           PlaceText(sector.where);
+    return SectorWordLine(sector.address, "difference", SectorDifferenceWord(sector.kind), sector.where, json);
 }
 
 } // namespace

@@ -16,16 +16,7 @@ namespace {
 // The sector's line: "1022 00:13:47 regenerated /DATA/SCRIPT.BIN", or its JSON.
 std::string PatchedLine(const PatchedSector &sector, bool json)
 {
-    const char *outcome = PatchedOutcomeWord(sector.outcome);
-    if (json)
-        return JsonObject()
-            .Number("address", sector.address)
-            .Text("msf", FormatMsf(sector.address))
-            .Text("outcome", outcome)
-            .Fields(PlaceJson(sector.where))
-            .Str();
-    return std::to_string(sector.address) + " " + FormatMsf(sector.address) + " " + outcome + " " +
-           PlaceText(sector.where);
+    return SectorWordLine(sector.address, "outcome", PatchedOutcomeWord(sector.outcome), sector.where, json);
 }
 
 // Each sector's line as it is written; the user's stop requests.

@@ -191,18 +191,14 @@ bool BpsStepOf(Reader &in, uint64_t sourceSize, uint64_t targetSize, uint64_t &o
 
 PatchFormat PatchFormatOf(const std::vector<uint8_t> &patch)
 {
-    if (StartsWith(patch, "PATCH"))
-        return PatchFormat::IPS;
-    if (StartsWith(patch, "PPF10"))
-        return PatchFormat::PPF1;
-    if (StartsWith(patch, "PPF20"))
-        return PatchFormat::PPF2;
-    if (StartsWith(patch, "PPF30"))
-        return PatchFormat::PPF3;
-    if (StartsWith(patch, "BPS1"))
-        return PatchFormat::BPS;
-    if (StartsWith(patch, "\xD6\xC3\xC4"))
-        return PatchFormat::VCDIFF;
+    static const struct {
+        const char *magic;
+        PatchFormat format;
+    } magics[] = {{"PATCH", PatchFormat::IPS}, {"PPF10", PatchFormat::PPF1}, {"PPF20", PatchFormat::PPF2},
+                  {"PPF30", PatchFormat::PPF3}, {"BPS1", PatchFormat::BPS},  {"\xD6\xC3\xC4", PatchFormat::VCDIFF}};
+    for (const auto &m : magics)
+        if (StartsWith(patch, m.magic))
+            return m.format;
     return PatchFormat::UNKNOWN;
 }
 
