@@ -296,3 +296,50 @@ TEST(CliPatch, XdeltaOnAnotherImageOrCutShortWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A Mode 1 disc: the sector's Mode 1 codes regenerated, nothing else written.
+TEST(CliPatch, AMode1SectorGetsMode1Codes)
+{
+    TempDir dir;
+    const std::string path = dir.File("mode1.bin"), patch = dir.File("fix.ips");
+    TestImage::Clean(300, SECTOR_MODE1).WriteTo(path);
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    WriteFile(patch, IpsPatch({{OffsetOf(250, 16), NEW_TEXT}}));
+    const CliRun run = RunCli({"patch", path, patch});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "250 00:03:25 regenerated [no file]\n");
+    const Sector s = ReadSectorAt(path, 250);
+    EXPECT_TRUE(std::equal(NEW_TEXT.begin(), NEW_TEXT.end(), s.begin() + 16));
+    EXPECT_EQ(VerifyMode1Sector(s.data(), 250), 1);
+    ExpectOnlySectorsChanged(before, ReadFileBytes(path), {250});
+}
+
+// --cue gives the disc IMAGE is a file of; --json gives a line per sector
+// and the summary as objects.
+TEST(CliPatch, ThroughItsCueSheetAndAsJson)
+{
+    TempDir dir;
+    const std::string image = dir.File("disc.bin"), cue = dir.File("disc.cue"), patch = dir.File("fix.ips");
+    ASSERT_EQ(RunCli({"sample", image, "--iso", "--cue"}).status, 0);
+    WriteFile(patch, IpsPatch({{OffsetOf(LEVEL1_SECTOR), NEW_TEXT}}));
+    const CliRun run = RunCli({"patch", image, patch, "--cue", cue, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    std::map<std::string, std::string> fields;
+    ASSERT_TRUE(ParseJsonObject(lines[0], fields)) << lines[0];
+    EXPECT_EQ(fields["address"], "200");
+    EXPECT_EQ(fields["outcome"], "regenerated");
+    EXPECT_EQ(fields["file"], "/DATA/LEVEL1.BIN");
+    ASSERT_TRUE(ParseJsonObject(lines[1], fields)) << lines[1];
+    EXPECT_EQ(fields["summary.format"], "IPS");
+    EXPECT_EQ(fields["summary.regenerated"], "1");
+    EXPECT_EQ(fields["summary.files"], "/DATA/LEVEL1.BIN");
+    const CliRun notOfIt = RunCli({"patch", patch, patch, "--cue", cue});
+    EXPECT_EQ(notOfIt.status, 2);
+    EXPECT_NE(notOfIt.err.find("no file of the disc's data tracks"), std::string::npos) << notOfIt.err;
+}
+
+} // namespace
