@@ -54,6 +54,17 @@ ImageReader ReaderOf(ImageHandle file)
     };
 }
 
+// The runs' bytes over the part of the file from offset of size count.
+void Overlay(const std::vector<PatchRun> &runs, uint64_t offset, uint8_t *data, size_t count)
+{
+    for (const PatchRun &run : runs) {
+        const uint64_t from = std::max(offset, run.offset);
+        const uint64_t to = std::min<uint64_t>(offset + count, run.offset + run.bytes.size());
+        if (from < to)
+            std::memcpy(data + (from - offset), run.bytes.data() + (from - run.offset), static_cast<size_t>(to - from));
+    }
+}
+
 // The whole image, for the formats that build their target from it.
 bool WholeImage(ImageHandle image, PatchResult &result, std::vector<uint8_t> &source)
 {
@@ -61,13 +72,42 @@ bool WholeImage(ImageHandle image, PatchResult &result, std::vector<uint8_t> &so
     return ReaderOf(image)(0, source.data(), source.size()) || Refuse(result, PatchRefusal::IMAGE_READ);
 }
 
-// xdelta: every window decoded and checked before anything is written.
+// The target as far as it is built: the image with the runs over it.
+ImageReader PatchedReader(ImageHandle image, uint64_t imageSize, const std::vector<PatchRun> &runs)
+{
+    return [image, imageSize, &runs](uint64_t offset, uint8_t *data, size_t count) {
+        std::memset(data, 0, count);
+        const uint64_t held = offset < imageSize ? std::min<uint64_t>(count, imageSize - offset) : 0;
+        if (held > 0 && !ReaderOf(image)(offset, data, static_cast<size_t>(held)))
+            return false;
+        Overlay(runs, offset, data, count);
+        return true;
+    };
+}
+
+// Where a window of the target differs from the image, as runs.
+void AddWindowRuns(ImageHandle image, uint64_t imageSize, uint64_t offset, const std::vector<uint8_t> &window,
+                   std::vector<PatchRun> &runs)
+{
+    std::vector<uint8_t> base(offset < imageSize ? static_cast<size_t>(std::min<uint64_t>(window.size(), imageSize - offset)) : 0);
+    if (!base.empty())
+        ReaderOf(image)(offset, base.data(), base.size());
+    for (PatchRun &run : RunsBetween(base, window)) {
+        run.offset += offset;
+        runs.push_back(std::move(run));
+    }
+}
+
+// xdelta: every window decoded and checked before anything is written,
+// only where it differs from the image kept.
 bool VcdiffRuns(const std::vector<uint8_t> &bytes, ImageHandle image, PatchResult &result, std::vector<PatchRun> &runs)
 {
-    std::vector<uint8_t> source, target;
-    if (!WholeImage(image, result, source))
-        return false;
-    const VcdiffDecoding decoding = DecodeVcdiff(bytes, source, target);
+    uint64_t built = 0;
+    const VcdiffInput input{result.imageSize, ReaderOf(image), PatchedReader(image, result.imageSize, runs)};
+    const VcdiffDecoding decoding = DecodeVcdiff(bytes, input, [&](uint64_t offset, const std::vector<uint8_t> &window) {
+        AddWindowRuns(image, result.imageSize, offset, window, runs);
+        built = offset + window.size();
+    });
     result.compressor = decoding.compressor;
     result.problem = decoding.problem;
     result.problemAt = decoding.at;
@@ -78,8 +118,7 @@ bool VcdiffRuns(const std::vector<uint8_t> &bytes, ImageHandle image, PatchResul
         return Refuse(result, PatchRefusal::OTHER_BASE);
     }
     result.checked = decoding.checkedWindows > 0 && decoding.checkedWindows == decoding.windows;
-    runs = RunsBetween(source, target);
-    result.newSize = target.size();
+    result.newSize = built;
     return true;
 }
 
@@ -127,17 +166,6 @@ bool PatchRuns(const std::vector<uint8_t> &bytes, ImageHandle image, PatchResult
     if (patch.truncateTo)
         result.newSize = *patch.truncateTo;
     return true;
-}
-
-// The runs' bytes over the part of the file from offset of size count.
-void Overlay(const std::vector<PatchRun> &runs, uint64_t offset, uint8_t *data, size_t count)
-{
-    for (const PatchRun &run : runs) {
-        const uint64_t from = std::max(offset, run.offset);
-        const uint64_t to = std::min<uint64_t>(offset + count, run.offset + run.bytes.size());
-        if (from < to)
-            std::memcpy(data + (from - offset), run.bytes.data() + (from - run.offset), static_cast<size_t>(to - from));
-    }
 }
 
 // What the scan's check of the one sector says of its codes, before the patch.

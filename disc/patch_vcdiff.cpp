@@ -19,6 +19,9 @@ enum : uint8_t {
 };
 enum Instruction : uint8_t { NOOP, ADD, RUN, COPY };
 enum { NEAR_SLOTS = 4, SAME_SLOTS = 3, MODE_SELF = 0, MODE_HERE = 1, MODE_NEAR = 2 };
+// The largest window or source segment decoded: xdelta3 makes them of 8 MiB
+// at most by default, and 16 MiB at most with its -W.
+constexpr uint64_t MAX_WINDOW = uint64_t{64} << 20;
 
 struct Code {
     Instruction type[2];
@@ -88,33 +91,49 @@ struct Cursor {
     }
 };
 
+// xdelta3 compresses each kind of section (data, instructions,
+// addresses) as one xz stream that runs through every window, flushed but
+// never closed: a window's section is the next part of its stream, whole
+// once it gives the decoded size the section names.
+class LzmaSection {
+public:
+    LzmaSection() = default;
+    LzmaSection(const LzmaSection &) = delete;
+    LzmaSection &operator=(const LzmaSection &) = delete;
 #ifdef DRAVONIS_HAVE_LZMA
-// An xz stream that decodes to size bytes.
-bool DecodeLzma(const uint8_t *in, size_t count, size_t size, std::vector<uint8_t> &out)
-{
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&stream, UINT64_MAX, 0) != LZMA_OK)
-        return false;
-    out.assign(size, 0);
-    stream.next_in = in;
-    stream.avail_in = count;
-    stream.next_out = out.data();
-    stream.avail_out = size;
-    // xdelta3 flushes its stream without closing it: the section is whole
-    // once it gives its decoded size.
-    lzma_ret ret = LZMA_OK;
-    while (ret == LZMA_OK && stream.avail_out > 0)
-        ret = lzma_code(&stream, LZMA_RUN);
-    const bool whole = (ret == LZMA_OK || ret == LZMA_STREAM_END) && stream.avail_out == 0;
-    lzma_end(&stream);
-    return whole;
-}
+    ~LzmaSection()
+    {
+        if (started_)
+            lzma_end(&stream_);
+    }
+    bool Decode(const uint8_t *in, size_t count, size_t size, std::vector<uint8_t> &out)
+    {
+        if (!started_ && lzma_stream_decoder(&stream_, UINT64_MAX, 0) != LZMA_OK)
+            return false;
+        started_ = true;
+        out.assign(size, 0);
+        stream_.next_in = in;
+        stream_.avail_in = count;
+        stream_.next_out = out.data();
+        stream_.avail_out = size;
+        lzma_ret ret = LZMA_OK;
+        while (ret == LZMA_OK && stream_.avail_out > 0)
+            ret = lzma_code(&stream_, LZMA_RUN);
+        return (ret == LZMA_OK || ret == LZMA_STREAM_END) && stream_.avail_out == 0 && stream_.avail_in == 0;
+    }
+
+private:
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+    bool started_ = false;
+#else
+    bool Decode(const uint8_t *, size_t, size_t, std::vector<uint8_t> &) { return false; }
 #endif
+};
 
 class WindowDecoder {
 public:
-    WindowDecoder(const std::vector<uint8_t> &source, std::vector<uint8_t> &target, VcdiffDecoding &result)
-        : source_(source), target_(target), result_(result), table_(DefaultCodeTable())
+    WindowDecoder(const VcdiffInput &input, const VcdiffWindowSink &sink, VcdiffDecoding &result)
+        : input_(input), sink_(sink), result_(result), table_(DefaultCodeTable())
     {
     }
 
@@ -127,13 +146,15 @@ public:
             (indicator & WIN_SOURCE && indicator & WIN_TARGET))
             return Fail(PatchProblem::GARBLED, in.at);
         if (indicator & (WIN_SOURCE | WIN_TARGET)) {
-            const std::vector<uint8_t> &from = indicator & WIN_SOURCE ? source_ : target_;
+            const bool source = indicator & WIN_SOURCE;
+            const uint64_t held = source ? input_.sourceSize : built_;
             if (!in.Integer(segmentSize) || !in.Integer(segmentAt))
                 return Fail(PatchProblem::TRUNCATED, in.at);
-            if (segmentAt > from.size() || segmentSize > from.size() - segmentAt)
+            if (segmentAt > held || segmentSize > held - segmentAt || segmentSize > MAX_WINDOW)
                 return Fail(PatchProblem::GARBLED, in.at);
-            segment_.assign(from.begin() + static_cast<ptrdiff_t>(segmentAt),
-                            from.begin() + static_cast<ptrdiff_t>(segmentAt + segmentSize));
+            segment_.resize(static_cast<size_t>(segmentSize));
+            if (!(source ? input_.source : input_.target)(segmentAt, segment_.data(), segment_.size()))
+                return Fail(PatchProblem::UNSUPPORTED, in.at);
         } else {
             segment_.clear();
         }
@@ -160,6 +181,8 @@ private:
         if (!in.Integer(windowSize) || !in.Byte(indicator) || !in.Integer(dataSize) || !in.Integer(instSize) ||
             !in.Integer(addrSize))
             return Fail(PatchProblem::TRUNCATED, in.at);
+        if (windowSize > MAX_WINDOW)
+            return Fail(PatchProblem::UNSUPPORTED, in.at);
         uint32_t checksum = 0;
         for (int i = 0; adler && i < 4; ++i) {
             uint8_t b = 0;
@@ -171,23 +194,27 @@ private:
         if (!in.Take(static_cast<size_t>(dataSize), data) || !in.Take(static_cast<size_t>(instSize), inst) ||
             !in.Take(static_cast<size_t>(addrSize), addr))
             return Fail(PatchProblem::TRUNCATED, in.at);
-        if (!Section(data, indicator & DELTA_DATA, data_) || !Section(inst, indicator & DELTA_INST, inst_) ||
-            !Section(addr, indicator & DELTA_ADDR, addr_))
+        if (!Section(data, indicator & DELTA_DATA, lzma_[0], data_) ||
+            !Section(inst, indicator & DELTA_INST, lzma_[1], inst_) ||
+            !Section(addr, indicator & DELTA_ADDR, lzma_[2], addr_))
             return false;
-        const size_t start = target_.size();
         if (!Instructions(windowSize))
             return false;
         ++result_.windows;
         if (adler) {
             ++result_.checkedWindows;
-            result_.windowChecksum = Adler32(target_.data() + start, target_.size() - start) != checksum;
+            result_.windowChecksum = Adler32(window_.data(), window_.size()) != checksum;
         }
-        return !result_.windowChecksum;
+        if (result_.windowChecksum)
+            return false;
+        sink_(built_, window_);
+        built_ += window_.size();
+        return true;
     }
 
     // A section as the decoder reads it: as stored, or secondary-decoded
     // (its decoded size first, then the compressor's stream).
-    bool Section(Cursor part, bool compressed, std::vector<uint8_t> &out)
+    bool Section(Cursor part, bool compressed, LzmaSection &lzma, std::vector<uint8_t> &out)
     {
         if (!compressed) {
             out.assign(part.bytes + part.at, part.bytes + part.end);
@@ -198,10 +225,8 @@ private:
             return Fail(PatchProblem::GARBLED, part.at);
         if (result_.compressor != VCDIFF_LZMA || !VcdiffDecodesLzma())
             return Fail(PatchProblem::UNSUPPORTED, part.at);
-#ifdef DRAVONIS_HAVE_LZMA
-        if (DecodeLzma(part.bytes + part.at, part.end - part.at, static_cast<size_t>(size), out))
+        if (lzma.Decode(part.bytes + part.at, part.end - part.at, static_cast<size_t>(size), out))
             return true;
-#endif
         return Fail(PatchProblem::GARBLED, part.at);
     }
 
@@ -213,8 +238,9 @@ private:
         near_.fill(0);
         same_.fill(0);
         nextSlot_ = 0;
-        windowStart_ = target_.size();
-        const uint64_t end = windowStart_ + windowSize;
+        window_.clear();
+        window_.reserve(static_cast<size_t>(windowSize));
+        const uint64_t end = windowSize;
         uint8_t index = 0;
         while (inst.Byte(index)) {
             const Code &code = table_[index];
@@ -222,25 +248,25 @@ private:
                 if (code.type[i] != NOOP && !Execute(code.type[i], code.size[i], code.mode[i], inst, data, addr, end))
                     return Fail(PatchProblem::GARBLED, inst.at);
         }
-        return target_.size() == end || Fail(PatchProblem::GARBLED, inst.at);
+        return window_.size() == end || Fail(PatchProblem::GARBLED, inst.at);
     }
 
     bool Execute(Instruction type, uint64_t size, uint8_t mode, Cursor &inst, Cursor &data, Cursor &addr, uint64_t end)
     {
-        if ((size == 0 && !inst.Integer(size)) || size > end - target_.size())
+        if ((size == 0 && !inst.Integer(size)) || size > end - window_.size())
             return false;
         if (type == ADD) {
             Cursor bytes{};
             if (!data.Take(static_cast<size_t>(size), bytes))
                 return false;
-            target_.insert(target_.end(), bytes.bytes + bytes.at, bytes.bytes + bytes.end);
+            window_.insert(window_.end(), bytes.bytes + bytes.at, bytes.bytes + bytes.end);
             return true;
         }
         if (type == RUN) {
             uint8_t value = 0;
             if (!data.Byte(value))
                 return false;
-            target_.insert(target_.end(), static_cast<size_t>(size), value);
+            window_.insert(window_.end(), static_cast<size_t>(size), value);
             return true;
         }
         uint64_t from = 0;
@@ -252,7 +278,7 @@ private:
     // A COPY's address by its mode, and the cache updated with it.
     bool Address(uint8_t mode, Cursor &addr, uint64_t &out)
     {
-        const uint64_t here = segment_.size() + (target_.size() - windowStart_);
+        const uint64_t here = segment_.size() + window_.size();
         uint64_t value = 0;
         if (mode >= MODE_NEAR + NEAR_SLOTS) {
             uint8_t b = 0;
@@ -278,22 +304,23 @@ private:
     {
         for (uint64_t i = 0; i < size; ++i, ++from) {
             if (from < segment_.size())
-                target_.push_back(segment_[static_cast<size_t>(from)]);
+                window_.push_back(segment_[static_cast<size_t>(from)]);
             else
-                target_.push_back(target_[static_cast<size_t>(windowStart_ + from - segment_.size())]);
+                window_.push_back(window_[static_cast<size_t>(from - segment_.size())]);
         }
         return true;
     }
 
-    const std::vector<uint8_t> &source_;
-    std::vector<uint8_t> &target_;
+    const VcdiffInput &input_;
+    const VcdiffWindowSink &sink_;
     VcdiffDecoding &result_;
     const std::array<Code, 256> table_;
-    std::vector<uint8_t> segment_, data_, inst_, addr_;
+    std::vector<uint8_t> segment_, window_, data_, inst_, addr_;
+    std::array<LzmaSection, 3> lzma_;  // data, instructions, addresses
+    uint64_t built_ = 0;  // target bytes handed on
     std::array<uint64_t, NEAR_SLOTS> near_{};
     std::array<uint64_t, SAME_SLOTS * 256> same_{};
     size_t nextSlot_ = 0;
-    uint64_t windowStart_ = 0;
 };
 
 } // namespace
@@ -317,11 +344,9 @@ bool VcdiffDecodesLzma()
 #endif
 }
 
-VcdiffDecoding DecodeVcdiff(const std::vector<uint8_t> &patch, const std::vector<uint8_t> &source,
-                            std::vector<uint8_t> &target)
+VcdiffDecoding DecodeVcdiff(const std::vector<uint8_t> &patch, const VcdiffInput &input, const VcdiffWindowSink &sink)
 {
     VcdiffDecoding result;
-    target.clear();
     Cursor in{patch.data(), 4, patch.size()};
     uint8_t indicator = 0, compressor = 0;
     uint64_t length = 0;
@@ -343,7 +368,7 @@ VcdiffDecoding DecodeVcdiff(const std::vector<uint8_t> &patch, const std::vector
         result.at = in.at;
         return result;
     }
-    WindowDecoder decoder(source, target, result);
+    WindowDecoder decoder(input, sink, result);
     while (in.at < in.end)
         if (!decoder.Window(in))
             return result;

@@ -1,7 +1,8 @@
 // xdelta3 patches: VCDIFF (RFC 3284) with xdelta3's application header,
 // its Adler-32 checksum of each target window, and its LZMA secondary
 // compression (liblzma, where the build has it). Decoded over the
-// caller's bytes, each window checked before the next is decoded.
+// caller's bytes a window at a time, each checked before it is handed on:
+// an image's worth of target is never held at once.
 #ifndef DRAVONIS_DISC_PATCH_VCDIFF_H
 #define DRAVONIS_DISC_PATCH_VCDIFF_H
 
@@ -21,10 +22,18 @@ struct VcdiffDecoding {
     uint64_t windows = 0, checkedWindows = 0;    // windows decoded, and those with a checksum
 };
 
-// The target patch builds from source into target; target is whole only
-// when the result has no problem and no checksum failed.
-VcdiffDecoding DecodeVcdiff(const std::vector<uint8_t> &patch, const std::vector<uint8_t> &source,
-                            std::vector<uint8_t> &target);
+// Where the decoder reads: the source (sourceSize bytes), and the target
+// as far as the windows handed on have built it.
+struct VcdiffInput {
+    uint64_t sourceSize = 0;
+    ImageReader source, target;
+};
+// Each target window once decoded and checked, with its place in the target.
+using VcdiffWindowSink = std::function<void(uint64_t offset, const std::vector<uint8_t> &window)>;
+
+// The target patch builds, window by window into sink; the target is
+// whole only when the result has no problem and no checksum failed.
+VcdiffDecoding DecodeVcdiff(const std::vector<uint8_t> &patch, const VcdiffInput &input, const VcdiffWindowSink &sink);
 
 // Adler-32 of count bytes (RFC 1950): 1 for none.
 uint32_t Adler32(const uint8_t *bytes, size_t count);

@@ -230,9 +230,9 @@ namespace {
 
 // Debian's xdelta3 makes the patches; without it these tests skip.
 bool MakeXdelta(const std::string &base, const std::string &target, const std::string &patch,
-                const std::string &secondary)
+                const std::string &secondary, const std::string &window = "8388608")
 {
-    return RunProgram({"xdelta3", "-e", "-f", "-S", secondary, "-s", base, target, patch}).status == 0;
+    return RunProgram({"xdelta3", "-e", "-f", "-S", secondary, "-W", window, "-s", base, target, patch}).status == 0;
 }
 
 // xdelta3's patches, LZMA (its default) and uncompressed: decoded and
@@ -264,6 +264,33 @@ TEST(CliPatch, XdeltaPatchesDecodeAndRegenerate)
         const Sector s = ReadSectorAt(disc.path, LEVEL1_SECTOR);
         EXPECT_EQ(VerifyForm1Sector(s.data(), LEVEL1_SECTOR), 1);
     }
+}
+
+// Many windows of 16 KiB, their LZMA sections one stream across them, and
+// bytes past the image's end: with -o, the image xdelta3 itself gives
+// back, but for the codes of the sectors whose codes matched before.
+TEST(CliPatch, XdeltaOfManyWindowsGivesXdeltasTargetButForCodes)
+{
+    if (RunProgram({"xdelta3", "-V"}).status == 127)
+        GTEST_SKIP() << "xdelta3 is not installed";
+    SampleDisc disc;
+    std::vector<uint8_t> target = disc.before;
+    for (uint32_t address = 160; address < 340; address += 13)
+        std::fill_n(target.begin() + static_cast<ptrdiff_t>(OffsetOf(address, 100)), 40, static_cast<uint8_t>(address));
+    target.insert(target.end(), 3000, 0x11);
+    const std::string targetPath = disc.dir.File("target.bin"), decoded = disc.dir.File("decoded.bin"),
+                      out = disc.dir.File("out.bin");
+    WriteFile(targetPath, target);
+    ASSERT_TRUE(MakeXdelta(disc.path, targetPath, disc.patch, "lzma", "16384"));
+    ASSERT_EQ(RunProgram({"xdelta3", "-d", "-f", "-s", disc.path, disc.patch, decoded}).status, 0);
+    const CliRun run = RunCli({"patch", disc.path, disc.patch, "-o", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(disc.path), disc.before);
+    const CliRun diff = RunCli({"diff", decoded, out});
+    EXPECT_EQ(diff.status, 1);
+    for (const std::string &line : Lines(diff.out))
+        EXPECT_NE(line.find(" codes "), std::string::npos) << line;
+    EXPECT_EQ(ReadFileBytes(out).size(), target.size());
 }
 
 // An xdelta3 patch applied to another image fails its window checksum;

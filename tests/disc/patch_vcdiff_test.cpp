@@ -14,6 +14,26 @@ std::vector<uint8_t> Bytes(const std::string &text)
     return {text.begin(), text.end()};
 }
 
+// DecodeVcdiff over a source in memory, the windows gathered in target.
+VcdiffDecoding Decode(const std::vector<uint8_t> &patch, const std::vector<uint8_t> &source,
+                      std::vector<uint8_t> &target)
+{
+    const auto over = [](const std::vector<uint8_t> &bytes) {
+        return [&bytes](uint64_t offset, uint8_t *data, size_t count) {
+            if (offset > bytes.size() || count > bytes.size() - offset)
+                return false;
+            std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), count, data);
+            return true;
+        };
+    };
+    target.clear();
+    const VcdiffInput input{source.size(), over(source), over(target)};
+    return DecodeVcdiff(patch, input, [&](uint64_t offset, const std::vector<uint8_t> &window) {
+        EXPECT_EQ(offset, target.size());
+        target.insert(target.end(), window.begin(), window.end());
+    });
+}
+
 struct Window {
     std::vector<uint8_t> data, inst, addr;
     std::string target;
@@ -49,35 +69,45 @@ const Window EVERY_INSTRUCTION{Bytes("XYZ"), {20, 3, 0, 4, 36}, {0, 10}, "abcdXY
 TEST(Vcdiff, DecodesEveryInstructionAndChecksItsWindow)
 {
     std::vector<uint8_t> target;
-    const VcdiffDecoding done = DecodeVcdiff(VcdiffOf(EVERY_INSTRUCTION, 4), Bytes("abcd"), target);
+    const VcdiffDecoding done = Decode(VcdiffOf(EVERY_INSTRUCTION, 4), Bytes("abcd"), target);
     ASSERT_EQ(done.problem, PatchProblem::NONE) << done.at;
     EXPECT_EQ(std::string(target.begin(), target.end()), EVERY_INSTRUCTION.target);
     EXPECT_EQ(done.windows, 1u);
     EXPECT_EQ(done.checkedWindows, 1u);
     EXPECT_FALSE(done.windowChecksum);
-    EXPECT_TRUE(DecodeVcdiff(VcdiffOf(EVERY_INSTRUCTION, 4, 0, 0, 1), Bytes("abcd"), target).windowChecksum);
+    EXPECT_TRUE(Decode(VcdiffOf(EVERY_INSTRUCTION, 4, 0, 0, 1), Bytes("abcd"), target).windowChecksum);
+    // A second window over the target the first built (VCD_TARGET): its
+    // bytes 4..7, "XYZZ", copied whole.
+    std::vector<uint8_t> two = VcdiffOf(EVERY_INSTRUCTION, 4);
+    const Window copy{{}, {20}, {0}, "XYZZ"};
+    std::vector<uint8_t> second = VcdiffOf(copy, 4);
+    second[5] = 0x06;  // VCD_TARGET and the checksum
+    second[7] = 4;     // the segment from target byte 4
+    two.insert(two.end(), second.begin() + 5, second.end());
+    ASSERT_EQ(Decode(two, Bytes("abcd"), target).problem, PatchProblem::NONE);
+    EXPECT_EQ(std::string(target.begin(), target.end()), EVERY_INSTRUCTION.target + "XYZZ");
     EXPECT_EQ(Adler32(reinterpret_cast<const uint8_t *>("Wikipedia"), 9), 0x11E60398u);
 }
 
 TEST(Vcdiff, RefusesWhatItCannotReadAndSaysWhy)
 {
     std::vector<uint8_t> target;
-    EXPECT_EQ(DecodeVcdiff(VcdiffOf(EVERY_INSTRUCTION, 4, 0x02), Bytes("abcd"), target).problem,
+    EXPECT_EQ(Decode(VcdiffOf(EVERY_INSTRUCTION, 4, 0x02), Bytes("abcd"), target).problem,
               PatchProblem::UNSUPPORTED);  // a code table of its own
     Window djw = EVERY_INSTRUCTION;
     djw.deltaIndicator = 0x01;
     djw.data.insert(djw.data.begin(), 3);
-    const VcdiffDecoding compressed = DecodeVcdiff(VcdiffOf(djw, 4, 0x01, VCDIFF_DJW), Bytes("abcd"), target);
+    const VcdiffDecoding compressed = Decode(VcdiffOf(djw, 4, 0x01, VCDIFF_DJW), Bytes("abcd"), target);
     EXPECT_EQ(compressed.problem, PatchProblem::UNSUPPORTED);
     EXPECT_EQ(compressed.compressor, VCDIFF_DJW);
     // A source segment past the source's end, a copy past what is built.
-    EXPECT_EQ(DecodeVcdiff(VcdiffOf(EVERY_INSTRUCTION, 4), Bytes("abc"), target).problem, PatchProblem::GARBLED);
+    EXPECT_EQ(Decode(VcdiffOf(EVERY_INSTRUCTION, 4), Bytes("abc"), target).problem, PatchProblem::GARBLED);
     Window ahead = EVERY_INSTRUCTION;
     ahead.addr = {0, 0};
-    EXPECT_EQ(DecodeVcdiff(VcdiffOf(ahead, 4), Bytes("abcd"), target).problem, PatchProblem::GARBLED);
+    EXPECT_EQ(Decode(VcdiffOf(ahead, 4), Bytes("abcd"), target).problem, PatchProblem::GARBLED);
     std::vector<uint8_t> cut = VcdiffOf(EVERY_INSTRUCTION, 4);
     cut.resize(cut.size() - 2);
-    EXPECT_EQ(DecodeVcdiff(cut, Bytes("abcd"), target).problem, PatchProblem::TRUNCATED);
+    EXPECT_EQ(Decode(cut, Bytes("abcd"), target).problem, PatchProblem::TRUNCATED);
 }
 
 } // namespace
