@@ -312,10 +312,10 @@ BackupFailure PutBack(ImageHandle image, ImageHandle in, int64_t size, const std
 
 } // namespace
 
-uint32_t Crc32(const uint8_t *bytes, size_t count)
+uint32_t Crc32(const uint8_t *bytes, size_t count, uint32_t previous)
 {
     static const CrcTable table;
-    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t crc = previous ^ 0xFFFFFFFFu;
     for (size_t i = 0; i < count; ++i)
         crc = table.entries[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;

@@ -65,13 +65,6 @@ void Overlay(const std::vector<PatchRun> &runs, uint64_t offset, uint8_t *data, 
     }
 }
 
-// The whole image, for the formats that build their target from it.
-bool WholeImage(ImageHandle image, PatchResult &result, std::vector<uint8_t> &source)
-{
-    source.resize(static_cast<size_t>(result.imageSize));
-    return ReaderOf(image)(0, source.data(), source.size()) || Refuse(result, PatchRefusal::IMAGE_READ);
-}
-
 // The target as far as it is built: the image with the runs over it.
 ImageReader PatchedReader(ImageHandle image, uint64_t imageSize, const std::vector<PatchRun> &runs)
 {
@@ -122,23 +115,45 @@ bool VcdiffRuns(const std::vector<uint8_t> &bytes, ImageHandle image, PatchResul
     return true;
 }
 
-// BPS: the target built from the whole image, both CRCs checked.
+// The CRC-32 of the whole image, read a part at a time.
+bool ImageCrc(ImageHandle image, uint64_t size, uint32_t &crc)
+{
+    std::vector<uint8_t> part(size_t{COPY_SECTORS} * CD_SECTOR_SIZE);
+    crc = 0;
+    for (uint64_t offset = 0; offset < size; offset += part.size()) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(part.size(), size - offset));
+        if (!ReaderOf(image)(offset, part.data(), count))
+            return false;
+        crc = Crc32(part.data(), count, crc);
+    }
+    return true;
+}
+
+// BPS: the source's CRC-32 checked, then the target built a part at a
+// time, only its differences from the image kept, and its CRC-32 checked.
 bool BpsRuns(const ParsedPatch &patch, ImageHandle image, PatchResult &result, std::vector<PatchRun> &runs)
 {
-    std::vector<uint8_t> source;
-    if (!WholeImage(image, result, source))
-        return false;
-    result.mismatch = Crc32(source.data(), source.size()) != patch.sourceCrc ? BaseMismatch::SOURCE_CRC
-                                                                                : BaseMismatch::NONE;
-    if (result.mismatch != BaseMismatch::NONE)
+    uint32_t crc = 0;
+    if (!ImageCrc(image, result.imageSize, crc))
+        return Refuse(result, PatchRefusal::IMAGE_READ);
+    if (crc != patch.sourceCrc) {
+        result.mismatch = BaseMismatch::SOURCE_CRC;
         return Refuse(result, PatchRefusal::OTHER_BASE);
-    const std::vector<uint8_t> target = BuildBpsTarget(patch, source);
-    if (Crc32(target.data(), target.size()) != patch.targetCrc) {
+    }
+    uint32_t targetCrc = 0;
+    const bool built = BuildBpsTarget(patch, ReaderOf(image), PatchedReader(image, result.imageSize, runs),
+                                      [&](uint64_t offset, const std::vector<uint8_t> &part) {
+                                          AddWindowRuns(image, result.imageSize, offset, part, runs);
+                                          targetCrc = Crc32(part.data(), part.size(), targetCrc);
+                                      });
+    if (!built)
+        return Refuse(result, PatchRefusal::IMAGE_READ);
+    if (targetCrc != patch.targetCrc) {
+        runs.clear();
         result.mismatch = BaseMismatch::TARGET_CRC;
         return Refuse(result, PatchRefusal::OTHER_BASE);
     }
-    runs = RunsBetween(source, target);
-    result.newSize = target.size();
+    result.newSize = patch.targetSize;
     return true;
 }
 

@@ -325,30 +325,94 @@ ParsedPatch ParsePatch(const std::vector<uint8_t> &patch)
     return Fail(parsed, PatchProblem::UNKNOWN_FORMAT, 0);
 }
 
-std::vector<uint8_t> BuildBpsTarget(const ParsedPatch &patch, const std::vector<uint8_t> &source)
-{
-    std::vector<uint8_t> target;
-    target.reserve(static_cast<size_t>(patch.targetSize));
-    for (const BpsStep &step : patch.steps) {
-        const size_t length = static_cast<size_t>(step.length);
-        switch (step.action) {
-        case BpsAction::SOURCE_READ:
-            target.insert(target.end(), source.begin() + static_cast<ptrdiff_t>(target.size()),
-                          source.begin() + static_cast<ptrdiff_t>(target.size() + length));
-            break;
-        case BpsAction::TARGET_READ: target.insert(target.end(), step.bytes.begin(), step.bytes.end()); break;
-        case BpsAction::SOURCE_COPY:
-            target.insert(target.end(), source.begin() + static_cast<ptrdiff_t>(step.from),
-                          source.begin() + static_cast<ptrdiff_t>(step.from + length));
-            break;
-        case BpsAction::TARGET_COPY:
-            // Byte by byte: the copy may read what it has just written.
-            for (size_t i = 0; i < length; ++i)
-                target.push_back(target[static_cast<size_t>(step.from) + i]);
-            break;
+namespace {
+
+// The target of a BPS patch as it grows: held up to a part's worth, then
+// handed on.
+class BpsOutput {
+public:
+    BpsOutput(const ImageReader &target, const TargetSink &sink) : target_(target), sink_(sink) {}
+    uint64_t Size() const { return handed_ + pending_.size(); }
+    // count bytes read through reader from offset on.
+    bool Read(const ImageReader &reader, uint64_t offset, uint64_t count)
+    {
+        while (count > 0) {
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(count, PART));
+            const size_t at = pending_.size();
+            pending_.resize(at + piece);
+            if (!reader(offset, pending_.data() + at, piece))
+                return false;
+            offset += piece;
+            count -= piece;
+            Hand();
         }
+        return true;
     }
-    return target;
+    void Append(const std::vector<uint8_t> &bytes)
+    {
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        Hand();
+    }
+    // count bytes of the target from offset on, which may be the ones
+    // this copy writes: byte by byte once it reaches what is held.
+    bool Copy(uint64_t offset, uint64_t count)
+    {
+        while (count > 0) {
+            if (offset < handed_) {
+                const uint64_t handed = std::min(count, handed_ - offset);
+                if (!Read(target_, offset, handed))
+                    return false;
+                offset += handed;
+                count -= handed;
+                continue;
+            }
+            pending_.push_back(pending_[static_cast<size_t>(offset - handed_)]);
+            ++offset;
+            --count;
+            Hand();
+        }
+        return true;
+    }
+    void Finish()
+    {
+        if (!pending_.empty())
+            sink_(handed_, pending_);
+        handed_ += pending_.size();
+        pending_.clear();
+    }
+
+private:
+    static constexpr uint64_t PART = uint64_t{1} << 20;
+    void Hand()
+    {
+        if (pending_.size() >= PART)
+            Finish();
+    }
+    const ImageReader &target_;
+    const TargetSink &sink_;
+    std::vector<uint8_t> pending_;
+    uint64_t handed_ = 0;
+};
+
+} // namespace
+
+bool BuildBpsTarget(const ParsedPatch &patch, const ImageReader &source, const ImageReader &target,
+                    const TargetSink &sink)
+{
+    BpsOutput out(target, sink);
+    for (const BpsStep &step : patch.steps) {
+        bool read = true;
+        switch (step.action) {
+        case BpsAction::SOURCE_READ: read = out.Read(source, out.Size(), step.length); break;
+        case BpsAction::TARGET_READ: out.Append(step.bytes); break;
+        case BpsAction::SOURCE_COPY: read = out.Read(source, step.from, step.length); break;
+        case BpsAction::TARGET_COPY: read = out.Copy(step.from, step.length); break;
+        }
+        if (!read)
+            return false;
+    }
+    out.Finish();
+    return true;
 }
 
 std::vector<PatchRun> RunsBetween(const std::vector<uint8_t> &base, const std::vector<uint8_t> &target)

@@ -71,9 +71,17 @@ ParsedPatch ParseIps(const std::vector<uint8_t> &patch);
 ParsedPatch ParsePpf(const std::vector<uint8_t> &patch);
 ParsedPatch ParseBps(const std::vector<uint8_t> &patch);
 
-// The target a BPS patch builds from source (its steps were checked to
-// stay inside both when it was read).
-std::vector<uint8_t> BuildBpsTarget(const ParsedPatch &patch, const std::vector<uint8_t> &source);
+// Reads `count` bytes of the image from offset into data; false past its end.
+using ImageReader = std::function<bool(uint64_t offset, uint8_t *data, size_t count)>;
+// Each part of a target as it is built, in order, with its place in it.
+using TargetSink = std::function<void(uint64_t offset, const std::vector<uint8_t> &bytes)>;
+
+// The target a BPS patch builds, a part at a time into sink: the source,
+// and the target as far as sink was handed it, read through the readers
+// (the steps were checked to stay inside both when it was read). False
+// when a reader failed.
+bool BuildBpsTarget(const ParsedPatch &patch, const ImageReader &source, const ImageReader &target,
+                    const TargetSink &sink);
 
 // What differs between base and target, as runs, the bytes past base's
 // end included.
@@ -89,8 +97,6 @@ enum class BaseMismatch {
     TARGET_CRC,  // BPS: what it built does not have the target's CRC-32
     WINDOW       // xdelta: a target window's Adler-32 does not match what it built
 };
-// Reads `count` bytes of the image from offset into data; false past its end.
-using ImageReader = std::function<bool(uint64_t offset, uint8_t *data, size_t count)>;
 // The checks a patch carries against the image of size bytes (BPS's CRCs
 // need the whole source, so are checked where it is built: PatchDisc).
 BaseMismatch CheckPatchBase(const ParsedPatch &patch, uint64_t size, const ImageReader &read);

@@ -12,6 +12,25 @@ std::vector<uint8_t> Bytes(const std::string &text)
     return {text.begin(), text.end()};
 }
 
+// BuildBpsTarget over a source in memory, its parts gathered.
+std::vector<uint8_t> BuildInMemory(const ParsedPatch &patch, const std::vector<uint8_t> &source)
+{
+    std::vector<uint8_t> target;
+    const auto over = [](const std::vector<uint8_t> &bytes) {
+        return [&bytes](uint64_t offset, uint8_t *data, size_t count) {
+            if (offset > bytes.size() || count > bytes.size() - offset)
+                return false;
+            std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), count, data);
+            return true;
+        };
+    };
+    EXPECT_TRUE(BuildBpsTarget(patch, over(source), over(target), [&](uint64_t offset, const std::vector<uint8_t> &part) {
+        EXPECT_EQ(offset, target.size());
+        target.insert(target.end(), part.begin(), part.end());
+    }));
+    return target;
+}
+
 TEST(PatchFormats, FormatsAreToldByTheirMagicBytes)
 {
     EXPECT_EQ(PatchFormatOf(Bytes("PATCHEOF")), PatchFormat::IPS);
@@ -146,7 +165,7 @@ TEST(PatchFormats, BpsBuildsItsTargetFromEveryAction)
     const ParsedPatch parsed = ParseBps(patch);
     ASSERT_TRUE(parsed.Read()) << int(parsed.problem) << " at " << parsed.at;
     EXPECT_EQ(parsed.baseSize, 8u);
-    const std::vector<uint8_t> built = BuildBpsTarget(parsed, source);
+    const std::vector<uint8_t> built = BuildInMemory(parsed, source);
     EXPECT_EQ(std::string(built.begin(), built.end()), target);
 
     std::vector<uint8_t> damaged = patch;
@@ -161,6 +180,36 @@ TEST(PatchFormats, BpsBuildsItsTargetFromEveryAction)
     outside.insert(outside.end(), 8, 0);
     AppendNumber(outside, ReferenceCrc32(outside.data(), outside.size()), 4, false);
     EXPECT_EQ(ParseBps(outside).problem, PatchProblem::GARBLED);
+}
+
+// A target of several parts, its copies reaching back across them.
+TEST(PatchFormats, BpsTargetsOfSeveralPartsCopyAcrossThem)
+{
+    std::vector<uint8_t> source(3 << 20);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    std::vector<uint8_t> patch;
+    Append(patch, "BPS1");
+    const uint64_t mib = 1 << 20;
+    AppendVarint(patch, source.size());
+    AppendVarint(patch, 4 * mib);
+    AppendVarint(patch, 0);
+    AppendVarint(patch, ((2 * mib - 1) << 2) | 0);  // SourceRead 2 MiB
+    AppendVarint(patch, ((mib - 1) << 2) | 3);      // TargetCopy 1 MiB from 100
+    AppendVarint(patch, 100 << 1);
+    AppendVarint(patch, ((mib - 1) << 2) | 3);      // TargetCopy 1 MiB overlapping: from 3 MiB - 7
+    AppendVarint(patch, (((3 * mib - 7) - (100 + mib)) << 1));
+    std::vector<uint8_t> target(source.begin(), source.begin() + 2 * mib);
+    for (uint64_t i = 0; i < mib; ++i)
+        target.push_back(target[100 + i]);
+    for (uint64_t i = 0; i < mib; ++i)
+        target.push_back(target[3 * mib - 7 + i]);
+    AppendNumber(patch, ReferenceCrc32(source.data(), source.size()), 4, false);
+    AppendNumber(patch, ReferenceCrc32(target.data(), target.size()), 4, false);
+    AppendNumber(patch, ReferenceCrc32(patch.data(), patch.size()), 4, false);
+    const ParsedPatch parsed = ParseBps(patch);
+    ASSERT_TRUE(parsed.Read()) << int(parsed.problem) << " at " << parsed.at;
+    EXPECT_TRUE(BuildInMemory(parsed, source) == target);
 }
 
 TEST(PatchFormats, RunsBetweenTwoImagesIncludeWhatGrew)
