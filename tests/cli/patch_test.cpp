@@ -370,3 +370,21 @@ TEST(CliPatch, ThroughItsCueSheetAndAsJson)
 }
 
 } // namespace
+
+namespace {
+
+// A Form 2 sector whose EDC is zero (it is optional) keeps it zero.
+TEST(CliPatch, AZeroForm2EdcStaysZero)
+{
+    SampleDisc disc;
+    std::vector<uint8_t> image = disc.before;
+    std::fill_n(image.begin() + static_cast<ptrdiff_t>(OffsetOf(STREAM_SECTOR, 2348)), 4, 0);
+    WriteFile(disc.path, image);
+    const CliRun run = disc.Patch(IpsPatch({{OffsetOf(STREAM_SECTOR), NEW_TEXT}}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "230 00:03:05 matching /STREAM.XA\n");
+    std::copy(NEW_TEXT.begin(), NEW_TEXT.end(), image.begin() + static_cast<ptrdiff_t>(OffsetOf(STREAM_SECTOR)));
+    EXPECT_EQ(ReadFileBytes(disc.path), image);
+}
+
+} // namespace
