@@ -1779,6 +1779,33 @@ static void test_patch_refusals(void)
     free(said.bytes);
 }
 
+/* A stop asked at the first write: nothing written, the disc finished; a
+ * stop while the backup is written: no backup left, nothing written. */
+static void test_patch_stops(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_patch_options o = {.size = sizeof o};
+    dravonis_patch_summary s = {.size = sizeof s};
+    int asked = 0;
+    dravonis_callbacks callbacks = {NULL, stop_at_once, NULL};
+    callbacks.context = &asked;
+    write_all("fix.ips", form1_ips, sizeof form1_ips);
+    copy_file("iso.bin", "stopped_patch.bin");
+    o.patch_path = "fix.ips";
+    CHECK(dravonis_disc_open("stopped_patch.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    CHECK(s.written == 0 && s.sectors == 1);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("stopped_patch.bin", "iso.bin"));
+    remove("stopped_patch.bak");
+    o.backup_path = "stopped_patch.bak";
+    CHECK(dravonis_disc_open("stopped_patch.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("stopped_patch.bin", "iso.bin"));
+    CHECK(access("stopped_patch.bak", F_OK) != 0);
+}
+
 /* ---- The cases, by name ------------------------------------------------------------ */
 
 /* tests/api/CMakeLists.txt makes a test of each, reading this table: one
@@ -1804,6 +1831,7 @@ static const struct {
     {"ReplaceNeedsRepairAccess", test_replace_needs_repair_access},
     {"Patch", test_patch},
     {"PatchRefusals", test_patch_refusals},
+    {"PatchStops", test_patch_stops},
     {"RepairsAsTheCommandLine", test_repairs},
     {"RepairXaFormBits", test_xa_form_bits},
     {"RepairChosenSectors", test_chosen_sectors},
