@@ -54,18 +54,17 @@ ImageReader ReaderOf(ImageHandle file)
     };
 }
 
-// The runs' bytes over the part of the file from offset of size count.
-void Overlay(const std::vector<PatchRun> &runs, uint64_t offset, uint8_t *data, size_t count)
+// A run's bytes over the part of the file from offset of size count.
+void OverlayRun(const PatchRun &run, uint64_t offset, uint8_t *data, size_t count)
 {
-    for (const PatchRun &run : runs) {
-        const uint64_t from = std::max(offset, run.offset);
-        const uint64_t to = std::min<uint64_t>(offset + count, run.offset + run.bytes.size());
-        if (from < to)
-            std::memcpy(data + (from - offset), run.bytes.data() + (from - run.offset), static_cast<size_t>(to - from));
-    }
+    const uint64_t from = std::max(offset, run.offset);
+    const uint64_t to = std::min<uint64_t>(offset + count, run.offset + run.bytes.size());
+    if (from < to)
+        std::memcpy(data + (from - offset), run.bytes.data() + (from - run.offset), static_cast<size_t>(to - from));
 }
 
-// The target as far as it is built: the image with the runs over it.
+// The target as far as it is built: the image with the runs over it
+// (runs in increasing order, apart, as a target's differences are found).
 ImageReader PatchedReader(ImageHandle image, uint64_t imageSize, const std::vector<PatchRun> &runs)
 {
     return [image, imageSize, &runs](uint64_t offset, uint8_t *data, size_t count) {
@@ -73,7 +72,10 @@ ImageReader PatchedReader(ImageHandle image, uint64_t imageSize, const std::vect
         const uint64_t held = offset < imageSize ? std::min<uint64_t>(count, imageSize - offset) : 0;
         if (held > 0 && !ReaderOf(image)(offset, data, static_cast<size_t>(held)))
             return false;
-        Overlay(runs, offset, data, count);
+        auto run = std::partition_point(runs.begin(), runs.end(),
+                                        [offset](const PatchRun &r) { return r.offset + r.bytes.size() <= offset; });
+        for (; run != runs.end() && run->offset < offset + count; ++run)
+            OverlayRun(*run, offset, data, count);
         return true;
     };
 }
@@ -250,38 +252,49 @@ public:
     {
     }
 
+    // Each run laid over the sectors it reaches, in the patch's order (a
+    // later run wins), then each of those sectors planned in file order.
     bool Plan(std::vector<PlannedSector> &plan)
     {
-        std::set<uint64_t> indices;
+        std::map<uint64_t, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> sectors;  // original, patched
         for (const PatchRun &run : runs_)
             for (uint64_t i = run.offset / CD_SECTOR_SIZE;
-                 !run.bytes.empty() && i <= (run.offset + run.bytes.size() - 1) / CD_SECTOR_SIZE; ++i)
-                indices.insert(i);
-        for (uint64_t index : indices)
-            if (!PlanSector(index, plan))
-                return Refuse(result_, PatchRefusal::IMAGE_READ);
+                 !run.bytes.empty() && i <= (run.offset + run.bytes.size() - 1) / CD_SECTOR_SIZE; ++i) {
+                auto [at, added] = sectors.try_emplace(i);
+                if (added && !ReadOriginal(i, at->second.first))
+                    return Refuse(result_, PatchRefusal::IMAGE_READ);
+                if (added)
+                    at->second.second = at->second.first;
+                OverlayRun(run, i * CD_SECTOR_SIZE, at->second.second.data(), CD_SECTOR_SIZE);
+            }
+        for (auto &[index, bytes] : sectors)
+            PlanSector(index, bytes.first, bytes.second, plan);
         return true;
     }
 
 private:
-    bool PlanSector(uint64_t index, std::vector<PlannedSector> &plan)
+    // The sector of index as the image holds it, zeros past its end.
+    bool ReadOriginal(uint64_t index, std::vector<uint8_t> &original) const
     {
         const uint64_t offset = index * CD_SECTOR_SIZE;
-        std::vector<uint8_t> original(CD_SECTOR_SIZE, 0);
+        original.assign(CD_SECTOR_SIZE, 0);
         const uint64_t held = result_.imageSize > offset ? std::min<uint64_t>(CD_SECTOR_SIZE, result_.imageSize - offset) : 0;
-        if (held > 0 && !ReaderOf(disc_.files[file_]->Handle())(offset, original.data(), static_cast<size_t>(held)))
-            return false;
-        std::vector<uint8_t> patched = original;
-        Overlay(runs_, offset, patched.data(), CD_SECTOR_SIZE);
+        return held == 0 || ReaderOf(disc_.files[file_]->Handle())(offset, original.data(), static_cast<size_t>(held));
+    }
+
+    void PlanSector(uint64_t index, const std::vector<uint8_t> &original, std::vector<uint8_t> &patched,
+                    std::vector<PlannedSector> &plan)
+    {
+        const uint64_t offset = index * CD_SECTOR_SIZE;
+        const uint64_t held = result_.imageSize > offset ? std::min<uint64_t>(CD_SECTOR_SIZE, result_.imageSize - offset) : 0;
         const uint64_t kept = std::min<uint64_t>(CD_SECTOR_SIZE, result_.newSize > offset ? result_.newSize - offset : 0);
         for (uint64_t i = 0; i < kept; ++i)
             result_.bytesChanged += i >= held || patched[i] != original[i];
         if (kept == 0 || (kept <= held && std::equal(patched.begin(), patched.begin() + static_cast<ptrdiff_t>(kept), original.begin())))
-            return true;
+            return;
         PlannedSector sector{index, Shown(index, held == CD_SECTOR_SIZE, original.data(), patched.data()), original, patched};
         Count(sector.shown);
         plan.push_back(std::move(sector));
-        return true;
     }
 
     PatchedSector Shown(uint64_t index, bool whole, const uint8_t *original, uint8_t *patched) const
@@ -402,10 +415,9 @@ void WriteInPlace(Disc &disc, size_t file, const std::vector<PlannedSector> &pla
     result.address = 0;
 }
 
-// The new file's bytes, block by block: the image's, the runs over them,
-// the planned sectors over those.
-bool CopyPatched(ImageHandle image, ImageHandle out, const std::vector<PatchRun> &runs,
-                 const std::vector<PlannedSector> &plan, PatchObserver &observer, PatchResult &result)
+// The new file's bytes, block by block: the image's, the planned sectors
+// over them.
+bool CopyPatched(ImageHandle image, ImageHandle out, const std::vector<PlannedSector> &plan, PatchObserver &observer, PatchResult &result)
 {
     std::vector<uint8_t> block(size_t{COPY_SECTORS} * CD_SECTOR_SIZE);
     size_t next = 0;
@@ -421,7 +433,7 @@ bool CopyPatched(ImageHandle image, ImageHandle out, const std::vector<PatchRun>
             result.end = PatchEnd::READ_FAILED;
             return false;
         }
-        Overlay(runs, offset, block.data(), count);
+        // Every sector the runs change is planned: its bytes are the plan's.
         for (; next < plan.size() && plan[next].index * CD_SECTOR_SIZE < offset + count; ++next) {
             const uint64_t at = plan[next].index * CD_SECTOR_SIZE - offset;
             std::memcpy(block.data() + at, plan[next].final.data(), static_cast<size_t>(std::min<uint64_t>(CD_SECTOR_SIZE, count - at)));
@@ -435,8 +447,7 @@ bool CopyPatched(ImageHandle image, ImageHandle out, const std::vector<PatchRun>
 }
 
 // The new file, checked, written under a temporary name and placed.
-bool WriteNewFile(const Disc &disc, size_t file, const std::string &out, const std::vector<PatchRun> &runs,
-                  const std::vector<PlannedSector> &plan, PatchObserver &observer, PatchResult &result)
+bool WriteNewFile(const Disc &disc, size_t file, const std::string &out, const std::vector<PlannedSector> &plan, PatchObserver &observer, PatchResult &result)
 {
     std::string folder, name;
     if (!SplitFilePath(out, folder, name))
@@ -448,7 +459,7 @@ bool WriteNewFile(const Disc &disc, size_t file, const std::string &out, const s
     result.open = CreateNewFileFor(out, image, written);
     if (result.open != OPEN_OK)
         return Refuse(result, PatchRefusal::OUT_CREATE);
-    if (!CopyPatched(image, written.handle, runs, plan, observer, result)) {
+    if (!CopyPatched(image, written.handle, plan, observer, result)) {
         DiscardNewFileFor(written);
         return false;
     }
@@ -506,7 +517,7 @@ PatchResult PatchDisc(Disc &disc, const PatchRequest &request, PatchObserver &ob
         return result;
     }
     if (request.out) {
-        WriteNewFile(disc, file, *request.out, runs, plan, observer, result);
+        WriteNewFile(disc, file, *request.out, plan, observer, result);
         return result;
     }
     if (request.backupPath && !BackUp(disc, file, plan, *request.backupPath, observer, result))
