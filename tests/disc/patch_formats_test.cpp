@@ -16,15 +16,7 @@ std::vector<uint8_t> Bytes(const std::string &text)
 std::vector<uint8_t> BuildInMemory(const ParsedPatch &patch, const std::vector<uint8_t> &source)
 {
     std::vector<uint8_t> target;
-    const auto over = [](const std::vector<uint8_t> &bytes) {
-        return [&bytes](uint64_t offset, uint8_t *data, size_t count) {
-            if (offset > bytes.size() || count > bytes.size() - offset)
-                return false;
-            std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), count, data);
-            return true;
-        };
-    };
-    EXPECT_TRUE(BuildBpsTarget(patch, over(source), over(target), [&](uint64_t offset, const std::vector<uint8_t> &part) {
+    EXPECT_TRUE(BuildBpsTarget(patch, ReaderOver(source), ReaderOver(target), [&](uint64_t offset, const std::vector<uint8_t> &part) {
         EXPECT_EQ(offset, target.size());
         target.insert(target.end(), part.begin(), part.end());
     }));

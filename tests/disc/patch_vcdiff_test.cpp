@@ -2,6 +2,7 @@
 // instruction and address mode the default code table reaches here, the
 // window checksum, and what it refuses.
 #include "disc/patch_vcdiff.h"
+#include "patch_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,8 @@ std::vector<uint8_t> Bytes(const std::string &text)
 VcdiffDecoding Decode(const std::vector<uint8_t> &patch, const std::vector<uint8_t> &source,
                       std::vector<uint8_t> &target)
 {
-    const auto over = [](const std::vector<uint8_t> &bytes) {
-        return [&bytes](uint64_t offset, uint8_t *data, size_t count) {
-            if (offset > bytes.size() || count > bytes.size() - offset)
-                return false;
-            std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), count, data);
-            return true;
-        };
-    };
     target.clear();
-    const VcdiffInput input{source.size(), over(source), over(target)};
+    const VcdiffInput input{source.size(), ReaderOver(source), ReaderOver(target)};
     return DecodeVcdiff(patch, input, [&](uint64_t offset, const std::vector<uint8_t> &window) {
         EXPECT_EQ(offset, target.size());
         target.insert(target.end(), window.begin(), window.end());

@@ -6,9 +6,22 @@
 #include "backup_bytes.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// A reader of bytes in memory, as the patch readers take one: false past
+// their end. bytes must outlive it.
+inline auto ReaderOver(const std::vector<uint8_t> &bytes)
+{
+    return [&bytes](uint64_t offset, uint8_t *data, size_t count) {
+        if (offset > bytes.size() || count > bytes.size() - offset)
+            return false;
+        std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), count, data);
+        return true;
+    };
+}
 
 struct TestRun {
     uint64_t offset;
