@@ -255,6 +255,8 @@ ParsedPatch ParsePpf(const std::vector<uint8_t> &bytes)
     // PPF 2.0: the base's size, then its block; PPF 3.0: the image type,
     // whether the block and the undo data are there, a spare byte, the block.
     const size_t blockFrom = PPF_HEADER + 4;
+    if (bytes.size() < blockFrom)
+        return Fail(patch, PatchProblem::TRUNCATED, bytes.size());
     bool undo = false, block = true;
     if (patch.format == PatchFormat::PPF2) {
         patch.baseSize = Reader(bytes, PPF_HEADER, bytes.size()).Number(4, false);
