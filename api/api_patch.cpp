@@ -61,7 +61,8 @@ dravonis_result RefusalResult(PatchRefusal refusal)
     case PatchRefusal::OUT_CREATE: return DRAVONIS_ERR_OPEN;
     case PatchRefusal::PATCH_READ:
     case PatchRefusal::IMAGE_READ: return DRAVONIS_ERR_READ;
-    case PatchRefusal::BACKUP: return DRAVONIS_ERR_BACKUP;
+    case PatchRefusal::BACKUP:
+    case PatchRefusal::BACKUP_OUTSIDE: return DRAVONIS_ERR_BACKUP;
     case PatchRefusal::STOPPED: return DRAVONIS_ERR_STOPPED;
     default: break;
     }

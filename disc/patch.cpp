@@ -367,8 +367,8 @@ bool BackUp(const Disc &disc, size_t file, const std::vector<PlannedSector> &pla
     for (const PlannedSector &sector : plan) {
         const DiscTrack *track = TrackOfFileSector(disc, file, sector.index);
         if (!track || OffsetOnDisc(disc, sector.shown.address) != static_cast<int64_t>(sector.index * CD_SECTOR_SIZE)) {
-            result.backup = {BackupProblem::OUTSIDE_TRACKS, OPEN_OK, sector.shown.address};
-            return Refuse(result, PatchRefusal::BACKUP);
+            result.address = sector.shown.address;
+            return Refuse(result, PatchRefusal::BACKUP_OUTSIDE);
         }
         writes.push_back({sector.shown.address, track->layout.sectorKind, REWRITE_REGENERATE, true,
                           Crc32(sector.final.data(), CD_SECTOR_SIZE)});

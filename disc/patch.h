@@ -65,6 +65,7 @@ enum class PatchRefusal {
     OUT_NAMES_FOLDER,  // the new file's name ends in a separator
     OUT_CREATE,      // the new file could not be made: open says why
     BACKUP,          // the backup could not be written: backup says why
+    BACKUP_OUTSIDE,  // the sector at `address` lies in no examined track: restore could not put it back
     STOPPED          // a stop request before the first write
 };
 

@@ -104,6 +104,10 @@ std::string PatchRefusalText(const PatchResult &r)
     case PatchRefusal::TARGET: return TargetConflictText(r.conflict) + NOTHING_WRITTEN;
     case PatchRefusal::OUT_CREATE: return CreateFailureText(r.open);
     case PatchRefusal::BACKUP: return BackupFailureText(r.backup, true);
+    case PatchRefusal::BACKUP_OUTSIDE:
+        return "sector " + std::to_string(r.address) +
+               " lies in no data track: a backup cannot give it back (apply the patch with -o OUT instead)" +
+               NOTHING_WRITTEN;
     case PatchRefusal::STOPPED: return "interrupted" + std::string(NOTHING_WRITTEN);
     }
     return "";

@@ -145,6 +145,14 @@ TEST(CliPatch, AudioGetsThePatchBytesAlone)
     std::vector<uint8_t> want = image;
     std::copy_n(std::vector<uint8_t>{1, 2, 3}.begin(), 3, want.begin() + static_cast<ptrdiff_t>(audio));
     EXPECT_EQ(ReadFileBytes(disc.path), want);
+    // A backup could not give audio back: refused, nothing written.
+    WriteFile(disc.path, image);
+    const CliRun backedUp = RunCli({"patch", disc.path, disc.patch, "--backup", disc.backup});
+    EXPECT_EQ(backedUp.status, 2);
+    EXPECT_NE(backedUp.err.find("lies in no data track: a backup cannot give it back"), std::string::npos)
+        << backedUp.err;
+    EXPECT_EQ(ReadFileBytes(disc.path), image);
+    EXPECT_FALSE(std::filesystem::exists(disc.backup));
 }
 
 // A patch made for another image, or one that cannot be read whole, is
