@@ -77,6 +77,8 @@ DRAVONIS_FIRST_LAYOUT(dravonis_merge_summary, clean);
 DRAVONIS_FIRST_LAYOUT(dravonis_verify_options, jobs);
 DRAVONIS_FIRST_LAYOUT(dravonis_verify_summary, cue_text);
 DRAVONIS_FIRST_LAYOUT(dravonis_verify_track, text);
+DRAVONIS_FIRST_LAYOUT(dravonis_patch_options, backup_path);
+DRAVONIS_FIRST_LAYOUT(dravonis_patch_summary, written);
 #undef DRAVONIS_FIRST_LAYOUT
 
 // DRAVONIS_ERR_ARGUMENT, worded, for a size the library does not know;

@@ -23,5 +23,7 @@ int ExtractCommand(const Arguments &args, std::string &usage);
 int IsoCommand(const Arguments &args, std::string &usage);
 int MergeCommand(const Arguments &args, std::string &usage);
 int VerifyCommand(const Arguments &args, std::string &usage);
+int PatchCommand(const Arguments &args, std::string &usage);
+int DiffCommand(const Arguments &args, std::string &usage);
 
 #endif

@@ -49,6 +49,13 @@ const Command Commands[] = {
     {"iso", "IMAGE OUT.iso", {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
     {"replace", "IMAGE PATH FILE", {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
     {"merge", "DUMP DUMP...", {{"-o", "OUT"}, JSON, {"--force"}, FIRST_ADDRESS}, 2, true, MergeCommand},
+    {"patch",
+     "IMAGE PATCH",
+     {{"-o", "OUT"}, {"--backup", "B"}, {"--cue", "CUE"}, JSON, FIRST_ADDRESS},
+     2,
+     false,
+     PatchCommand},
+    {"diff", "A B", {JSON, FIRST_ADDRESS}, 2, false, DiffCommand},
     {"sample", "FILE", {{"--seed", "N"}, {"--sectors", "N"}, {"--iso"}, {"--cue"}}, 1, false, SampleCommand},
 };
 

@@ -134,3 +134,15 @@ bool FlushOutput()
 {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
+
+std::string SectorWordLine(uint32_t address, const char *key, const char *word, const IsoLocation &where, bool json)
+{
+    if (json)
+        return JsonObject()
+            .Number("address", address)
+            .Text("msf", FormatMsf(address))
+            .Text(key, word)
+            .Fields(PlaceJson(where))
+            .Str();
+    return std::to_string(address) + " " + FormatMsf(address) + " " + word + " " + PlaceText(where);
+}

@@ -43,6 +43,11 @@ JsonObject PlaceJson(const IsoLocation &where);
 // The same as the fields of the summary object ({"summary":{...}}).
 JsonObject SummaryJson(const ScanResult &result, int sectorKind, bool fileSystem, uint64_t afterFileSystem = 0);
 
+// A line of a sector and one word of what became of it, or its JSON
+// (key the word's name): "200 00:02:50 regenerated /DATA/LEVEL1.BIN",
+// {"address":200,"msf":"00:02:50","outcome":"regenerated","area":...}.
+std::string SectorWordLine(uint32_t address, const char *key, const char *word, const IsoLocation &where, bool json);
+
 // Prints line and a newline on standard output, flushed at once where
 // StdoutFlushEachLine asks for it. False once standard output has failed
 // (a full disk, a closed pipe): the account of the command is lost.

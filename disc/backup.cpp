@@ -35,19 +35,6 @@ uint64_t GetLe(const uint8_t *at, int bytes)
     return value;
 }
 
-struct CrcTable {
-    uint32_t entries[256];
-    CrcTable()
-    {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[n] = c;
-        }
-    }
-};
-
 bool ReadSectorAt(ImageHandle image, int64_t offset, uint8_t *sector)
 {
     return SeekImageFile(image, offset) == 0 && ReadImageFile(image, sector, CD_SECTOR_SIZE) == CD_SECTOR_SIZE;
@@ -311,15 +298,6 @@ BackupFailure PutBack(ImageHandle image, ImageHandle in, int64_t size, const std
 }
 
 } // namespace
-
-uint32_t Crc32(const uint8_t *bytes, size_t count)
-{
-    static const CrcTable table;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i)
-        crc = table.entries[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
 
 bool WriteBackup(ImageHandle image, uint32_t fileFirstAddress, const std::vector<PlannedWrite> &writes,
                  const std::string &backupPath, const std::function<bool()> &stopRequested, BackupFailure &failure)

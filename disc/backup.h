@@ -57,8 +57,9 @@ struct BackupFailure {
 };
 
 // CRC-32 of IEEE 802.3 (reflected 0xEDB88320, initial and final XOR
-// 0xFFFFFFFF): 0xCBF43926 for "123456789".
-uint32_t Crc32(const uint8_t *bytes, size_t count);
+// 0xFFFFFFFF): 0xCBF43926 for "123456789". With previous, the CRC-32 of
+// the bytes previous was of followed by these (a file read in parts).
+uint32_t Crc32(const uint8_t *bytes, size_t count, uint32_t previous = 0);
 
 // A sector a repair is about to rewrite: its address, the kind
 // (SECTOR_MODE2_FORM1, SECTOR_MODE1) it is rebuilt as, and whether it is

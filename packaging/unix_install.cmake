@@ -66,6 +66,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/DravonisConfig.cmake ${CMAKE_CURRENT_B
 # libraries.
 file(RELATIVE_PATH pc_prefix_from_here /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" pc_prefix_from_here "${pc_prefix_from_here}")
+# libdravonis.a needs liblzma where the disc library decodes xdelta's LZMA with it.
+find_package(LibLZMA)
+set(pc_lzma "")
+if(LIBLZMA_FOUND)
+  set(pc_lzma " -llzma")
+endif()
 foreach(pc dravonis dravonis-codec dravonis-channel)
   configure_file(${pc}.pc.in ${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

@@ -16,6 +16,9 @@ native+=(xorriso)
 # verify reads Logiqx datafiles (expat), zipped ones too (libzip), and hashes
 # tracks with zlib's CRC-32 and OpenSSL's MD5 and SHA-1.
 native+=(libexpat1-dev libzip-dev zlib1g-dev libssl-dev)
+# liblzma-dev decodes the LZMA secondary compression of xdelta3 patches;
+# xdelta3 makes the patches its tests apply (skipped without it).
+native+=(liblzma-dev xdelta3)
 # dpkg-dev: dpkg-buildflags, dpkg-shlibdeps (CPack's Depends), with file;
 # lintian, man-db, pkg-config and python3 (the ctypes example) for the checks
 # of the packages as a user gets them.

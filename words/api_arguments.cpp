@@ -15,6 +15,7 @@ std::string ApiArgumentText(ApiArgument refused, uint64_t size)
     case ApiArgument::NO_DISC: return "no disc";
     case ApiArgument::OPEN_REQUEST: return "a path, an access and a place for the disc are needed";
     case ApiArgument::MERGE_REQUEST: return "the path of every dump and of OUT are needed";
+    case ApiArgument::PATCH_PATH: return "no path of the patch";
     }
     return "";
 }

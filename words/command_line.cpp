@@ -39,6 +39,13 @@ const Summary Summaries[] = {
      "check each track against a Logiqx datafile (.dat, .xml or a .zip of one): match, repairable (what repair\n"
      "      --correct makes match), differs or unknown, and the cue sheet; nothing is written (exit status 0: every\n"
      "      track matches)"},
+    {"patch",
+     "apply an IPS, PPF, BPS or xdelta patch made for IMAGE, its base checked first, and regenerate the codes of exactly the\n"
+     "      sectors it changed whose codes matched before (-o: into a new file OUT; --backup: save every sector first;\n"
+     "      --cue: the disc IMAGE is a file of)"},
+    {"diff",
+     "list the sectors in which image B differs from image A of the same disc: its codes alone, its data, or\n"
+     "      both, with its file (exit status 1 when they differ)"},
     {"sample", "write a sample image with known damage (--iso: with an ISO 9660 file system, --cue: and a cue sheet)"},
 };
 

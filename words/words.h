@@ -14,6 +14,8 @@
 #include "disc/disc_scan.h"
 #include "disc/file_replace.h"
 #include "disc/merge.h"
+#include "disc/patch.h"
+#include "disc/image_diff.h"
 
 #include <cstdint>
 #include <string>
@@ -311,7 +313,8 @@ enum class ApiArgument {
     CORRECTED_SECTOR,
     NO_DISC,       // no disc handle given
     OPEN_REQUEST,  // a path, an access or the place for the handle missing
-    MERGE_REQUEST  // a dump's path or OUT's missing
+    MERGE_REQUEST, // a dump's path or OUT's missing
+    PATCH_PATH     // a patch without the path of its file
 };
 std::string ApiArgumentText(ApiArgument refused, uint64_t size = 0);
 // A list of addresses given as a count without the list: "--from: a
@@ -440,5 +443,31 @@ std::vector<std::string> MergeSummaryLines(const MergeResult &result, const std:
 
 // Why this build has no verify (the Windows one).
 std::string VerifyUnavailableText();
+
+// ---- A patch ------------------------------------------------------------------
+
+// "IPS", "PPF 3.0", "BPS", "xdelta".
+const char *PatchFormatName(PatchFormat format);
+// A patched sector's outcome on its line: "regenerated", "matching",
+// "left", "audio", "added".
+const char *PatchedOutcomeWord(PatchedOutcome outcome);
+// Why a patch wrote nothing: "this patch was made for another image: its
+// block check does not match; nothing was written", ...
+std::string PatchRefusalText(const PatchResult &result);
+// How writes that began did not end ("" when they completed).
+std::string PatchEndText(const PatchResult &result);
+// "PPF 3.0 patch, its base checked: 12 bytes changed in 2 sectors; 1
+// regenerated, 0 matching, 1 left; files: /DATA/LEVEL1.BIN".
+std::string PatchSummaryText(const PatchResult &result);
+
+// ---- Two images compared ---------------------------------------------------------
+
+// A differing sector's kind on its line: "codes", "data", "both".
+const char *SectorDifferenceWord(SectorDifference kind);
+// Why the comparison did not go through ("" when it did).
+std::string DiffRefusalText(const ImageDiff &diff);
+// "3 sectors differ (codes: 1, data: 2, both: 0); the second image is 2352
+// bytes longer" or "the images hold the same sectors".
+std::string DiffSummaryText(const ImageDiff &diff);
 
 #endif

@@ -747,6 +747,76 @@ DRAVONIS_API dravonis_result dravonis_disc_verify(dravonis_disc *disc, const dra
 DRAVONIS_API dravonis_result dravonis_disc_verify_track(const dravonis_disc *disc, size_t index,
                                                         dravonis_verify_track *track);
 
+/* ---- Applying a patch ----------------------------------------------------------- */
+
+/* The formats a patch is told apart by (its magic bytes). */
+enum {
+    DRAVONIS_PATCH_UNKNOWN = 0,
+    DRAVONIS_PATCH_IPS,
+    DRAVONIS_PATCH_PPF1,
+    DRAVONIS_PATCH_PPF2,
+    DRAVONIS_PATCH_PPF3,
+    DRAVONIS_PATCH_BPS,
+    DRAVONIS_PATCH_XDELTA
+};
+
+/* What to apply, to which file, and where the result goes. */
+typedef struct dravonis_patch_options {
+    size_t size;              /* sizeof(dravonis_patch_options), set by the caller */
+    const char *patch_path;   /* the patch (UTF-8): IPS, PPF 1.0/2.0/3.0, BPS or xdelta3 */
+    /* The disc's file the patch was made for (a file of its cue sheet);
+     * NULL: the disc's first file. */
+    const char *image_path;
+    /* A new file (never overwritten) for the patched image, the disc only
+     * read; NULL: the image in place (a disc opened with DRAVONIS_OPEN_REPAIR). */
+    const char *out_path;
+    /* In place: a new file that gets the original bytes of every sector
+     * about to be written, for dravonis_disc_restore(); NULL: none. */
+    const char *backup_path;
+} dravonis_patch_options;
+
+/* What a patch changed, sector by sector. */
+typedef struct dravonis_patch_summary {
+    size_t size;                 /* sizeof(dravonis_patch_summary), set by the caller */
+    int format;                  /* DRAVONIS_PATCH_* */
+    int base_checked;            /* nonzero: the patch carried a check of its base, and it held */
+    uint64_t bytes_changed;
+    uint64_t sectors;            /* the sectors whose bytes it changes */
+    uint64_t regenerated;        /* their codes matched before: rebuilt over the new data */
+    uint64_t matching;           /* their codes already match the new data */
+    uint64_t left;               /* their codes failed before: the patch's bytes alone */
+    uint64_t audio;              /* no data sector: the patch's bytes alone */
+    uint64_t added;              /* past the image's old end (out_path only) */
+    uint64_t written;            /* sectors in place (all of them once out_path is whole) */
+} dravonis_patch_summary;
+
+/* Applies the patch as the command line's patch does: its base checked
+ * first (PPF's block check and size, PPF 3.0's undo data, BPS's CRC-32s,
+ * xdelta's window checksums), then every sector whose bytes it changes
+ * classified as the scan classifies it before the patch, and given codes
+ * that match its new data where its codes matched before (a Form 2
+ * sector's EDC, a zero one kept zero; audio never). Nothing is written on
+ * a refusal: DRAVONIS_ERR_REFUSED (a patch made for another image, one
+ * truncated, garbled or of no known format, one that would change the
+ * image's size in place, an output in the way), DRAVONIS_ERR_OPEN or
+ * DRAVONIS_ERR_READ (the patch or the image), DRAVONIS_ERR_BACKUP or
+ * DRAVONIS_ERR_STOPPED, with dravonis_last_message() in the command line's
+ * words ("disc.bin: this patch was made for another image: its block check
+ * does not match; nothing was written").
+ * - In place, under the guarantees of dravonis_disc_repair(): the backup
+ *   first and flushed, callbacks->on_progress asked before each sector
+ *   (DRAVONIS_PHASE_WRITE, done: sectors written, total: those to write),
+ *   the image flushed and every file of the disc closed once writing began
+ *   (only dravonis_disc_close() may follow).
+ * - With out_path, the file is written as out_path.partial and renamed
+ *   only once whole (DRAVONIS_ERR_WRITE when that failed: nothing left).
+ * - DRAVONIS_ERR_UNRESTORED: applied, with summary->left sectors whose
+ *   codes failed before and still fail. on_sector is not called.
+ * *summary (unless NULL) is filled however it ends. */
+DRAVONIS_API dravonis_result dravonis_disc_patch(dravonis_disc *disc, const dravonis_patch_options *options,
+                                                 const dravonis_callbacks *callbacks,
+                                                 dravonis_patch_summary *summary);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1685,6 +1685,16 @@ static dravonis_result call_replace_summary(dravonis_disc *disc, void *sized)
     return dravonis_disc_replace(disc, "/README.TXT", NULL, NULL, sized);
 }
 
+static dravonis_result call_patch_options(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_patch(disc, sized, NULL, NULL);
+}
+
+static dravonis_result call_patch_summary(dravonis_disc *disc, void *sized)
+{
+    return dravonis_disc_patch(disc, NULL, NULL, sized);
+}
+
 /* Each sized struct at an entry point that takes it; `writes` when a call that
  * succeeds would write the image. */
 static const struct {
@@ -1702,6 +1712,8 @@ static const struct {
     {"dravonis_extract_report", sizeof(dravonis_extract_report), call_extract_to_file, 0, 0},
     {"dravonis_replace_options", sizeof(dravonis_replace_options), call_replace_options, 1, 1},
     {"dravonis_replace_summary", sizeof(dravonis_replace_summary), call_replace_summary, 0, 1},
+    {"dravonis_patch_options", sizeof(dravonis_patch_options), call_patch_options, 1, 1},
+    {"dravonis_patch_summary", sizeof(dravonis_patch_summary), call_patch_summary, 0, 1},
 };
 
 /* The room filled with a pattern, the struct's size field set to size. */
@@ -1782,6 +1794,101 @@ static void test_version(void)
     CHECK(strncmp(dravonis_version(), numbers, strlen(numbers)) == 0);
 }
 
+/* ---- Patches ---------------------------------------------------------------------- */
+
+/* Five bytes into the data of sector 200, a sound Form 1 sector of
+ * /DATA/LEVEL1.BIN: an IPS patch. */
+static const uint8_t form1_ips[] = {'P', 'A', 'T', 'C', 'H', 0x01, 0xCB, 0x78, 0x00, 0x05,
+                                    'H', 'O', 'L', 'A', '!', 'E', 'O', 'F'};
+
+/* In place and into a new file: the image the command line's patch makes
+ * from the same patch, the summary its numbers. */
+static void test_patch(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_patch_options o = {.size = sizeof o};
+    dravonis_patch_summary s = {.size = sizeof s};
+    text cli_made;
+    write_all("fix.ips", form1_ips, sizeof form1_ips);
+    copy_file("iso.bin", "cli_patched.bin");
+    cli_made = run(2, "patch cli_patched.bin fix.ips");
+    copy_file("iso.bin", "api_patched.bin");
+    o.patch_path = "fix.ips";
+    CHECK(dravonis_disc_open("api_patched.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, NULL, &s) == DRAVONIS_OK);
+    CHECK(s.format == DRAVONIS_PATCH_IPS && !s.base_checked && s.bytes_changed == 5 && s.sectors == 1 &&
+          s.regenerated == 1 && s.left == 0 && s.written == 1);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("api_patched.bin", "cli_patched.bin") && !same_bytes("api_patched.bin", "iso.bin"));
+    remove("api_out.bin");
+    o.out_path = "api_out.bin";
+    CHECK(dravonis_disc_open("iso.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, NULL, &s) == DRAVONIS_OK);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("api_out.bin", "cli_patched.bin"));
+    free(cli_made.bytes);
+}
+
+/* A PPF 2.0 patch whose block check is another image's: refused in the
+ * command line's words, nothing written; in place needs DRAVONIS_OPEN_REPAIR. */
+static void test_patch_refusals(void)
+{
+    static uint8_t ppf[56 + 4 + 1024 + 6];
+    dravonis_disc *disc = NULL;
+    dravonis_patch_options o = {.size = sizeof o};
+    text said;
+    memcpy(ppf, "PPF20\x01", 6);
+    memset(ppf + 6, ' ', 50);
+    memset(ppf + 60, 0xEE, 1024);
+    ppf[56 + 4 + 1024] = 0x10; /* a record: 1 byte at offset 16 */
+    ppf[56 + 4 + 1024 + 4] = 1;
+    ppf[56 + 4 + 1024 + 5] = 0x42;
+    write_all("other.ppf", ppf, sizeof ppf);
+    copy_file("iso.bin", "refused.bin");
+    said = cli_refusal("patch refused.bin other.ppf");
+    o.patch_path = "other.ppf";
+    CHECK(dravonis_disc_open("refused.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, NULL, NULL) == DRAVONIS_ERR_REFUSED);
+    CHECK(strcmp(dravonis_last_message(), said.bytes) == 0);
+    CHECK(dravonis_disc_patch(disc, NULL, NULL, NULL) == DRAVONIS_ERR_ARGUMENT);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("refused.bin", "iso.bin"));
+    write_all("fix.ips", form1_ips, sizeof form1_ips);
+    o.patch_path = "fix.ips";
+    CHECK(dravonis_disc_open("refused.bin", DRAVONIS_OPEN_READ, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, NULL, NULL) == DRAVONIS_ERR_STATE);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("refused.bin", "iso.bin"));
+    free(said.bytes);
+}
+
+/* A stop asked at the first write: nothing written, the disc finished; a
+ * stop while the backup is written: no backup left, nothing written. */
+static void test_patch_stops(void)
+{
+    dravonis_disc *disc = NULL;
+    dravonis_patch_options o = {.size = sizeof o};
+    dravonis_patch_summary s = {.size = sizeof s};
+    int asked = 0;
+    dravonis_callbacks callbacks = {NULL, stop_at_once, NULL};
+    callbacks.context = &asked;
+    write_all("fix.ips", form1_ips, sizeof form1_ips);
+    copy_file("iso.bin", "stopped_patch.bin");
+    o.patch_path = "fix.ips";
+    CHECK(dravonis_disc_open("stopped_patch.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    CHECK(s.written == 0 && s.sectors == 1);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("stopped_patch.bin", "iso.bin"));
+    remove("stopped_patch.bak");
+    o.backup_path = "stopped_patch.bak";
+    CHECK(dravonis_disc_open("stopped_patch.bin", DRAVONIS_OPEN_REPAIR, NULL, &disc) == DRAVONIS_OK);
+    CHECK(dravonis_disc_patch(disc, &o, &callbacks, &s) == DRAVONIS_ERR_STOPPED);
+    dravonis_disc_close(disc);
+    CHECK(same_bytes("stopped_patch.bin", "iso.bin"));
+    CHECK(access("stopped_patch.bak", F_OK) != 0);
+}
+
 /* ---- The cases, by name ------------------------------------------------------------ */
 
 /* tests/api/CMakeLists.txt makes a test of each, reading this table: one
@@ -1807,6 +1914,9 @@ static const struct {
     {"ReplaceRefusals", test_replace_refusals},
     {"ReplaceStops", test_replace_stops},
     {"ReplaceNeedsRepairAccess", test_replace_needs_repair_access},
+    {"Patch", test_patch},
+    {"PatchRefusals", test_patch_refusals},
+    {"PatchStops", test_patch_stops},
     {"RepairsAsTheCommandLine", test_repairs},
     {"RepairXaFormBits", test_xa_form_bits},
     {"RepairChosenSectors", test_chosen_sectors},

@@ -20,6 +20,7 @@ int FuzzBuildSector(const uint8_t *data, size_t size);
 int FuzzCircDecode(const uint8_t *data, size_t size);
 int FuzzSubcodeDecode(const uint8_t *data, size_t size);
 int FuzzIso9660(const uint8_t *data, size_t size);
+int FuzzPatchDecode(const uint8_t *data, size_t size);
 
 namespace {
 
@@ -36,7 +37,7 @@ void PrintTo(const Target &target, std::ostream *os)
 const Target Targets[] = {
     {"scan_image", FuzzScanImage},     {"image_faults", FuzzImageFaults}, {"cue_sheet", FuzzCueSheet},
     {"audio_length", FuzzAudioLength}, {"build_sector", FuzzBuildSector}, {"circ_decode", FuzzCircDecode},
-    {"subcode_decode", FuzzSubcodeDecode}, {"iso9660", FuzzIso9660},
+    {"subcode_decode", FuzzSubcodeDecode}, {"iso9660", FuzzIso9660}, {"patch_decode", FuzzPatchDecode},
 };
 
 class CorpusReplay : public ::testing::TestWithParam<Target> {};

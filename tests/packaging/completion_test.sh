@@ -96,6 +96,13 @@ expect "game.bin|game.cue|game.dvb|games" dravonis-cli sample ga
 expect "verify" dravonis-cli ve
 expect "game.bin|game.cue|games" dravonis-cli verify game.cue ga
 expect "game.bin|game.cue|game.dvb|games" dravonis-cli verify game.cue --dat ga
+# patch IMAGE PATCH: the patch, -o's new file and --cue's sheet are any file.
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli patch game.bin ga
+expect "game.bin|game.cue|game.dvb|games" dravonis-cli patch game.bin game.dvb -o ga
+expect "game.bin|game.cue|games" dravonis-cli patch -o out.bin ga
+expect "--backup" dravonis-cli patch game.bin game.dvb --b
+expect "--cue" dravonis-cli patch game.bin game.dvb --c
+expect "game.bin|game.cue|games" dravonis-cli diff game.bin ga
 
 # After "--" every word is a file, even one that starts with a dash.
 touch -- -odd.bin
