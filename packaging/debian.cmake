@@ -53,10 +53,15 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/deb_without_ldconfig_sc
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libdravonis-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# libdravonis.a links verify's libraries: their development packages give
-# a static link their -l names.
+# libdravonis.a links verify's libraries and patch's liblzma (where the
+# build found it): their development packages give a static link their -l
+# names.
+set(dravonis_static_dev_depends "libexpat1-dev, libzip-dev, libssl-dev, zlib1g-dev")
+if(LIBLZMA_FOUND)
+  string(APPEND dravonis_static_dev_depends ", liblzma-dev")
+endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "${CPACK_DEBIAN_LIB_PACKAGE_NAME} (= ${DRAVONIS_VERSION}), libexpat1-dev, libzip-dev, libssl-dev, zlib1g-dev")
+    "${CPACK_DEBIAN_LIB_PACKAGE_NAME} (= ${DRAVONIS_VERSION}), ${dravonis_static_dev_depends}")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the Dravonis libraries for CD image tools
 Headers and libraries for programs that read, check or repair raw CD
 sectors and images, such as patchers, emulators and dumping tools:
