@@ -159,7 +159,7 @@ readme_build() {
 readme_build pc 'cc fix_after_patch.c $(pkg-config --cflags --libs dravonis) -o fix_after_patch'
 LD_LIBRARY_PATH=$libdir examples_check pkg-config -DFIX="$work/pc/fix_after_patch"
 # shellcheck disable=SC2016
-readme_build static 'cc fix_after_patch.c $(pkg-config --cflags dravonis) $(pkg-config --variable=libdir dravonis)/libdravonis.a -lexpat -lzip -lcrypto -lz -lstdc++ -lm -pthread -o fix_after_patch'
+readme_build static 'cc fix_after_patch.c $(pkg-config --cflags dravonis) $(pkg-config --variable=libdir dravonis)/libdravonis.a -lexpat -lzip -lcrypto -lz -llzma -lstdc++ -lm -pthread -o fix_after_patch'
 ! readelf -d "$work/static/fix_after_patch" | grep -q 'NEEDED.*libdravonis' || fail "the static build needs libdravonis.so"
 examples_check static -DFIX="$work/static/fix_after_patch"
 # scan.py (ctypes), loading libdravonis.so.2 where the loader finds it.
