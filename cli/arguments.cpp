@@ -89,6 +89,16 @@ std::string OptionsSynopsis(const std::vector<OptionSpec> &specs)
     std::string text;
     for (size_t i = 0; i < specs.size(); ++i) {
         const OptionSpec &o = specs[i];
+        if (o.required) {
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+            // literal + std::string chains.
+            if (!text.empty())
+                text += ' ';
+            text += o.name;
+            if (o.TakesValue())
+                text.append(" ").append(o.value);
+            continue;
+        }
         const bool inGroup = o.group != 0 && i > 0 && specs[i - 1].group == o.group;
         const bool groupGoesOn = o.group != 0 && i + 1 < specs.size() && specs[i + 1].group == o.group;
         text += inGroup ? " | " : (text.empty() ? "[" : " [");

@@ -17,11 +17,13 @@ struct OptionSpec {
     const char *value = nullptr;  // the name of its value ("N", "FILE"); none for a flag
     bool repeats = false;         // its value may be given more than once (--sector 1 --sector 2)
     int group = 0;                // options of one nonzero group exclude each other
+    bool required = false;        // the command needs it (the synopsis shows it without brackets)
     bool TakesValue() const { return value != nullptr; }
 };
 
 // "[--sector N]... [--correct | --correct-only] [--json]": the options as a
-// synopsis shows them, in order, a group's options in one bracket.
+// synopsis shows them, in order, a group's options in one bracket, a
+// required one ("--dat FILE") in none.
 std::string OptionsSynopsis(const std::vector<OptionSpec> &specs);
 
 struct Arguments {

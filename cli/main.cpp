@@ -29,7 +29,7 @@ const OptionSpec JOBS{"--jobs", "N"};
 
 const Command Commands[] = {
     {"scan", "IMAGE...", {{"--recursive"}, FIRST_ADDRESS, FROM, JSON, JOBS}, 1, true, ScanCommand},
-    {"verify", "IMAGE...", {{"--dat", "FILE"}, JSON, FIRST_ADDRESS, JOBS}, 1, true, VerifyCommand},
+    {"verify", "IMAGE...", {{"--dat", "FILE", false, 0, true}, JSON, FIRST_ADDRESS, JOBS}, 1, true, VerifyCommand},
     {"repair",
      "IMAGE",
      {{"--sector", "N", true},
@@ -48,7 +48,7 @@ const Command Commands[] = {
     {"extract", "IMAGE DIR [PATH...]", {{"--raw"}, {"--force"}, FIRST_ADDRESS}, 2, true, ExtractCommand},
     {"iso", "IMAGE OUT.iso", {{"--force"}, FIRST_ADDRESS}, 2, false, IsoCommand},
     {"replace", "IMAGE PATH FILE", {{"--backup", "B"}, {"--force"}, FIRST_ADDRESS}, 3, false, ReplaceCommand},
-    {"merge", "DUMP DUMP...", {{"-o", "OUT"}, JSON, {"--force"}, FIRST_ADDRESS}, 2, true, MergeCommand},
+    {"merge", "DUMP DUMP...", {{"-o", "OUT", false, 0, true}, JSON, {"--force"}, FIRST_ADDRESS}, 2, true, MergeCommand},
     {"patch",
      "IMAGE PATCH",
      {{"-o", "OUT"}, {"--backup", "B"}, {"--cue", "CUE"}, JSON, FIRST_ADDRESS},
