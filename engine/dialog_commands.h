@@ -38,6 +38,12 @@ public:
     virtual uint32_t GetSectorListItemAddress(int index) = 0;
     virtual void SetSectorListItemInfo(int index, const char *info) = 0;
 
+    // The path, as the path field read, of the image the list's rows were
+    // scanned from: set by a scan as it empties the list for its rows, read
+    // by Regenerate, which writes into no other file. Empty until a scan.
+    virtual void SetSectorListPath(const char *path) = 0;
+    virtual const char *GetSectorListPath() = 0;
+
     // A modal message box; returns once the user has dismissed it.
     virtual void ShowMessage(const char *text, const char *caption, MessageKind kind) = 0;
     // Wait cursor on while a pass walks the file, off at its end.
@@ -54,9 +60,12 @@ struct RegenerateResult {
     PassStatus status;        // PASS_COMPLETED or PASS_OPEN_FAILED (also for an empty list: nothing opened)
     OpenFailure openFailure;
     int regenerated, failed;  // ticked rows
+    bool pathChanged;         // PASS_OPEN_FAILED: the field names another path than the list's; not opened
 };
 
-// The Regenerate command: rewrites each ticked row's sector in place.
+// The Regenerate command: rewrites each ticked row's sector in place, in the
+// file the list was scanned from; when the path field names another path,
+// writes nothing and says so.
 RegenerateResult RegenerateSectors(EngineHost &host);
 
 #endif

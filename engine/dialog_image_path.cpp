@@ -5,19 +5,31 @@
 
 char ImagePath[IMAGE_PATH_SIZE];
 
-ImageHandle OpenImageOfHost(EngineHost &host, OpenFailure &failure)
+bool ReadImagePath(EngineHost &host)
 {
     const int length = host.GetPathText(ImagePath, IMAGE_PATH_SIZE);
+    if (length >= 0 && length < IMAGE_PATH_SIZE)
+        return true;
+    // The buffer holds only the first 255 characters: they may well name
+    // another existing file, so none of it is used.
+    ImagePath[0] = '\0';
+    return false;
+}
+
+ImageHandle OpenImagePath(EngineHost &host, bool pathFits, OpenFailure &failure)
+{
     ImageHandle file = INVALID_IMAGE_HANDLE;
-    if (length >= 0 && length < IMAGE_PATH_SIZE) {
+    if (pathFits)
         file = OpenExistingFile(ImagePath, FILE_READ_WRITE, &failure);
-    } else {
-        // The buffer holds only the first 255 characters: they may well name
-        // another existing file, so none of it is used.
-        ImagePath[0] = '\0';
+    else
         failure = OPEN_PATH_TOO_LONG;
-    }
     if (file == INVALID_IMAGE_HANDLE)
         host.ShowMessage(TEXT_ERROR_OPENING, CAPTION_ERROR, MESSAGE_STOP);
     return file;
+}
+
+ImageHandle OpenImageOfHost(EngineHost &host, OpenFailure &failure)
+{
+    const bool pathFits = ReadImagePath(host);
+    return OpenImagePath(host, pathFits, failure);
 }

@@ -46,6 +46,8 @@ ScanResult ScanImage(EngineHost &host)
     }
 
     host.ClearSectorList();
+    // From here the list holds this image's rows, even if the walk stops short.
+    host.SetSectorListPath(ImagePath);
     host.RefreshSectorList();
     host.BeginWaitCursor();
     SectorListObserver observer(host);

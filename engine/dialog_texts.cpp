@@ -11,6 +11,7 @@ const char TEXT_SCAN_COMPLETED[] = "Scanning completed.";
 const char TEXT_NEEDS_REGENERATION[] = "EDC/ECC needs to be regenerated";
 const char TEXT_REGENERATED[] = "EDC/ECC succesfully regenerated";
 const char TEXT_REGENERATION_FAILED[] = "EDC/ECC regeneration failed";
+const char TEXT_PATH_CHANGED[] = "The path changed since the scan: press Scan first.";
 const char CAPTION_ERROR[] = "Error";
 const char CAPTION_APP[] = "Dravonis";
 

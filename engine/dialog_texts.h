@@ -10,6 +10,7 @@ extern const char TEXT_SCAN_COMPLETED[];     // "Scanning completed."
 extern const char TEXT_NEEDS_REGENERATION[]; // "EDC/ECC needs to be regenerated"
 extern const char TEXT_REGENERATED[];        // "EDC/ECC succesfully regenerated"
 extern const char TEXT_REGENERATION_FAILED[];// "EDC/ECC regeneration failed"
+extern const char TEXT_PATH_CHANGED[];       // "The path changed since the scan: press Scan first."
 extern const char CAPTION_ERROR[];           // "Error"
 extern const char CAPTION_APP[];             // "Dravonis"
 

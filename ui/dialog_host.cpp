@@ -17,6 +17,15 @@ static UINT MessageBoxType(MessageKind kind)
     return MB_OK;
 }
 
+// The path the sector list's rows were scanned from. A host lives for one
+// command, the list for the dialog: the path is kept as long as the list.
+static char SectorListPath[IMAGE_PATH_SIZE];
+
+void ForgetSectorListPath()
+{
+    SectorListPath[0] = '\0';
+}
+
 DialogHost::DialogHost(HWND dialog) : dialog_(dialog), list_(GetDlgItem(dialog, IDC_SECTORLIST)) {}
 
 int DialogHost::GetPathText(char *buffer, int size)
@@ -64,6 +73,16 @@ uint32_t DialogHost::GetSectorListItemAddress(int index)
 void DialogHost::SetSectorListItemInfo(int index, const char *info)
 {
     ::SetSectorListItemInfo(list_, index, info);
+}
+
+void DialogHost::SetSectorListPath(const char *path)
+{
+    lstrcpynA(SectorListPath, path, IMAGE_PATH_SIZE);
+}
+
+const char *DialogHost::GetSectorListPath()
+{
+    return SectorListPath;
 }
 
 void DialogHost::ShowMessage(const char *text, const char *caption, MessageKind kind)

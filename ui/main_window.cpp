@@ -40,6 +40,7 @@ LRESULT OnInitDialog(HWND dialog, WPARAM, LPARAM)
 {
     SetBrowseButtonIcon(dialog);
     InitSectorList(GetDlgItem(dialog, IDC_SECTORLIST));
+    ForgetSectorListPath();
     TooltipWindow = CreateTooltipWindow(dialog, AppInstance);
     AddTooltip(dialog, TooltipWindow, GetDlgItem(dialog, IDC_BROWSE), TIP_BROWSE);
     AddTooltip(dialog, TooltipWindow, GetDlgItem(dialog, IDC_SCAN), TIP_SCAN);

@@ -80,6 +80,9 @@ void SetBrowseButtonIcon(HWND dialog);
 
 // ---- The engine's host (dialog_host.cpp) -----------------------------------
 
+// A new dialog's list holds no rows, so no image they were scanned from.
+void ForgetSectorListPath();
+
 // What the passes see of the dialog: its path field, its sector list, message
 // boxes owned by it and the wait cursor.
 class DialogHost : public EngineHost {
@@ -94,6 +97,8 @@ public:
     int IsSectorListItemChecked(int index) override;
     uint32_t GetSectorListItemAddress(int index) override;
     void SetSectorListItemInfo(int index, const char *info) override;
+    void SetSectorListPath(const char *path) override;
+    const char *GetSectorListPath() override;
     void ShowMessage(const char *text, const char *caption, MessageKind kind) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

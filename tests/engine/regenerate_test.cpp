@@ -155,6 +155,64 @@ TEST_F(RegenerateTest, RefusesFilesItMayNotOpen)
     CloseImageFile(held);
 }
 
+// The rows carry no file name: once the path field names another path than
+// the scanned one, Regenerate writes into neither file and says why, however
+// the scan of another path went. The paths are compared as typed, so a link
+// to the scanned image counts as another path.
+TEST_F(RegenerateTest, WritesNothingOnceThePathChangedSinceTheScan)
+{
+    const TestImage image = DamagedImage();
+    image.WriteTo(path);
+    const std::string other = dir.File("other.bin");
+    image.WriteTo(other);
+    const std::string notMode2 = dir.File("mode1.bin");
+    TestImage mode1 = TestImage::Clean(30);
+    for (Sector &s : mode1.sectors)
+        s[15] = 1;
+    mode1.WriteTo(notMode2);
+    const std::string link = dir.File("link.bin");
+    std::filesystem::create_symlink(path, link);
+    const struct {
+        const char *name;
+        std::string typed;
+        bool scanTyped;  // Scan pressed on the typed path first
+    } cases[] = {
+        {"another image", other, false},
+        {"a link to the scanned image", link, false},
+        {"an empty field", "", false},
+        {"a missing file, whose scan failed", dir.File("missing.bin"), true},
+        {"an image whose scan failed the probe", notMode2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host = FakeHost(path);
+        ScanImage(host);
+        host.TickAll();
+        host.path = c.typed;
+        if (c.scanTyped)
+            ScanImage(host);
+        const std::vector<ListRow> listed = host.rows;
+        host.messages.clear();
+        host.log.clear();
+
+        const RegenerateResult result = RegenerateSectors(host);
+
+        EXPECT_EQ(host.messages, std::vector<Message>{PathChangedMessage});
+        EXPECT_EQ(host.log, std::vector<std::string>{std::string("message ") + TEXT_PATH_CHANGED});
+        EXPECT_TRUE(result.pathChanged);
+        EXPECT_EQ(result.status, PASS_OPEN_FAILED);
+        EXPECT_EQ(host.rows, listed);
+        EXPECT_EQ(ReadFileBytes(path), image.Bytes());
+        EXPECT_EQ(ReadFileBytes(other), image.Bytes());
+        EXPECT_EQ(ReadFileBytes(notMode2), mode1.Bytes());
+
+        // The scanned path typed back: its rows are its own again.
+        host.path = path;
+        EXPECT_EQ(RegenerateSectors(host).regenerated, static_cast<int>(listed.size()));
+        image.WriteTo(path);
+    }
+}
+
 // Rows that no longer name a whole Form 1 sector of this file are marked
 // failed, and their sectors are neither written nor is the file extended.
 TEST_F(RegenerateTest, NeverWritesWhatIsNotAWholeFormOneSector)

@@ -38,17 +38,19 @@ inline const Message CompletedMessage{TEXT_SCAN_COMPLETED, CAPTION_APP, MESSAGE_
 inline const Message OpenErrorMessage{TEXT_ERROR_OPENING, CAPTION_ERROR, MESSAGE_STOP};
 inline const Message ReadErrorMessage{TEXT_ERROR_READING, CAPTION_ERROR, MESSAGE_STOP};
 inline const Message NotRawMode2Message{TEXT_NOT_RAW_MODE2, CAPTION_ERROR, MESSAGE_PLAIN};
+inline const Message PathChangedMessage{TEXT_PATH_CHANGED, CAPTION_ERROR, MESSAGE_STOP};
 
 class FakeHost : public EngineHost {
 public:
     std::string path;
+    std::string listPath;  // the path the rows came from: rows added by hand come from path
     std::vector<ListRow> rows;
     std::vector<Message> messages;
     std::vector<std::string> log;                        // "clear", "add 180", "refresh", "message <text>", ...
     std::function<void()> onMessage; // runs while a box "shows"
     bool cursorWaiting = false;
 
-    explicit FakeHost(std::string imagePath = "") : path(std::move(imagePath)) {}
+    explicit FakeHost(std::string imagePath = "") : path(std::move(imagePath)), listPath(path) {}
 
     std::vector<uint32_t> Addresses() const
     {
@@ -90,6 +92,8 @@ public:
     int IsSectorListItemChecked(int index) override { return rows.at(static_cast<size_t>(index)).checked; }
     uint32_t GetSectorListItemAddress(int index) override { return rows.at(static_cast<size_t>(index)).address; }
     void SetSectorListItemInfo(int index, const char *info) override { rows.at(static_cast<size_t>(index)).info = info; }
+    void SetSectorListPath(const char *scanned) override { listPath = scanned; }
+    const char *GetSectorListPath() override { return listPath.c_str(); }
     void ShowMessage(const char *text, const char *caption, MessageKind kind) override
     {
         log.push_back(std::string("message ") + text);

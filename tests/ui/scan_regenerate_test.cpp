@@ -23,6 +23,7 @@ struct Box {
 const Box OPEN_FAILED = {"Error opening file.", "Error", CaughtBox::STOP};
 const Box NOT_MODE2 = {"This isn't a RAW Mode 2 image format, I can't go on.", "Error", CaughtBox::NONE};
 const Box COMPLETED = {"Scanning completed.", "Dravonis", CaughtBox::INFO};
+const Box PATH_CHANGED = {"The path changed since the scan: press Scan first.", "Error", CaughtBox::STOP};
 
 class ScanRegenerate : public testing::Test {
 protected:
@@ -195,12 +196,44 @@ TEST_F(ScanRegenerate, RegenerateWithNoRowsDoesNothing)
 
 TEST_F(ScanRegenerate, RegenerateOfAMissingFileSaysSo)
 {
-    LeaveEarlierRow();
+    const std::string path = WriteImage(folder, "gone.bin", DamagedImage().Bytes());
+    dialog.TypePath(path);
+    dialog.Press(IDC_SCAN);
+    ExpectBoxes({COMPLETED});
     dialog.Tick(0);
-    dialog.TypePath(folder.File("missing.bin"));
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
     dialog.Press(IDC_REGENERATE);
     ExpectBoxes({OPEN_FAILED});
     EXPECT_EQ(dialog.CellText(0, 1), NEEDS);
+}
+
+// The rows carry no file name: after another path is typed, Regenerate
+// writes into neither image, and says so, until the scanned path is back.
+TEST_F(ScanRegenerate, RegenerateAfterThePathChangedWritesNothing)
+{
+    const std::vector<uint8_t> damaged = DamagedImage().Bytes();
+    const std::string scanned = WriteImage(folder, "scanned.bin", damaged);
+    const std::string other = WriteImage(folder, "other.bin", damaged);
+    dialog.TypePath(scanned);
+    dialog.Press(IDC_SCAN);
+    ExpectBoxes({COMPLETED});
+    ASSERT_EQ(dialog.RowCount(), 4);
+    for (int i = 0; i < dialog.RowCount(); ++i)
+        dialog.Tick(i);
+
+    dialog.TypePath(other);
+    dialog.Press(IDC_REGENERATE);
+    ExpectBoxes({PATH_CHANGED});
+    EXPECT_TRUE(ReadFileBytes(other) == damaged) << "the other image is not written";
+    EXPECT_TRUE(ReadFileBytes(scanned) == damaged);
+    for (int i = 0; i < dialog.RowCount(); ++i)
+        EXPECT_EQ(dialog.CellText(i, 1), NEEDS);
+
+    dialog.TypePath(scanned);
+    dialog.Press(IDC_REGENERATE);
+    ExpectBoxes({});
+    EXPECT_EQ(dialog.CellText(0, 1), DONE);
+    EXPECT_TRUE(ReadFileBytes(other) == damaged);
 }
 
 TEST_F(ScanRegenerate, ReadOnlyImageCannotBeScanned)
