@@ -96,6 +96,12 @@ bool ImagesOf(const Arguments &args, std::vector<std::string> &images, bool &fol
     bool listed = true;
     folders = false;
     for (const std::string &argument : args.positional) {
+        // A folder named as a cue sheet is refused as one, by the disc library.
+        if (!args.Has("--recursive") && IsFolderPath(argument) && !IsCueSheetPath(argument)) {
+            PrintNote(argument, TEXT_FOLDER_WITHOUT_RECURSIVE);
+            listed = false;
+            continue;
+        }
         if (!args.Has("--recursive") || !IsFolderPath(argument)) {
             images.push_back(argument);
             continue;
@@ -124,7 +130,7 @@ int ScanCommand(const Arguments &args, std::string &usage)
     std::vector<std::string> images;
     bool folders = false;
     const bool listingFailed = !ImagesOf(args, images, folders);
-    options.named = images.size() != 1 || folders;
+    options.named = args.positional.size() != 1 || folders;
 
     ImagesScanned total;
     total.given = images.size();
@@ -140,7 +146,7 @@ int ScanCommand(const Arguments &args, std::string &usage)
             break;
     }
     if (!options.named)
-        return total.failed > 0 ? EXIT_ERROR : total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
+        return total.failed > 0 || listingFailed ? EXIT_ERROR : total.listed == 0 ? EXIT_CLEAN : EXIT_LISTED;
     PrintNote("", ScanTotalText(total));
     if (total.failed > 0 || listingFailed || total.scanned < total.given)
         return EXIT_ERROR;

@@ -107,6 +107,7 @@ enum class ForeignImage {
     UNKNOWN,
     ISO_2048,       // 2048-byte sectors with an ISO 9660 volume: no codes to check
     SECTORS_2336,   // 2336-byte sectors: no sync or header
+    XA_STREAM,      // an XA stream copied off a disc (RIFF CDXA, or 2336-byte sectors without a file system)
     SECTORS_2448,   // 2448-byte sectors: 2352 and 96 bytes of subchannel (HasSubchannelSectors)
     AUDIO_ONLY,     // 2352-byte sectors, none with the sync pattern
     AUDIO_FIRST,    // 2352-byte sectors beginning with audio: its data track comes later

@@ -4,6 +4,7 @@
 
 #include <dravonis/codec.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,11 +16,15 @@ struct Magic {
     ForeignImage kind;
 };
 const Magic Magics[] = {
-    {"MComprHD", 8, ForeignImage::CHD},        {"ECM\0", 4, ForeignImage::ECM},
-    {"CD_ROM_XA", 9, ForeignImage::CDRDAO_TOC}, {"CD_ROM", 6, ForeignImage::CDRDAO_TOC},
-    {"CD_DA", 5, ForeignImage::CDRDAO_TOC},     {"DRAVBAK1", 8, ForeignImage::DRAVONIS_BACKUP},
+    {"MComprHD", 8, ForeignImage::CHD},
+    {"ECM\0", 4, ForeignImage::ECM},
+    {"DRAVBAK1", 8, ForeignImage::DRAVONIS_BACKUP},
     {"DRAVBAK2", 8, ForeignImage::DRAVONIS_BACKUP},
 };
+
+// The first keyword of a cdrdao .toc sheet: its disc type, or the catalog
+// number that may come before it.
+const char *const TocKeywords[] = {"CD_ROM_XA", "CD_ROM", "CD_DA", "CATALOG"};
 
 bool ReadAt(ImageHandle file, int64_t offset, void *buffer, int count)
 {
@@ -41,6 +46,53 @@ bool IsNeroImage(ImageHandle file, int64_t size)
     char tail[12];
     return size >= 12 && ReadAt(file, size - 12, tail, 12) &&
            (std::memcmp(tail, "NER5", 4) == 0 || std::memcmp(tail + 4, "NERO", 4) == 0);
+}
+
+// A cdrdao .toc sheet: its first keyword, after blank lines and "//"
+// comment lines, within the first 4096 bytes.
+bool IsTocSheet(ImageHandle file, int64_t size)
+{
+    char text[4096];
+    const int count = static_cast<int>(std::min<int64_t>(size, sizeof text));
+    if (count <= 0 || !ReadAt(file, 0, text, count))
+        return false;
+    int at = 0;
+    for (;;) {
+        while (at < count && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+        if (at + 1 < count && text[at] == '/' && text[at + 1] == '/') {
+            while (at < count && text[at] != '\n')
+                ++at;
+            continue;
+        }
+        break;
+    }
+    for (const char *keyword : TocKeywords) {
+        const size_t length = std::strlen(keyword);
+        if (at + static_cast<int64_t>(length) <= count && std::memcmp(text + at, keyword, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+// An XA stream copied off a disc (XA audio or video): a RIFF file of form
+// "CDXA", or bare 2336-byte sectors whose two subheader copies agree in each
+// of the first sectors, without sync, header or codes.
+bool IsXaStream(ImageHandle file, int64_t size)
+{
+    char riff[12];
+    if (size >= 12 && ReadAt(file, 0, riff, 12) && std::memcmp(riff, "RIFF", 4) == 0 &&
+        std::memcmp(riff + 8, "CDXA", 4) == 0)
+        return true;
+    enum { XA_SECTOR = 2336, SECTORS_LOOKED_AT = 8 };
+    if (size < SECTORS_LOOKED_AT * XA_SECTOR || size % XA_SECTOR != 0)
+        return false;
+    for (int64_t s = 0; s < SECTORS_LOOKED_AT; ++s) {
+        uint8_t sub[8];
+        if (!ReadAt(file, s * XA_SECTOR, sub, 8) || std::memcmp(sub, sub + 4, 4) != 0 || (sub[2] & 0x0E) == 0)
+            return false;  // copies that differ, or a submode that says neither audio, video nor data
+    }
+    return true;
 }
 
 bool HasSync(ImageHandle file, int64_t sector)
@@ -70,6 +122,8 @@ ForeignImage WhatFileIs(ImageHandle file)
     for (const Magic &m : Magics)
         if (headRead && std::memcmp(head, m.bytes, m.size) == 0)
             return m.kind;
+    if (IsTocSheet(file, size))
+        return ForeignImage::CDRDAO_TOC;
     if (size > 0 && IsNeroImage(file, size))
         return ForeignImage::NERO;
     if (HasSubchannelSectors(file))
@@ -79,6 +133,8 @@ ForeignImage WhatFileIs(ImageHandle file)
     // 2336-byte sectors keep the Mode 2 subheader (8 bytes) and drop sync and header.
     if (size > 0 && size % 2336 == 0 && HoldsVolumeDescriptor(file, 2336, 8))
         return ForeignImage::SECTORS_2336;
+    if (IsXaStream(file, size))
+        return ForeignImage::XA_STREAM;
     if (size >= CD_SECTOR_SIZE && size % CD_SECTOR_SIZE == 0 && !HasSync(file, 0))
         return AnySectorHasSync(file, size / CD_SECTOR_SIZE) ? ForeignImage::AUDIO_FIRST : ForeignImage::AUDIO_ONLY;
     return ForeignImage::UNKNOWN;

@@ -74,6 +74,9 @@ std::string ForeignImageText(ForeignImage kind)
     case ForeignImage::UNKNOWN: break;
     case ForeignImage::ISO_2048: return "a 2048-byte-sector ISO image: it holds no error codes to check";
     case ForeignImage::SECTORS_2336: return "2336-byte sectors: no sync or header to check";
+    case ForeignImage::XA_STREAM:
+        return "an XA stream copied off a disc (audio or video sectors without sync, header or codes): give the "
+               "disc's image (.bin/.cue) that holds it";
     case ForeignImage::SECTORS_2448: return "2448-byte sectors: 2352 with 96 bytes of subchannel";
     case ForeignImage::AUDIO_ONLY: return "audio only: no data sectors";
     case ForeignImage::AUDIO_FIRST:

@@ -9,6 +9,8 @@ const char TEXT_WRITING_FAILED[] = "writing it failed (is the disk full?)";
 const char TEXT_INTERRUPTED[] = "interrupted";
 const char TEXT_NO_FILE_LISTED[] = "interrupted; no file was listed";
 const char TEXT_NO_IMAGE_IN_FOLDER[] = "no .cue or .bin file in this folder";
+const char TEXT_FOLDER_WITHOUT_RECURSIVE[] =
+    "Error opening file: it is a folder (scan --recursive scans the .cue and .bin files in it).";
 const char TEXT_NO_DISC_PATH[] = "no path of the disc";
 const char TEXT_NO_SUCH_FORM[] = "no such form";
 const char TEXT_NO_BUFFER[] = "no buffer";

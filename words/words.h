@@ -365,6 +365,8 @@ extern const char TEXT_WRITING_FAILED[];      // "writing it failed (is the disk
 extern const char TEXT_INTERRUPTED[];         // "interrupted"
 extern const char TEXT_NO_FILE_LISTED[];      // "interrupted; no file was listed"
 extern const char TEXT_NO_IMAGE_IN_FOLDER[];  // "no .cue or .bin file in this folder"
+// A folder given to scan without --recursive.
+extern const char TEXT_FOLDER_WITHOUT_RECURSIVE[];  // "Error opening file: it is a folder (scan --recursive ...)."
 extern const char TEXT_NO_DISC_PATH[];        // "no path of the disc"
 extern const char TEXT_NO_SUCH_FORM[];        // "no such form"
 extern const char TEXT_NO_BUFFER[];           // "no buffer"

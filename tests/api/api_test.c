@@ -1151,7 +1151,7 @@ static void test_refused_opens(void)
     make_notes_txt();
     refused_open("nope.bin", DRAVONIS_OPEN_READ, "scan nope.bin", DRAVONIS_ERR_OPEN);
     refused_open("notes.txt", DRAVONIS_OPEN_READ, "scan notes.txt", DRAVONIS_ERR_NOT_IMAGE);
-    refused_open(work, DRAVONIS_OPEN_READ, "scan \"$PWD\"", DRAVONIS_ERR_OPEN);
+    refused_open(work, DRAVONIS_OPEN_READ, "files \"$PWD\"", DRAVONIS_ERR_OPEN);
     f = fopen("gone.cue", "w");
     fputs("FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n", f);
     fclose(f);

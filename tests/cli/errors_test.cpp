@@ -50,12 +50,14 @@ struct BadImageCase {
     const char *text;    // the whole text, when reason is null
 };
 
+const char XA_STREAM_TEXT[] = "an XA stream copied off a disc (audio or video sectors without sync, header or "
+                              "codes): give the disc's image (.bin/.cue) that holds it";
+
 const BadImageCase BadImageCases[] = {
     {"missingFile", [](const TempDir &d) { return d.File("none.bin"); }, "no such file", nullptr},
     {"missingFolder", [](const TempDir &d) { return d.File("none/none.bin"); }, "no such file", nullptr},
     // A cue sheet that is not there is refused for the same reason as an image.
     {"missingCueSheetFolder", [](const TempDir &d) { return d.File("none/none.cue"); }, "no such file", nullptr},
-    {"directory", [](const TempDir &d) { return d.path(); }, "it is a folder", nullptr},
     {"fifo",
      [](const TempDir &d) {
          const std::string p = d.File("fifo.bin");
@@ -155,6 +157,34 @@ const BadImageCase BadImageCases[] = {
          return WriteBytes(d.File("game.toc"), std::vector<uint8_t>(text.begin(), text.end()));
      },
      nullptr, "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it"},
+    // cdrdao writes comment lines before the first keyword.
+    {"tocWithComments",
+     [](const TempDir &d) {
+         const std::string text = "// written by cdrdao\n\n// a second comment\nCD_DA\n\nTRACK AUDIO\nFILE \"a.bin\" 0\n";
+         return WriteBytes(d.File("game.toc"), std::vector<uint8_t>(text.begin(), text.end()));
+     },
+     nullptr, "a cdrdao .toc sheet: give the .bin it names, or a cue sheet of it"},
+    {"riffCdxa",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'C', 'D', 'X', 'A'};
+         bytes.resize(4 * CD_SECTOR_SIZE + 44, 0);
+         return WriteBytes(d.File("MOVIE.XA"), bytes);
+     },
+     nullptr, XA_STREAM_TEXT},
+    // Bare 2336-byte sectors (subheader copies that agree, then data), as a
+    // stream's sectors are copied without a file system.
+    {"bare2336Stream",
+     [](const TempDir &d) {
+         std::vector<uint8_t> bytes;
+         for (int i = 0; i < 12; ++i) {
+             const uint8_t sub[8] = {1, 1, 0x64, 1, 1, 1, 0x64, 1};
+             bytes.insert(bytes.end(), sub, sub + 8);
+             for (int k = 0; k < 2328; ++k)
+                 bytes.push_back(static_cast<uint8_t>(k * 7 + i));
+         }
+         return WriteBytes(d.File("VOICE.XA"), bytes);
+     },
+     nullptr, XA_STREAM_TEXT},
 };
 
 class CliBadImage : public testing::TestWithParam<BadImageCase> {};
@@ -178,6 +208,28 @@ TEST_P(CliBadImage, IsRefusedWithItsReason)
         EXPECT_EQ(run.err, "dravonis-cli: " + path + ": " + text + "\n");
     }
     EXPECT_EQ(contents(), before);
+}
+
+// A folder is no image: scan points to --recursive, the other commands say
+// only what it is; nothing is written either way.
+TEST(CliBadImage, AFolderIsRefusedAndScanPointsToRecursive)
+{
+    TempDir dir;
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"scan", dir.path()}, {"scan", "--json", dir.path()}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dravonis-cli: " + dir.path() +
+                               ": Error opening file: it is a folder (scan --recursive scans the .cue and .bin "
+                               "files in it).\n");
+    }
+    for (const char *command : {"repair", "files"}) {
+        const CliRun run = RunCli({command, dir.path()});
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(run.err, "dravonis-cli: " + dir.path() + ": Error opening file: it is a folder.\n") << command;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // A cue sheet that names a file of 2448-byte sectors as MODE2/2352: the

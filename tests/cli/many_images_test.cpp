@@ -206,5 +206,7 @@ TEST(CliScanMany, RecursiveFolderTakesCueSheetsAndTheImagesNoneNames)
     const CliRun plain = RunCli({"scan", folder});
     EXPECT_EQ(plain.status, 2);
     EXPECT_EQ(plain.out, "");
-    EXPECT_EQ(plain.err, "dravonis-cli: " + folder + ": Error opening file: it is a folder.\n");
+    EXPECT_EQ(plain.err, "dravonis-cli: " + folder +
+                             ": Error opening file: it is a folder (scan --recursive scans the .cue and .bin files in "
+                             "it).\n");
 }
